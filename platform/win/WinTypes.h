@@ -27,6 +27,10 @@ using LPTSTR = char*;
 using LPCTSTR = const char*;
 using HANDLE = void*;
 
+// An iteration position in the framework's collections: opaque to callers, null at the end.
+struct AfxPositionTag;
+using POSITION = AfxPositionTag*;
+
 // Macros, as on Windows, so that a third-party header that also defines them does not clash.
 #ifndef TRUE
 #define TRUE 1

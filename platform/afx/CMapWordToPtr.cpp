@@ -1,0 +1,4 @@
+#include "platform/afx/CMapWordToPtr.h"
+
+template class MapToPtrBase<WORD>;
+template class MapToPtrBase<DWORD>;

@@ -1,0 +1,3 @@
+#include "platform/afx/CObList.h"
+
+template class PtrListBase<CObject*>;

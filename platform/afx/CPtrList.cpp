@@ -1,0 +1,3 @@
+#include "platform/afx/CPtrList.h"
+
+template class PtrListBase<void*>;
