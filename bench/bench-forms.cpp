@@ -1,0 +1,95 @@
+// Labelling the connected components of a whole page is the first step of reading every scan, and a
+// noisy page has hundreds of thousands of them.
+#include <cstddef>
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "forms/CAcfBlobAnalyzer.h"
+
+namespace {
+
+// An A4 page at 300 dpi, one bit per pixel, rows aligned to 32 bits: lines of text-like glyphs, ruled
+// lines and boxes, and salt noise.
+struct Page {
+    static constexpr int kWidth = 2480;
+    static constexpr int kHeight = 3508;
+    static constexpr int kStride = (kWidth + 31) / 32 * 4;
+
+    Page() : bits(std::size_t{kStride} * kHeight, 0) {
+        std::mt19937 random(2115);
+        for (int baseline = 200; baseline + 40 < kHeight; baseline += 60) {
+            for (int left = 150; left + 24 < kWidth - 150; left += 26) {
+                if (random() % 7 != 0) {
+                    DrawGlyph(left, baseline - 30, random);
+                }
+            }
+        }
+        for (int y = 170; y < kHeight; y += 540) {
+            Fill(100, y, kWidth - 200, 3);
+        }
+        for (int x = 100; x < kWidth; x += 760) {
+            Fill(x, 170, 3, kHeight - 400);
+        }
+        std::uniform_int_distribution<int> column(0, kWidth - 1);
+        std::uniform_int_distribution<int> row(0, kHeight - 1);
+        for (int i = 0; i < 150000; ++i) {
+            Set(column(random), row(random));
+        }
+    }
+
+    // Two to four strokes, some slanted, in a 20 x 30 cell, so that glyphs have holes, ends and joins.
+    void DrawGlyph(int left, int top, std::mt19937& random) {
+        const int strokes = 2 + static_cast<int>(random() % 3);
+        for (int s = 0; s < strokes; ++s) {
+            switch (random() % 4) {
+                case 0:
+                    Fill(left + static_cast<int>(random() % 17), top, 3, 30);
+                    break;
+                case 1:
+                    Fill(left, top + static_cast<int>(random() % 27), 20, 3);
+                    break;
+                default: {
+                    const bool down = random() % 2 == 0;
+                    for (int y = 0; y < 30; ++y) {
+                        Fill(left + (down ? y : 29 - y) * 2 / 3, top + y, 3, 1);
+                    }
+                }
+            }
+        }
+    }
+
+    void Set(int x, int y) { bits[std::size_t{kStride} * y + x / 8] |= static_cast<BYTE>(0x80u >> (x % 8)); }
+    void Fill(int left, int top, int w, int h) {
+        for (int y = top; y < top + h; ++y) {
+            for (int x = left; x < left + w; ++x) {
+                Set(x, y);
+            }
+        }
+    }
+
+    std::vector<BYTE> bits;
+};
+
+void LabelPage(benchmark::State& state) {
+    const Page page;
+    LONG components = 0;
+    for (auto _ : state) {
+        CAcfBlobAnalyzer analyzer;
+        if (!analyzer.Analyze(page.bits.data(), 1, 32, Page::kWidth, Page::kHeight, 0)) {
+            state.SkipWithError("labelling failed");
+            break;
+        }
+        components = analyzer.GetBlobCount();
+        benchmark::DoNotOptimize(components);
+    }
+    if (components <= 65536) {
+        state.SkipWithError("the page has too few components to be a noisy page");
+    }
+    state.counters["components"] = static_cast<double>(components);
+}
+
+}  // namespace
+
+BENCHMARK(LabelPage)->Name("BM_LabelPage/ours")->Unit(benchmark::kMillisecond);
