@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "forms/CAcfBlobAnalyzer.h"
+#include "forms/CAcfForm.h"
 
 namespace {
 
@@ -90,6 +91,39 @@ void LabelPage(benchmark::State& state) {
     state.counters["components"] = static_cast<double>(components);
 }
 
+// Loading a scanned page builds its two reduced display levels.
+void LoadPage(benchmark::State& state) {
+    const Page page;
+    for (auto _ : state) {
+        CAcfForm form;
+        if (!form.LoadImageBits(Page::kWidth, Page::kHeight, page.bits.data(), Page::kStride)) {
+            state.SkipWithError("loading failed");
+            break;
+        }
+        benchmark::DoNotOptimize(form.GetBitmap(2));
+    }
+}
+
+// The line-detection image of the loaded page: its level at the fit zoom with the text painted out.
+void BlobImage(benchmark::State& state) {
+    const Page page;
+    CAcfForm form;
+    if (!form.LoadImageBits(Page::kWidth, Page::kHeight, page.bits.data(), Page::kStride)) {
+        state.SkipWithError("loading failed");
+        return;
+    }
+    for (auto _ : state) {
+        std::unique_ptr<AcfDib> image = form.CreateBlobImage();
+        if (image == nullptr) {
+            state.SkipWithError("no blob image");
+            break;
+        }
+        benchmark::DoNotOptimize(image->GetBits());
+    }
+}
+
 }  // namespace
 
 BENCHMARK(LabelPage)->Name("BM_LabelPage/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadPage)->Name("BM_LoadPageLevels/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BlobImage)->Name("BM_BlobImage/ours")->Unit(benchmark::kMillisecond);

@@ -1,0 +1,108 @@
+// The application's bitmap: the complete image of a bitmap file (file header, information header, colour
+// table, rows bottom row first) in one locked block of global memory, so that the block can be handed to
+// the bitmap calls, or written to disk, as it stands. One-bit rows keep ink as bit 1 with a table of black
+// then white, so the platform shows ink white on black unless the caller maps the colours.
+//
+// Sizes reach this class from .ref files that anyone can hand the server: every creating operation checks
+// them, and a bitmap larger than kMaxBlockBytes is refused rather than allocated.
+#pragma once
+
+#include <istream>
+#include <ostream>
+
+#include "platform/afx/CFile.h"
+#include "platform/afx/CObject.h"
+#include "platform/afx/CRect.h"
+#include "platform/gdi/GdiTypes.h"
+#include "platform/win/GlobalMemory.h"
+
+class AcfDib : public CObject {
+    DECLARE_SERIAL(AcfDib)
+
+  public:
+    static constexpr LONG kMaxBlockBytes = 256 * 1024 * 1024;
+    static constexpr LONG kFileHeaderBytes = 14;
+    static constexpr LONG kInfoHeaderBytes = 40;
+
+    AcfDib();
+    ~AcfDib() override;
+
+    // (Re)allocates a zero-filled block of the recorded block size: a new one, or the current one grown.
+    // On failure the bitmap is empty (block size and bit count 0) and the answer FALSE.
+    BOOL AllocBlock(BOOL grow);
+
+    void SetMonoPalette(RGBQUAD entry0, RGBQUAD entry1);
+    BOOL GetMonoPalette(RGBQUAD& entry0, RGBQUAD& entry1) const;
+
+    CSize GetSize() const;
+    int GetBitCount() const { return m_bitCount; }
+    BYTE* GetBits() const { return m_rows; }
+    int GetResolution() const { return m_resolution; }
+    void SetResolution(int dotsPerInch) { m_resolution = dotsPerInch; }
+    LONG GetBlockSize() const { return m_blockSize; }
+    const BYTE* GetBlock() const { return m_block; }
+    BITMAPINFO* GetBitmapInfo() const { return m_bitmapInfo; }
+    // Bytes from one stored row to the next.
+    LONG GetStride() const;
+
+    // Bytes in a stored row of `width` pixels of `bitCount` bits, padded to 4 bytes; -1 when it does not fit.
+    static LONG StrideOf(LONG width, int bitCount);
+
+    // A one-bit bitmap from rows stored top row first, each `rowLength` bytes, of which the first
+    // ceil(width / 8) up to the stride are taken. FALSE, with nothing allocated, for null rows, a row
+    // length below width / 8 or above the stride, or a size that is not positive or too large.
+    BOOL FromBits(LONG width, LONG height, const BYTE* rows, LONG rowLength);
+
+    // A one-bit bitmap of that size filled with T.4 coded rows, the first coded row being the bottom row.
+    // The decoder's status is not examined: rows it cannot decode stay paper. FALSE only when the size is
+    // refused or the block cannot be allocated.
+    BOOL ReadG3(std::istream& in, LONG width, LONG height);
+    // The exact inverse of ReadG3; FALSE when the bitmap is not a one-bit bitmap of that size.
+    BOOL WriteG3(std::ostream& out, LONG width, LONG height) const;
+
+    // Captures the bitmap selected into a memory context, at `requestedBits` (1, 4, 8 or 24; anything else
+    // takes the bitmap's own format).
+    BOOL FromDC(HDC dc, int requestedBits, BOOL compress);
+
+    // Selects a device bitmap made from the rows into the context and answers the bitmap selected before,
+    // which the caller selects back (and then deletes the device bitmap that comes out). Null for an empty
+    // bitmap or when the device bitmap cannot be made; the context is then as it was.
+    HBITMAP SelectIntoDC(HDC dc) const;
+    // The same with the whole bitmap stretched to width x height in the given stretch mode.
+    HBITMAP SelectStretchedIntoDC(HDC dc, int width, int height, int stretchMode) const;
+
+    BOOL Draw(HDC dc, int x, int y, HPALETTE palette) const;
+    BOOL StretchDraw(HDC dc, int x, int y, int width, int height, HPALETTE palette) const;
+    // A logical palette of the colour table; null without a block or a table.
+    HPALETTE CreatePalette() const;
+
+    // Turns a one-bit bitmap by 180 degrees in place; other bit counts stay as they are.
+    void Rotate180();
+
+    // Stores tag 0x4142, the block size and the block. Loading another tag gives an empty bitmap; a block
+    // whose headers, table or rows do not fit it throws CArchiveException and leaves the bitmap empty.
+    void Serialize(CArchive& archive) override;
+    BOOL WriteToFile(CFile& file) const;
+
+  private:
+    // Records the size of a new one-bit bitmap and allocates it with its headers and table; FALSE when the
+    // size is refused or the block cannot be had.
+    BOOL CreateMono(LONG width, LONG height);
+    void WriteFileHeader(DWORD rowsOffset);
+    void WriteInfoHeader(LONG width, LONG height, int bitCount, DWORD compression);
+    void SetTablePointers(DWORD rowsOffset);
+    void Free();
+    // Selects a 1 x 1 bitmap of the right kind for what is created next; answers the bitmap it replaced.
+    HBITMAP SelectPlaceholder(HDC dc) const;
+
+    HGLOBAL m_handle = nullptr;
+    BYTE* m_block = nullptr;
+    LONG m_blockSize = 0;
+    int m_bitCount = 0;
+    int m_tableEntries = 2;
+    int m_resolution = 100;
+    BITMAPFILEHEADER* m_fileHeader = nullptr;
+    BITMAPINFOHEADER* m_infoHeader = nullptr;
+    BITMAPINFO* m_bitmapInfo = nullptr;
+    BYTE* m_rows = nullptr;
+};

@@ -1,0 +1,309 @@
+#include "forms/CAcfForm.h"
+
+#include <cmath>
+
+#include "platform/gdi/Bitmaps.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Drawing.h"
+#include "platform/gdi/GdiObjects.h"
+
+namespace {
+
+constexpr double kDisplayWidth = 650.0;
+constexpr double kDisplayHeight = 850.0;
+
+int Rounded(double value) {
+    return static_cast<int>(value + 0.5);
+}
+
+// A memory context compatible with the screen, holding a small bitmap of its own while it lives.
+class ScalingContext {
+  public:
+    ScalingContext() : dc_(CreateCompatibleDC(nullptr)) {
+        if (dc_ != nullptr) {
+            holder_ = CreateCompatibleBitmap(dc_, 8, 8);
+            original_ = holder_ != nullptr ? static_cast<HBITMAP>(SelectObject(dc_, holder_)) : nullptr;
+        }
+    }
+    ~ScalingContext() {
+        if (original_ != nullptr) {
+            SelectObject(dc_, original_);
+        }
+        if (holder_ != nullptr) {
+            DeleteObject(holder_);
+        }
+        if (dc_ != nullptr) {
+            DeleteDC(dc_);
+        }
+    }
+    ScalingContext(const ScalingContext&) = delete;
+    ScalingContext& operator=(const ScalingContext&) = delete;
+
+    HDC Get() const { return original_ != nullptr ? dc_ : nullptr; }
+
+  private:
+    HDC dc_;
+    HBITMAP holder_ = nullptr;
+    HBITMAP original_ = nullptr;
+};
+
+// Selects `previous` back and deletes the device bitmap that it replaces.
+void SelectBack(HDC dc, HBITMAP previous) {
+    HGDIOBJ device = SelectObject(dc, previous);
+    if (device != nullptr) {
+        DeleteObject(device);
+    }
+}
+
+// Paints a component's box with paper, in device rows (from the top) of an image `height` rows high.
+void PaintOut(HDC dc, const AcfBlob& blob, LONG height) {
+    const int top = static_cast<int>(height - 1 - blob.maxRow);
+    const int bottom = static_cast<int>(height - 1 - blob.minRow);
+    const int left = static_cast<int>(blob.minX);
+    const int right = static_cast<int>(blob.maxX);
+    if (left == right && top == bottom) {
+        SetPixel(dc, left, top, RGB(0, 0, 0));
+    } else if (left == right) {
+        MoveToEx(dc, left, top, nullptr);
+        LineTo(dc, left, bottom + 1);
+    } else if (top == bottom) {
+        MoveToEx(dc, left, top, nullptr);
+        LineTo(dc, right + 1, top);
+    } else {
+        Rectangle(dc, left, top, right + 1, bottom + 1);
+    }
+}
+
+}  // namespace
+
+double CAcfForm::FitZoomOf(LONG width, LONG height) {
+    const double zoom = std::sqrt((kDisplayWidth / width) * (kDisplayHeight / height));
+    return zoom >= 1.0 ? 1.0 : zoom;
+}
+
+BOOL CAcfForm::LoadImageBits(LONG width, LONG height, const BYTE* rows, LONG rowLength) {
+    auto bitmap = std::make_unique<AcfDib>();
+    if (!bitmap->FromBits(width, height, rows, rowLength)) {
+        m_full = std::move(bitmap);
+        return FALSE;
+    }
+    return SetFullBitmap(std::move(bitmap), FitZoomOf(width, height));
+}
+
+BOOL CAcfForm::SetFullBitmap(std::unique_ptr<AcfDib> bitmap, double fitZoom) {
+    const CSize size = bitmap != nullptr ? bitmap->GetSize() : CSize(0, 0);
+    if (size.cx <= 0 || size.cy <= 0 || !std::isfinite(fitZoom) || fitZoom <= 0.0) {
+        return FALSE;
+    }
+    const double zoom = fitZoom >= 1.0 ? 1.0 : fitZoom;
+    std::unique_ptr<AcfDib> level1;
+    std::unique_ptr<AcfDib> level2;
+    double level1Zoom = 0.0;
+    double level2Zoom = 0.0;
+    if (zoom > 0.5 && zoom < 1.0) {
+        level1Zoom = zoom;
+        level1 = Scaled(*bitmap, Rounded(size.cx * zoom), Rounded(size.cy * zoom));
+    } else if (zoom <= 0.5) {
+        const double step = std::sqrt(zoom);
+        level1Zoom = step;
+        level1 = Scaled(*bitmap, Rounded(size.cx * step), Rounded(size.cy * step));
+        if (level1 != nullptr) {
+            const CSize size1 = level1->GetSize();
+            level2Zoom = zoom;
+            level2 = Scaled(*level1, Rounded(size1.cx * step), Rounded(size1.cy * step));
+        }
+    }
+    m_full = std::move(bitmap);
+    m_level1 = std::move(level1);
+    m_level2 = std::move(level2);
+    m_level1Zoom = m_level1 != nullptr ? level1Zoom : 0.0;
+    m_level2Zoom = m_level2 != nullptr ? level2Zoom : 0.0;
+    m_size = size;
+    m_fitZoom = zoom;
+    m_viewZoom = 1.0;
+    return TRUE;
+}
+
+std::unique_ptr<AcfDib> CAcfForm::Scaled(const AcfDib& source, int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    ScalingContext context;
+    HDC dc = context.Get();
+    if (dc == nullptr) {
+        return nullptr;
+    }
+    HBITMAP previous = source.SelectStretchedIntoDC(dc, width, height, STRETCH_ORSCANS);
+    if (previous == nullptr) {
+        return nullptr;
+    }
+    auto scaled = std::make_unique<AcfDib>();
+    const BOOL captured = scaled->FromDC(dc, 0, TRUE);
+    SelectBack(dc, previous);
+    return captured ? std::move(scaled) : nullptr;
+}
+
+BOOL CAcfForm::IsBilevel() const {
+    return m_full != nullptr && m_full->GetBitCount() == 1 ? TRUE : FALSE;
+}
+
+BYTE* CAcfForm::GetImageBits() const {
+    return m_full != nullptr ? m_full->GetBits() : nullptr;
+}
+
+double CAcfForm::GetLevelZoom(int level) const {
+    switch (level) {
+        case 0:
+            return m_full != nullptr ? 1.0 : 0.0;
+        case 1:
+            return m_level1Zoom;
+        case 2:
+            return m_level2Zoom;
+        default:
+            return 0.0;
+    }
+}
+
+const AcfDib* CAcfForm::GetBitmap(int level) const {
+    switch (level) {
+        case 0:
+            return m_full.get();
+        case 1:
+            return m_level1.get();
+        case 2:
+            return m_level2.get();
+        default:
+            return nullptr;
+    }
+}
+
+HBITMAP CAcfForm::SelectLevel(HDC dc, int level, CSize& size) {
+    const AcfDib* bitmap = GetBitmap(level);
+    HBITMAP previous = bitmap->SelectIntoDC(dc);
+    size = bitmap->GetSize();
+    m_viewZoom = level == 0 ? 1.0 : GetLevelZoom(level);
+    return previous;
+}
+
+HBITMAP CAcfForm::RenderToDC(HDC dc) {
+    if (m_full == nullptr) {
+        return nullptr;
+    }
+    m_viewZoom = 1.0;
+    return m_full->SelectIntoDC(dc);
+}
+
+HBITMAP CAcfForm::ZoomIn(HDC dc, CSize& size) {
+    if (m_full == nullptr) {
+        return nullptr;
+    }
+    if (m_viewZoom == 1.0) {
+        size = m_full->GetSize();
+        return nullptr;
+    }
+    if (m_level2 != nullptr && m_viewZoom == m_level2Zoom) {
+        return SelectLevel(dc, 1, size);
+    }
+    return SelectLevel(dc, 0, size);
+}
+
+HBITMAP CAcfForm::ZoomOut(HDC dc, CSize& size) {
+    if (m_full == nullptr) {
+        return nullptr;
+    }
+    if (m_level2 != nullptr && m_viewZoom == m_level2Zoom) {
+        size = m_level2->GetSize();
+        return nullptr;
+    }
+    const int next = m_viewZoom != 1.0 ? 2 : 1;
+    if (GetLevelZoom(next) == 0.0) {
+        size = (m_viewZoom == 1.0 ? m_full : m_level1)->GetSize();
+        return nullptr;
+    }
+    return SelectLevel(dc, next, size);
+}
+
+HBITMAP CAcfForm::RenderScaled(HDC dc, int width, int height) const {
+    return m_full != nullptr ? m_full->SelectStretchedIntoDC(dc, width, height, STRETCH_ORSCANS) : nullptr;
+}
+
+HPALETTE CAcfForm::CreatePalette() const {
+    return m_full != nullptr ? m_full->CreatePalette() : nullptr;
+}
+
+void CAcfForm::Rotate180(int orientation) {
+    if (orientation != 2 || m_full == nullptr) {
+        return;
+    }
+    for (AcfDib* bitmap : {m_full.get(), m_level1.get(), m_level2.get()}) {
+        if (bitmap != nullptr) {
+            bitmap->Rotate180();
+        }
+    }
+}
+
+const AcfDib* CAcfForm::BitmapAtFitZoom() {
+    if (m_full == nullptr) {
+        return nullptr;
+    }
+    if (m_fitZoom == 1.0) {
+        return m_full.get();
+    }
+    if (m_level1 != nullptr && m_fitZoom == m_level1Zoom) {
+        return m_level1.get();
+    }
+    if (m_level2 == nullptr && m_level1 != nullptr) {
+        const CSize size1 = m_level1->GetSize();
+        const double step = std::sqrt(m_fitZoom);
+        m_level2 = Scaled(*m_level1, Rounded(size1.cx * step), Rounded(size1.cy * step));
+        m_level2Zoom = m_level2 != nullptr ? m_fitZoom : 0.0;
+    }
+    return m_level2.get();
+}
+
+std::unique_ptr<CAcfBlobAnalyzer> CAcfForm::AnalyzeBlobs() {
+    const AcfDib* bitmap = BitmapAtFitZoom();
+    if (bitmap == nullptr) {
+        return nullptr;
+    }
+    const CSize size = bitmap->GetSize();
+    auto analyzer = std::make_unique<CAcfBlobAnalyzer>();
+    if (!analyzer->Analyze(bitmap->GetBits(), bitmap->GetBitCount(), 32, size.cx, size.cy, 0)) {
+        return nullptr;
+    }
+    return analyzer;
+}
+
+std::unique_ptr<AcfDib> CAcfForm::CreateBlobImage() {
+    const AcfDib* bitmap = BitmapAtFitZoom();
+    if (bitmap == nullptr) {
+        return nullptr;
+    }
+    ScalingContext context;
+    HDC dc = context.Get();
+    if (dc == nullptr) {
+        return nullptr;
+    }
+    HBITMAP previous = bitmap->SelectIntoDC(dc);
+    if (previous == nullptr) {
+        return nullptr;
+    }
+    const CSize size = bitmap->GetSize();
+    std::unique_ptr<AcfDib> image;
+    {
+        CAcfBlobAnalyzer analyzer;
+        if (analyzer.Analyze(bitmap->GetBits(), bitmap->GetBitCount(), 32, size.cx, size.cy, 0)) {
+            HGDIOBJ brush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+            for (const AcfBlob* blob = analyzer.GetCharBlobs(); blob != nullptr; blob = blob->next) {
+                PaintOut(dc, *blob, size.cy);
+            }
+            SelectObject(dc, brush);
+            image = std::make_unique<AcfDib>();
+            if (!image->FromDC(dc, 0, TRUE)) {
+                image.reset();
+            }
+        }
+    }
+    SelectBack(dc, previous);
+    return image;
+}

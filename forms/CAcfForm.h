@@ -1,0 +1,75 @@
+// The common base of the reference and the document form: the form's one-bit image at full size with up
+// to two reduced copies for display, its size, resolution and fit zoom (the zoom at which it fits a
+// 650 x 850 box, used for display and for line detection), and the line-detection image: the form at the
+// fit zoom with every character-sized component painted over with paper.
+#pragma once
+
+#include <memory>
+
+#include "forms/AcfDib.h"
+#include "forms/CAcfBlobAnalyzer.h"
+
+struct AcfLineSet;
+
+class CAcfForm {
+  public:
+    CAcfForm() = default;
+    CAcfForm(const CAcfForm&) = delete;
+    CAcfForm& operator=(const CAcfForm&) = delete;
+    virtual ~CAcfForm() = default;
+
+    // Replaces the full bitmap with one made from rows stored top row first, then sets the size, fit zoom
+    // and display levels. FALSE when the bitmap cannot be made (the form is then not bilevel).
+    virtual BOOL LoadImageBits(LONG width, LONG height, const BYTE* rows, LONG rowLength);
+    // The printed lines of the form; the subclasses that have them answer them.
+    virtual const AcfLineSet* GetLineSet() const { return nullptr; }
+
+    BOOL IsBilevel() const;
+    CSize GetImageSize() const { return m_size; }
+    int GetResolution() const { return m_resolution; }
+    BYTE* GetImageBits() const;
+    double GetFitZoom() const { return m_fitZoom; }
+    double GetViewZoom() const { return m_viewZoom; }
+    double GetLevelZoom(int level) const;
+    const AcfDib* GetBitmap(int level) const;
+
+    // Display into a memory context; each answers the bitmap selected before (which the caller selects
+    // back, deleting the device bitmap that comes out), or null when nothing was selected.
+    HBITMAP RenderToDC(HDC dc);
+    HBITMAP ZoomIn(HDC dc, CSize& size);
+    HBITMAP ZoomOut(HDC dc, CSize& size);
+    HBITMAP RenderScaled(HDC dc, int width, int height) const;
+    HPALETTE CreatePalette() const;
+
+    // Turns the bitmaps by 180 degrees when the orientation is 2.
+    void Rotate180(int orientation);
+
+    // The line-detection image, owned by the caller; null without a full bitmap or when labelling fails.
+    std::unique_ptr<AcfDib> CreateBlobImage();
+    // The components of the bitmap at the fit zoom (mode 0), or null.
+    std::unique_ptr<CAcfBlobAnalyzer> AnalyzeBlobs();
+
+  protected:
+    // Takes a new full bitmap and builds the display levels for `fitZoom`. FALSE, leaving size and levels
+    // as they were, when the bitmap is not usable or the zoom is not a number above 0.
+    BOOL SetFullBitmap(std::unique_ptr<AcfDib> bitmap, double fitZoom);
+    void SetResolution(int dotsPerInch) { m_resolution = dotsPerInch; }
+
+    // The zoom at which a width x height form fits the display box, at most 1.
+    static double FitZoomOf(LONG width, LONG height);
+
+  private:
+    const AcfDib* BitmapAtFitZoom();
+    static std::unique_ptr<AcfDib> Scaled(const AcfDib& source, int width, int height);
+    HBITMAP SelectLevel(HDC dc, int level, CSize& size);
+
+    std::unique_ptr<AcfDib> m_full;
+    std::unique_ptr<AcfDib> m_level1;
+    std::unique_ptr<AcfDib> m_level2;
+    CSize m_size{0, 0};
+    double m_level1Zoom = 0.0;
+    double m_level2Zoom = 0.0;
+    double m_viewZoom = 1.0;
+    double m_fitZoom = 1.0;
+    int m_resolution = 100;
+};

@@ -1,0 +1,237 @@
+#include "forms/CAcfForm.h"
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiObjects.h"
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+LONG RowLength(LONG width) {
+    return (width + 7) / 8;
+}
+
+// A page of rows, top row first, with ink where `ink(x, y)` says.
+template <class Ink>
+Bytes Page(LONG width, LONG height, Ink ink) {
+    Bytes rows(static_cast<std::size_t>(RowLength(width) * height), 0);
+    for (LONG y = 0; y < height; ++y) {
+        for (LONG x = 0; x < width; ++x) {
+            if (ink(x, y)) {
+                rows[static_cast<std::size_t>(y * RowLength(width) + x / 8)] |=
+                    static_cast<BYTE>(0x80u >> (x % 8));
+            }
+        }
+    }
+    return rows;
+}
+
+Bytes Blank(LONG width, LONG height) {
+    return Bytes(static_cast<std::size_t>(RowLength(width) * height), 0);
+}
+
+bool Ink(const AcfDib& dib, LONG x, LONG y) {
+    const LONG height = dib.GetSize().cy;
+    const BYTE* row = dib.GetBits() + static_cast<std::size_t>(height - 1 - y) * dib.GetStride();
+    return (row[x / 8] >> (7 - x % 8)) & 1;
+}
+
+// Releases what a display call selected into the context.
+void Deselect(HDC dc, HBITMAP previous) {
+    if (previous != nullptr) {
+        DeleteObject(SelectObject(dc, previous));
+    }
+}
+
+}  // namespace
+
+TEST(CAcfForm, MakingLevelsAndBlobImagesLeavesNoDrawingObjectBehind) {
+    const std::size_t before = GdiObjects::Instance().Count();
+    {
+        CAcfForm form;
+        const Bytes rows = Blank(2480, 3508);
+        ASSERT_TRUE(form.LoadImageBits(2480, 3508, rows.data(), RowLength(2480)));
+        EXPECT_NE(form.CreateBlobImage(), nullptr);
+        EXPECT_NE(form.AnalyzeBlobs(), nullptr);
+    }
+    EXPECT_EQ(GdiObjects::Instance().Count(), before);
+}
+
+TEST(CAcfForm, DisplayLevelsFollowTheFitZoom) {
+    struct Case {
+        LONG width;
+        LONG height;
+        CSize level1;
+        CSize level2;
+    };
+    const Case cases[] = {
+        {650, 850, {0, 0}, {0, 0}},
+        {300, 200, {0, 0}, {0, 0}},
+        {1275, 1650, {653, 846}, {0, 0}},
+        {1300, 1700, {919, 1202}, {650, 850}},
+        {2480, 3508, {1245, 1761}, {625, 884}},
+    };
+    for (const Case& c : cases) {
+        CAcfForm form;
+        const Bytes rows = Blank(c.width, c.height);
+        ASSERT_TRUE(form.LoadImageBits(c.width, c.height, rows.data(), RowLength(c.width)));
+        EXPECT_TRUE(form.IsBilevel());
+        EXPECT_EQ(form.GetImageSize(), CSize(c.width, c.height));
+        const double zoom = std::min(1.0, std::sqrt(650.0 / c.width * (850.0 / c.height)));
+        EXPECT_DOUBLE_EQ(form.GetFitZoom(), zoom) << c.width;
+        for (int level : {1, 2}) {
+            const CSize expected = level == 1 ? c.level1 : c.level2;
+            const AcfDib* bitmap = form.GetBitmap(level);
+            if (expected.cx == 0) {
+                EXPECT_EQ(bitmap, nullptr) << c.width << " level " << level;
+                EXPECT_EQ(form.GetLevelZoom(level), 0.0);
+            } else {
+                ASSERT_NE(bitmap, nullptr) << c.width << " level " << level;
+                EXPECT_EQ(bitmap->GetSize(), expected) << c.width << " level " << level;
+                EXPECT_EQ(bitmap->GetBitCount(), 1);
+            }
+        }
+    }
+}
+
+TEST(CAcfForm, FitZoomOfExactlyHalfMakesTwoLevels) {
+    CAcfForm form;
+    const Bytes rows = Blank(1300, 1700);
+    ASSERT_TRUE(form.LoadImageBits(1300, 1700, rows.data(), RowLength(1300)));
+    EXPECT_DOUBLE_EQ(form.GetLevelZoom(1), std::sqrt(0.5));
+    EXPECT_DOUBLE_EQ(form.GetLevelZoom(2), 0.5);
+}
+
+TEST(CAcfForm, ReducedLevelsLoseNoInk) {
+    const Bytes rows = Page(1300, 1700, [](LONG x, LONG y) { return x == 1001 && y == 1503; });
+    CAcfForm form;
+    ASSERT_TRUE(form.LoadImageBits(1300, 1700, rows.data(), RowLength(1300)));
+    for (int level : {1, 2}) {
+        const AcfDib& bitmap = *form.GetBitmap(level);
+        int inked = 0;
+        for (LONG y = 0; y < bitmap.GetSize().cy; ++y) {
+            for (LONG x = 0; x < bitmap.GetSize().cx; ++x) {
+                inked += Ink(bitmap, x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(inked, 1) << "level " << level;
+    }
+}
+
+TEST(CAcfForm, ZoomingStepsThroughTheLevels) {
+    CAcfForm form;
+    const Bytes rows = Blank(2480, 3508);
+    ASSERT_TRUE(form.LoadImageBits(2480, 3508, rows.data(), RowLength(2480)));
+    HDC dc = CreateCompatibleDC(nullptr);
+    Deselect(dc, form.RenderToDC(dc));
+    HBITMAP original = form.RenderToDC(dc);
+    ASSERT_NE(original, nullptr);
+
+    CSize size;
+    EXPECT_EQ(form.ZoomIn(dc, size), nullptr) << "at full size zooming in changes nothing";
+    EXPECT_EQ(size, CSize(2480, 3508));
+    HBITMAP previous = form.ZoomOut(dc, size);
+    ASSERT_NE(previous, nullptr);
+    DeleteObject(previous);
+    EXPECT_EQ(size, CSize(1245, 1761));
+    previous = form.ZoomOut(dc, size);
+    ASSERT_NE(previous, nullptr);
+    DeleteObject(previous);
+    EXPECT_EQ(size, CSize(625, 884));
+    EXPECT_DOUBLE_EQ(form.GetViewZoom(), form.GetLevelZoom(2));
+    EXPECT_EQ(form.ZoomOut(dc, size), nullptr) << "the smallest level stays";
+    EXPECT_EQ(size, CSize(625, 884));
+    previous = form.ZoomIn(dc, size);
+    ASSERT_NE(previous, nullptr);
+    DeleteObject(previous);
+    EXPECT_EQ(size, CSize(1245, 1761));
+    previous = form.ZoomIn(dc, size);
+    ASSERT_NE(previous, nullptr);
+    DeleteObject(previous);
+    EXPECT_EQ(size, CSize(2480, 3508));
+    EXPECT_DOUBLE_EQ(form.GetViewZoom(), 1.0);
+
+    Deselect(dc, original);
+    DeleteDC(dc);
+
+    CAcfForm small;
+    const Bytes few = Blank(600, 800);
+    ASSERT_TRUE(small.LoadImageBits(600, 800, few.data(), RowLength(600)));
+    HDC other = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(small.ZoomOut(other, size), nullptr) << "a form without levels stays at full size";
+    EXPECT_EQ(size, CSize(600, 800));
+    DeleteDC(other);
+}
+
+TEST(CAcfForm, BlobImageErasesTextAndKeepsRules) {
+    // A form that fits the display box: a one-pixel rule across it, a tall frame line, and a block of
+    // character-sized glyphs (little 7 x 9 boxes with a stroke) below it.
+    auto ink = [](LONG x, LONG y) {
+        if (y == 100 && x >= 5 && x < 640) {
+            return true;
+        }
+        if (x == 20 && y >= 150 && y < 800) {
+            return true;
+        }
+        if (y >= 200 && y < 500 && x >= 100 && x < 600) {
+            const LONG cx = (x - 100) % 12;
+            const LONG cy = (y - 200) % 16;
+            return (cx < 7 && cy < 9) && (cx == 0 || cy == 0 || cx == cy);
+        }
+        return false;
+    };
+    const Bytes rows = Page(650, 850, ink);
+    CAcfForm form;
+    ASSERT_TRUE(form.LoadImageBits(650, 850, rows.data(), RowLength(650)));
+    std::unique_ptr<AcfDib> image = form.CreateBlobImage();
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->GetSize(), CSize(650, 850));
+    int textLeft = 0;
+    int ruleLeft = 0;
+    for (LONG y = 0; y < 850; ++y) {
+        for (LONG x = 0; x < 650; ++x) {
+            if (!Ink(*image, x, y)) {
+                continue;
+            }
+            EXPECT_TRUE(ink(x, y)) << "no ink appears at " << x << "," << y;
+            if (y >= 200 && y < 500 && x >= 100) {
+                ++textLeft;
+            } else {
+                ++ruleLeft;
+            }
+        }
+    }
+    EXPECT_EQ(textLeft, 0);
+    EXPECT_EQ(ruleLeft, 635 + 650);
+}
+
+TEST(CAcfForm, TurningUpsideDownTurnsEveryLevel) {
+    const Bytes rows = Page(1300, 1700, [](LONG x, LONG y) { return x < 8 && y < 8; });
+    CAcfForm form;
+    ASSERT_TRUE(form.LoadImageBits(1300, 1700, rows.data(), RowLength(1300)));
+    form.Rotate180(1);
+    EXPECT_TRUE(Ink(*form.GetBitmap(0), 0, 0));
+    form.Rotate180(2);
+    for (int level : {0, 1, 2}) {
+        const AcfDib& bitmap = *form.GetBitmap(level);
+        const CSize size = bitmap.GetSize();
+        EXPECT_FALSE(Ink(bitmap, 0, 0)) << level;
+        EXPECT_TRUE(Ink(bitmap, size.cx - 1, size.cy - 1)) << level;
+    }
+}
+
+TEST(CAcfForm, FailedLoadLeavesAFormThatIsNotBilevel) {
+    CAcfForm form;
+    EXPECT_FALSE(form.LoadImageBits(0, 10, nullptr, 0));
+    EXPECT_FALSE(form.IsBilevel());
+    EXPECT_EQ(form.GetImageSize(), CSize(0, 0));
+    EXPECT_EQ(form.CreateBlobImage(), nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(form.RenderToDC(dc), nullptr);
+    DeleteDC(dc);
+}
