@@ -1,0 +1,5 @@
+#include "imaging/CsSpace.h"
+
+#include "imaging/CsSystem.h"
+
+CsSpace::CsSpace() : CsSpace(csNonVisualSpace()) {}
