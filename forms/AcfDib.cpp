@@ -70,6 +70,44 @@ void Restore(HDC dc, HBITMAP previous) {
     }
 }
 
+// Takes the place of the placeholder that SelectPlaceholder put into the context with a new device
+// bitmap; when there is none, or it cannot be selected, the context gets `previous` back.
+bool ReplacePlaceholder(HDC dc, HBITMAP previous, HBITMAP device) {
+    HGDIOBJ placeholder = device != nullptr ? SelectObject(dc, device) : nullptr;
+    if (placeholder == nullptr) {
+        if (device != nullptr) {
+            DeleteObject(device);
+        }
+        Restore(dc, previous);
+        return false;
+    }
+    DeleteObject(placeholder);
+    return true;
+}
+
+// A palette selected as a background palette and realised for as long as it lives (none for null).
+class PaletteSelection {
+  public:
+    PaletteSelection(HDC dc, HPALETTE palette) : dc_(dc), active_(palette != nullptr) {
+        if (active_) {
+            previous_ = SelectPalette(dc, palette, TRUE);
+            RealizePalette(dc);
+        }
+    }
+    ~PaletteSelection() {
+        if (active_) {
+            SelectPalette(dc_, previous_, TRUE);
+        }
+    }
+    PaletteSelection(const PaletteSelection&) = delete;
+    PaletteSelection& operator=(const PaletteSelection&) = delete;
+
+  private:
+    HDC dc_;
+    bool active_;
+    HPALETTE previous_ = nullptr;
+};
+
 }  // namespace
 
 AcfDib::AcfDib() = default;
@@ -326,16 +364,7 @@ HBITMAP AcfDib::SelectIntoDC(HDC dc) const {
         return nullptr;
     }
     HBITMAP device = CreateDIBitmap(dc, m_infoHeader, CBM_INIT, m_rows, m_bitmapInfo, DIB_RGB_COLORS);
-    HGDIOBJ placeholder = device != nullptr ? SelectObject(dc, device) : nullptr;
-    if (placeholder == nullptr) {
-        if (device != nullptr) {
-            DeleteObject(device);
-        }
-        Restore(dc, previous);
-        return nullptr;
-    }
-    DeleteObject(placeholder);
-    return previous;
+    return ReplacePlaceholder(dc, previous, device) ? previous : nullptr;
 }
 
 HBITMAP AcfDib::SelectStretchedIntoDC(HDC dc, int width, int height, int stretchMode) const {
@@ -343,19 +372,9 @@ HBITMAP AcfDib::SelectStretchedIntoDC(HDC dc, int width, int height, int stretch
         return nullptr;
     }
     HBITMAP previous = SelectPlaceholder(dc);
-    if (previous == nullptr) {
+    if (previous == nullptr || !ReplacePlaceholder(dc, previous, CreateCompatibleBitmap(dc, width, height))) {
         return nullptr;
     }
-    HBITMAP target = CreateCompatibleBitmap(dc, width, height);
-    HGDIOBJ placeholder = target != nullptr ? SelectObject(dc, target) : nullptr;
-    if (placeholder == nullptr) {
-        if (target != nullptr) {
-            DeleteObject(target);
-        }
-        Restore(dc, previous);
-        return nullptr;
-    }
-    DeleteObject(placeholder);
     const CSize size = GetSize();
     SetStretchBltMode(dc, stretchMode);
     if (StretchDIBits(dc, 0, 0, width, height, 0, 0, size.cx, size.cy, m_rows, m_bitmapInfo, DIB_RGB_COLORS,
@@ -370,17 +389,11 @@ BOOL AcfDib::Draw(HDC dc, int x, int y, HPALETTE palette) const {
     if (m_block == nullptr || m_rows == nullptr) {
         return FALSE;
     }
-    HPALETTE previous = palette != nullptr ? SelectPalette(dc, palette, TRUE) : nullptr;
-    if (palette != nullptr) {
-        RealizePalette(dc);
-    }
+    const PaletteSelection selection(dc, palette);
     const CSize size = GetSize();
     const int lines =
         SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(size.cx), static_cast<DWORD>(size.cy), 0, 0, 0,
                           static_cast<UINT>(size.cy), m_rows, m_bitmapInfo, DIB_RGB_COLORS);
-    if (palette != nullptr) {
-        SelectPalette(dc, previous, TRUE);
-    }
     return lines != 0 ? TRUE : FALSE;
 }
 
@@ -388,17 +401,11 @@ BOOL AcfDib::StretchDraw(HDC dc, int x, int y, int width, int height, HPALETTE p
     if (m_block == nullptr || m_rows == nullptr) {
         return FALSE;
     }
-    HPALETTE previous = palette != nullptr ? SelectPalette(dc, palette, TRUE) : nullptr;
-    if (palette != nullptr) {
-        RealizePalette(dc);
-    }
+    const PaletteSelection selection(dc, palette);
     const CSize size = GetSize();
     SetStretchBltMode(dc, STRETCH_ANDSCANS);
     const int lines = StretchDIBits(dc, x, y, width, height, 0, 0, size.cx, size.cy, m_rows, m_bitmapInfo,
                                     DIB_RGB_COLORS, SRCCOPY);
-    if (palette != nullptr) {
-        SelectPalette(dc, previous, TRUE);
-    }
     return lines != 0 ? TRUE : FALSE;
 }
 
