@@ -1,11 +1,14 @@
 // Labelling the connected components of a whole page is the first step of reading every scan, and a
 // noisy page has hundreds of thousands of them.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <random>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "forms/AcfHough.h"
 #include "forms/CAcfBlobAnalyzer.h"
 #include "forms/CAcfForm.h"
 
@@ -122,8 +125,92 @@ void BlobImage(benchmark::State& state) {
     }
 }
 
+// A blank reference form, A4 at 300 dpi: a grid of ruled boxes, 3 pixels thick, with a caption of
+// text-like glyphs in each box, as the lines of a real form print them.
+struct RuledForm {
+    static constexpr int kWidth = Page::kWidth;
+    static constexpr int kHeight = Page::kHeight;
+    static constexpr int kStride = Page::kStride;
+    static constexpr int kLeft = 140;
+    static constexpr int kTop = 200;
+    static constexpr int kBoxWidth = 100;
+    static constexpr int kBoxHeight = 110;
+    static constexpr int kColumns = 22;
+    static constexpr int kRows = 28;
+
+    RuledForm() : bits(std::size_t{kStride} * kHeight, 0) {
+        std::mt19937 random(2116);
+        for (int row = 0; row <= kRows; ++row) {
+            Fill(kLeft, kTop + row * kBoxHeight, kColumns * kBoxWidth + 3, 3);
+        }
+        for (int column = 0; column <= kColumns; ++column) {
+            Fill(kLeft + column * kBoxWidth, kTop, 3, kRows * kBoxHeight + 3);
+        }
+        for (int row = 0; row < kRows; ++row) {
+            for (int column = 0; column < kColumns; ++column) {
+                const int glyphs = 1 + static_cast<int>(random() % 4);
+                for (int g = 0; g < glyphs; ++g) {
+                    DrawGlyph(kLeft + column * kBoxWidth + 10 + g * 20, kTop + row * kBoxHeight + 12, random);
+                }
+            }
+        }
+    }
+
+    // A bar, a cross bar and a slanted stroke or not, in a 14 x 24 cell.
+    void DrawGlyph(int left, int top, std::mt19937& random) {
+        Fill(left + static_cast<int>(random() % 11), top, 3, 24);
+        if (random() % 2 == 0) {
+            Fill(left, top + static_cast<int>(random() % 22), 14, 3);
+        }
+        if (random() % 2 == 0) {
+            for (int y = 0; y < 24; ++y) {
+                Fill(left + y / 2, top + y, 3, 1);
+            }
+        }
+    }
+
+    void Fill(int left, int top, int w, int h) {
+        for (int y = top; y < top + h; ++y) {
+            for (int x = left; x < left + w; ++x) {
+                bits[std::size_t{kStride} * y + x / 8] |= static_cast<BYTE>(0x80u >> (x % 8));
+            }
+        }
+    }
+
+    std::vector<BYTE> bits;
+};
+
+// Measuring a reference form's lines: the line-detection image at the fit zoom, then both directions.
+void HoughA4(benchmark::State& state) {
+    const RuledForm page;
+    CAcfForm form;
+    if (!form.LoadImageBits(RuledForm::kWidth, RuledForm::kHeight, page.bits.data(), RuledForm::kStride)) {
+        state.SkipWithError("loading failed");
+        return;
+    }
+    // The rules themselves, and nothing else, must come out before the detection is worth timing.
+    AcfLineSet set;
+    const std::unique_ptr<AcfDib> first = form.CreateBlobImage();
+    if (first == nullptr || !DetectFormLines(*first, 6, 0.25, set) || set.kind != 5 ||
+        set.HorizontalCount() != RuledForm::kRows + 1 || set.VerticalCount() != RuledForm::kColumns + 1) {
+        state.SkipWithError("the detected lines are not the form's rules");
+        return;
+    }
+    for (auto _ : state) {
+        std::unique_ptr<AcfDib> image = form.CreateBlobImage();
+        if (image == nullptr || !DetectFormLines(*image, 6, 0.25, set)) {
+            state.SkipWithError("no lines detected");
+            break;
+        }
+        benchmark::DoNotOptimize(set.horizontal.data());
+    }
+    state.counters["horizontal"] = set.HorizontalCount();
+    state.counters["vertical"] = set.VerticalCount();
+}
+
 }  // namespace
 
 BENCHMARK(LabelPage)->Name("BM_LabelPage/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadPage)->Name("BM_LoadPageLevels/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BlobImage)->Name("BM_BlobImage/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(HoughA4)->Name("BM_HoughA4/ours")->Unit(benchmark::kMillisecond);

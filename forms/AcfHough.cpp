@@ -1,0 +1,579 @@
+#include "forms/AcfHough.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+constexpr int kMaxSpan = 180;
+// 128 MB of counters: far above any page (an A4 page at 600 dpi needs under 200 000) and small enough
+// that a nonsensical step or size is refused instead of exhausting memory.
+constexpr long long kMaxCounters = 32LL * 1024 * 1024;
+
+bool IsDirection(int direction) {
+    return direction == kAcfHorizontal || direction == kAcfVertical;
+}
+
+// Truncation toward zero of a value that may be NaN, infinite or beyond LONG, which a plain conversion
+// would make undefined: NaN gives 0 and anything beyond the range its nearest end. Stored angles near 0 or
+// 180 degrees divide by a sine or tangent close to 0, so callers still check the result against the image.
+LONG Truncated(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= 2147483648.0) {
+        return std::numeric_limits<LONG>::max();
+    }
+    if (value <= -2147483649.0) {
+        return std::numeric_limits<LONG>::min();
+    }
+    return static_cast<LONG>(value);
+}
+
+// Extent along the lines (A) and across them (B).
+int Along(int direction, int width, int height) {
+    return direction == kAcfHorizontal ? width : height;
+}
+int Across(int direction, int width, int height) {
+    return direction == kAcfHorizontal ? height : width;
+}
+
+// One row of packed pixels with everything beyond the width read as paper.
+class PackedRow {
+  public:
+    PackedRow(const BYTE* bytes, int usedBytes, BYTE lastMask)
+        : bytes_(bytes), usedBytes_(usedBytes), lastMask_(lastMask) {}
+
+    BYTE At(int index) const {
+        if (index >= usedBytes_) {
+            return 0;
+        }
+        return index == usedBytes_ - 1 ? static_cast<BYTE>(bytes_[index] & lastMask_) : bytes_[index];
+    }
+    bool IsBlank(int index) const {
+        std::uint64_t word;
+        std::memcpy(&word, bytes_ + index, sizeof word);
+        return word == 0;
+    }
+
+  private:
+    const BYTE* bytes_;
+    int usedBytes_;
+    BYTE lastMask_;
+};
+
+// Adds one vote per column for every edge pixel of the rows. Per column the sine and cosine are those the
+// vote formula asks for, computed once; the products and the sum are the formula's own, so every vote is
+// the one that computing them per pixel would give.
+class Voter {
+  public:
+    // Horizontal lines: x cos + y sin; vertical lines: y cos + x sin.
+    Voter(AcfHoughAccumulator& accumulator, int direction) : accumulator_(accumulator) {
+        const auto columns = static_cast<std::size_t>(accumulator.columns);
+        std::vector<double>& cosines = direction == kAcfHorizontal ? pixelFactors_ : rowFactors_;
+        std::vector<double>& sines = direction == kAcfHorizontal ? rowFactors_ : pixelFactors_;
+        cosines.resize(columns);
+        sines.resize(columns);
+        rowTerms_.resize(columns);
+        for (std::size_t column = 0; column < columns; ++column) {
+            const double theta = accumulator.AngleOf(static_cast<int>(column)) * kAcfHoughRadiansPerDegree;
+            cosines[column] = std::cos(theta);
+            sines[column] = std::sin(theta);
+        }
+    }
+
+    void StartRow(int y) {
+        const double yd = y;
+        for (std::size_t column = 0; column < rowTerms_.size(); ++column) {
+            rowTerms_[column] = yd * rowFactors_[column];
+        }
+    }
+
+    void Vote(int x) {
+        const double xd = x;
+        const long long rows = accumulator_.rows;
+        const std::size_t columns = rowTerms_.size();
+        std::int32_t* counts = accumulator_.counts.data();
+        for (std::size_t column = 0; column < columns; ++column) {
+            // |x| and |y| are below the image size and the factors at most 1, so the value fits an int.
+            const long long row =
+                accumulator_.offset +
+                static_cast<long long>(static_cast<int>(xd * pixelFactors_[column] + rowTerms_[column]));
+            if (row >= 0 && row < rows) {
+                ++counts[static_cast<std::size_t>(row) * columns + column];
+            }
+        }
+    }
+
+  private:
+    AcfHoughAccumulator& accumulator_;
+    std::vector<double> pixelFactors_;
+    std::vector<double> rowFactors_;
+    std::vector<double> rowTerms_;
+};
+
+// Votes for every set bit of `edges`, the pixels of byte `index` that are edge pixels.
+void VoteByte(Voter& voter, int index, unsigned edges) {
+    while (edges != 0) {
+        const int bit = std::countl_zero(static_cast<std::uint8_t>(edges));
+        voter.Vote(index * 8 + bit);
+        edges &= ~(0x80u >> bit);
+    }
+}
+
+void AccumulateRows(const BYTE* rows, int width, int height, int direction,
+                    AcfHoughAccumulator& accumulator) {
+    const int rowMargin = std::max(1, static_cast<int>(0.005 * height));
+    const int byteMargin = (static_cast<int>(0.005 * width) + 7) / 8;
+    const std::size_t stride = (static_cast<std::size_t>(width) + 31) / 32 * 4;
+    const int usedBytes = (width + 7) / 8;
+    const int tailBits = usedBytes * 8 - width;
+    const auto lastMask = static_cast<BYTE>(0xFFu << tailBits);
+    const int firstByte = byteMargin;
+    const int endByte = usedBytes - byteMargin;
+    Voter voter(accumulator, direction);
+    for (int y = rowMargin; y <= height - rowMargin - 1; ++y) {
+        const BYTE* bytes = rows + static_cast<std::size_t>(y) * stride;
+        const PackedRow row(bytes, usedBytes, lastMask);
+        // Horizontal edges look at the next memory row, which exists because the row margin is at least 1.
+        const PackedRow next(bytes + stride, usedBytes, lastMask);
+        voter.StartRow(y);
+        for (int index = firstByte; index < endByte;) {
+            if (index + 8 <= endByte && row.IsBlank(index)) {
+                index += 8;
+                continue;
+            }
+            const unsigned ink = row.At(index);
+            if (ink != 0) {
+                const unsigned paperBeside =
+                    direction == kAcfHorizontal
+                        ? ~static_cast<unsigned>(next.At(index))
+                        : ~((ink << 1) | (static_cast<unsigned>(row.At(index + 1)) >> 7));
+                VoteByte(voter, index, ink & paperBeside & 0xFFu);
+            }
+            ++index;
+        }
+    }
+}
+
+// The accumulator's shape for a width x height image, or null when it is not allocatable.
+std::unique_ptr<AcfHoughAccumulator> ShapeFor(int width, int height, int direction, int span, double step) {
+    const double halfSpan = span / 2.0;
+    const double halfColumns = halfSpan / step;
+    if (!(halfColumns < static_cast<double>(kMaxCounters))) {
+        return nullptr;
+    }
+    const double sinHalf = std::sin(halfSpan * kAcfHoughRadiansPerDegree);
+    const double cosHalf = std::cos(halfSpan * kAcfHoughRadiansPerDegree);
+    const double along = Along(direction, width, height);
+    const double across = Across(direction, width, height);
+    const long long offset = Truncated(sinHalf * along);
+    const long long rows = offset + Truncated(sinHalf * along + cosHalf * across);
+    const long long columns = 2LL * Truncated(halfColumns) + 1;
+    if (offset < 0 || rows <= 0 || rows > kMaxCounters || columns > kMaxCounters / rows) {
+        return nullptr;
+    }
+    auto accumulator = std::make_unique<AcfHoughAccumulator>();
+    accumulator->rows = static_cast<int>(rows);
+    accumulator->columns = static_cast<int>(columns);
+    accumulator->offset = static_cast<int>(offset);
+    accumulator->halfColumns = static_cast<int>(columns / 2);
+    accumulator->span = span;
+    accumulator->step = step;
+    return accumulator;
+}
+
+struct RowPeak {
+    long long strength = 0;
+    double angle = 0.0;
+};
+
+// The strongest column of a row (row 0 alone, any other row summed with its two neighbours), the first
+// column on a tie.
+std::vector<RowPeak> RowPeaks(const AcfHoughAccumulator& accumulator) {
+    std::vector<RowPeak> peaks(static_cast<std::size_t>(accumulator.rows - 1));
+    for (int row = 0; row < accumulator.rows - 1; ++row) {
+        RowPeak& peak = peaks[static_cast<std::size_t>(row)];
+        int strongest = 0;
+        for (int column = 0; column < accumulator.columns; ++column) {
+            long long sum = accumulator.At(row, column);
+            if (row > 0) {
+                sum +=
+                    static_cast<long long>(accumulator.At(row - 1, column)) + accumulator.At(row + 1, column);
+            }
+            if (column == 0 || sum > peak.strength) {
+                peak.strength = sum;
+                strongest = column;
+            }
+        }
+        peak.angle = accumulator.AngleOf(strongest);
+    }
+    return peaks;
+}
+
+AcfLine DetectedLine(LONG distance, double angle) {
+    AcfLine line;
+    line.distance = distance;
+    line.angle = angle;
+    return line;
+}
+
+int ThresholdOrDefault(int threshold, int direction, int width, int height) {
+    return threshold != 0 ? threshold : static_cast<int>(0.3 * Along(direction, width, height));
+}
+
+bool IsInk(const AcfDib& image, long long x, long long y) {
+    const CSize size = image.GetSize();
+    if (image.GetBits() == nullptr || image.GetBitCount() != 1 || x < 0 || y < 0 || x >= size.cx ||
+        y >= size.cy) {
+        return false;
+    }
+    const BYTE* row =
+        image.GetBits() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.GetStride());
+    return ((row[x / 8] >> (7 - x % 8)) & 1) != 0;
+}
+
+// Whether the source line's band, `band` pixels either side of `centre` (the last one excluded), has ink
+// at `along` in the part strictly between `band` and `end - band`: rows at column `along` for horizontal
+// source lines, columns in row `along` for vertical ones.
+bool HasInkAcross(const AcfDib& image, int direction, long long along, long long centre, int band,
+                  long long end) {
+    const long long first = std::max(centre - band, static_cast<long long>(band) + 1);
+    const long long last = std::min(centre + band - 1, end - band - 1);
+    for (long long across = first; across <= last; ++across) {
+        if (direction == kAcfHorizontal ? IsInk(image, along, across) : IsInk(image, across, along)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The lines of one direction: peaks, then the search again at their most frequent angle.
+AcfLineList DetectDirection(const AcfDib& image, int direction, int span, double step, int threshold) {
+    const CSize size = image.GetSize();
+    const std::unique_ptr<AcfHoughAccumulator> accumulator = HoughFromDib(image, direction, span, step);
+    if (accumulator == nullptr) {
+        return {};
+    }
+    AcfLineList peaks = FindPeakLines(*accumulator, size.cx, size.cy, threshold, direction);
+    if (peaks.empty()) {
+        return {};
+    }
+    const double angle = ModeAngle(peaks);
+    FreeLineList(peaks);
+    return FindPeakLinesAtAngle(*accumulator, size.cx, size.cy, threshold, direction, angle);
+}
+
+}  // namespace
+
+bool AcfHoughAccumulator::IsConsistent() const {
+    return rows > 0 && columns > 0 && halfColumns >= 0 && halfColumns < columns && std::isfinite(step) &&
+           step > 0.0 && counts.size() == static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+}
+
+std::unique_ptr<AcfHoughAccumulator> HoughAccumulate(const BYTE* rows, int bitsPerPixel, int width,
+                                                     int height, int direction, int span, double step) {
+    if (rows == nullptr || bitsPerPixel != 1 || width <= 0 || height <= 0 || !IsDirection(direction) ||
+        span < 0 || span > kMaxSpan || !std::isfinite(step) || step <= 0.0 ||
+        static_cast<long long>(width) * height > std::numeric_limits<std::int32_t>::max()) {
+        return nullptr;
+    }
+    std::unique_ptr<AcfHoughAccumulator> accumulator = ShapeFor(width, height, direction, span, step);
+    if (accumulator == nullptr) {
+        return nullptr;
+    }
+    try {
+        accumulator->counts.assign(
+            static_cast<std::size_t>(accumulator->rows) * static_cast<std::size_t>(accumulator->columns), 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    AccumulateRows(rows, width, height, direction, *accumulator);
+    return accumulator;
+}
+
+std::unique_ptr<AcfHoughAccumulator> HoughFromDib(const AcfDib& image, int direction, int span, double step) {
+    const CSize size = image.GetSize();
+    return HoughAccumulate(image.GetBits(), image.GetBitCount(), size.cx, size.cy, direction, span, step);
+}
+
+AcfLineList FindPeakLines(const AcfHoughAccumulator& accumulator, int width, int height, int threshold,
+                          int direction) {
+    if (!accumulator.IsConsistent() || accumulator.rows < 3 || !IsDirection(direction) || width <= 0 ||
+        height <= 0) {
+        return {};
+    }
+    const int across = Across(direction, width, height);
+    const int near = static_cast<int>(0.005 * across);
+    const int far = static_cast<int>(0.02 * across);
+    const long long limit = ThresholdOrDefault(threshold, direction, width, height);
+    const int lastRow = accumulator.rows - 2;
+    std::vector<RowPeak> peaks;
+    std::vector<bool> kept;
+    try {
+        peaks = RowPeaks(accumulator);
+        kept.assign(static_cast<std::size_t>(lastRow + 1), false);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    auto peak = [&peaks](int row) -> const RowPeak& { return peaks[static_cast<std::size_t>(row)]; };
+
+    // Row 0 starts as the last kept row without being kept: a row within reach of it is kept only when
+    // stronger than row 0, and row 0 itself never is.
+    int lastKept = 0;
+    long long lastStrength = peak(0).strength;
+    double lastAngle = 0.0;
+    for (int row = 0; row <= accumulator.rows - 3; ++row) {
+        const long long strength = peak(row).strength;
+        const long long before = row > 0 ? peak(row - 1).strength : 0;
+        if (strength < before || strength < peak(row + 1).strength || strength < limit) {
+            continue;
+        }
+        const int separation = peak(row).angle == lastAngle ? near : far;
+        if (row - lastKept <= separation) {
+            if (strength <= lastStrength) {
+                continue;
+            }
+            kept[static_cast<std::size_t>(lastKept)] = false;
+        }
+        kept[static_cast<std::size_t>(row)] = true;
+        lastKept = row;
+        lastStrength = strength;
+        lastAngle = peak(row).angle;
+    }
+
+    // The first pass only compares a row with the last kept one; a strong row can still have a weaker
+    // neighbour of another angle within `far` on either side.
+    for (int row = 1; row <= lastRow; ++row) {
+        if (!kept[static_cast<std::size_t>(row)]) {
+            continue;
+        }
+        const int from = std::max(1, row - far);
+        const int to = std::min(lastRow, row + far - 1);
+        for (int other = from; other <= to; ++other) {
+            if (other != row && kept[static_cast<std::size_t>(other)] &&
+                peak(other).strength < peak(row).strength && peak(other).angle != peak(row).angle) {
+                kept[static_cast<std::size_t>(other)] = false;
+            }
+        }
+    }
+
+    AcfLineList lines;
+    try {
+        for (int row = 0; row <= lastRow; ++row) {
+            if (kept[static_cast<std::size_t>(row)]) {
+                lines.push_back(DetectedLine(row - accumulator.offset, peak(row).angle));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // The lines found so far are still a usable, sorted answer.
+    }
+    return lines;
+}
+
+double ModeAngle(const AcfLineList& lines) {
+    constexpr std::size_t kMaxDistinct = 180;
+    struct Tally {
+        double angle;
+        int count;
+    };
+    std::vector<Tally> tallies;
+    tallies.reserve(kMaxDistinct);
+    for (const AcfLine& line : lines) {
+        auto found = std::find_if(tallies.begin(), tallies.end(),
+                                  [&line](const Tally& tally) { return tally.angle == line.angle; });
+        if (found != tallies.end()) {
+            ++found->count;
+        } else if (tallies.size() < kMaxDistinct) {
+            tallies.push_back({line.angle, 1});
+        }
+    }
+    if (tallies.empty()) {
+        return 90.0;
+    }
+    const Tally* best = &tallies.front();
+    for (const Tally& tally : tallies) {
+        if (tally.count > best->count) {
+            best = &tally;
+        }
+    }
+    return best->angle;
+}
+
+AcfLineList FindPeakLinesAtAngle(const AcfHoughAccumulator& accumulator, int width, int height, int threshold,
+                                 int direction, double angle) {
+    if (!accumulator.IsConsistent() || !IsDirection(direction) || width <= 0 || height <= 0) {
+        return {};
+    }
+    const LONG column = Truncated(accumulator.halfColumns - (90.0 - angle) / accumulator.step);
+    if (column < 0 || column >= accumulator.columns) {
+        return {};
+    }
+    const long long limit = ThresholdOrDefault(threshold, direction, width, height);
+    AcfLineList lines;
+    for (int row = 2; row <= accumulator.rows - 3;) {
+        const long long centre = accumulator.At(row, column);
+        long long sum = centre;
+        bool isPeak = true;
+        for (const int neighbour : {row - 2, row - 1, row + 1, row + 2}) {
+            const long long count = accumulator.At(neighbour, column);
+            isPeak = isPeak && centre > count;
+            sum += count;
+        }
+        if (isPeak && sum > limit) {
+            try {
+                lines.push_back(DetectedLine(row - accumulator.offset, angle));
+            } catch (const std::bad_alloc&) {
+                return lines;
+            }
+            row += 5;
+        } else {
+            ++row;
+        }
+    }
+    return lines;
+}
+
+void AddCrossLines(const AcfDib& image, int width, int height, int direction, AcfLineList& target,
+                   const AcfLineList& source) {
+    if (!IsDirection(direction) || width <= 0 || height <= 0) {
+        return;
+    }
+    const int marginX = static_cast<int>(0.005 * width);
+    const int marginY = static_cast<int>(0.005 * height);
+    // Walking along the source lines: x for horizontal ones, y for vertical ones.
+    const int alongEnd = direction == kAcfHorizontal ? width : height;
+    const int acrossEnd = direction == kAcfHorizontal ? height : width;
+    const int alongMargin = direction == kAcfHorizontal ? marginX : marginY;
+    const int acrossMargin = direction == kAcfHorizontal ? marginY : marginX;
+    for (const AcfLine& line : source) {
+        if (line.state == 1) {
+            continue;
+        }
+        const double theta = line.angle * kAcfLineRadiansPerDegree;
+        const double rho = line.distance;
+        const double slope = line.angle == 90.0 ? 0.0 : -1.0 / std::tan(theta);
+        const double intercept = rho / std::sin(theta);
+        // Answers whether the walk met ink at `along`, and then inserts the line across it.
+        auto crossAt = [&](int along) {
+            const LONG centre = Truncated(intercept + slope * along);
+            if (!HasInkAcross(image, direction, along, centre, acrossMargin, acrossEnd)) {
+                return false;
+            }
+            AcfLine cross;
+            cross.distance = Truncated((along - std::cos(theta) * rho) / std::sin(theta));
+            cross.angle = 180.0 - line.angle;
+            cross.state = 1;
+            InsertLineSorted(target, cross, alongMargin);
+            return true;
+        };
+        for (int along = alongMargin; along <= alongEnd - alongMargin - 1; ++along) {
+            if (crossAt(along)) {
+                break;
+            }
+        }
+        for (int along = alongEnd - alongMargin; along >= alongMargin + 1; --along) {
+            if (crossAt(along)) {
+                break;
+            }
+        }
+    }
+}
+
+BOOL InsertLineSorted(AcfLineList& lines, const AcfLine& line, LONG minDistance) {
+    auto position = lines.begin();
+    for (; position != lines.end(); ++position) {
+        const long long difference = static_cast<long long>(position->distance) - line.distance;
+        if (std::llabs(difference) <= minDistance) {
+            return FALSE;
+        }
+        if (position->distance > line.distance) {
+            break;
+        }
+    }
+    try {
+        lines.insert(position, line);
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+LONG ComputeLineEndpoints(AcfLineList& lines, int width, int height, int direction) {
+    const bool horizontal = direction == kAcfHorizontal;
+    const double length = horizontal ? width : height;
+    for (AcfLine& line : lines) {
+        const double theta = line.angle * kAcfLineRadiansPerDegree;
+        const double start = line.distance / std::sin(theta);
+        const double run = line.angle == 90.0 ? 0.0 : length / std::tan(theta);
+        const LONG near = Truncated(start);
+        const LONG far = Truncated(start - run);
+        if (horizontal) {
+            line.x1 = 0;
+            line.y1 = near;
+            line.x2 = width - 1;
+            line.y2 = far;
+        } else {
+            line.y1 = 0;
+            line.x1 = near;
+            line.y2 = height - 1;
+            line.x2 = far;
+        }
+    }
+    return static_cast<LONG>(lines.size());
+}
+
+void AppendLine(AcfLineList& lines, const AcfLine& line) {
+    lines.push_back(line);
+}
+
+BOOL FreeLineList(AcfLineList& lines) {
+    if (lines.empty()) {
+        return FALSE;
+    }
+    lines.clear();
+    lines.shrink_to_fit();
+    return TRUE;
+}
+
+BOOL DetectFormLines(const AcfDib& image, int span, double step, AcfLineSet& set) {
+    const CSize size = image.GetSize();
+    if (image.GetBits() == nullptr || image.GetBitCount() != 1 || size.cx <= 0 || size.cy <= 0) {
+        return FALSE;
+    }
+    const int width = size.cx;
+    const int height = size.cy;
+    AcfLineList horizontal =
+        DetectDirection(image, kAcfHorizontal, span, step, static_cast<int>(width * 0.3));
+    AcfLineList vertical = DetectDirection(image, kAcfVertical, span, step, static_cast<int>(height * 0.3));
+    const LONG kind =
+        AcfLineSetKind(static_cast<LONG>(horizontal.size()), static_cast<LONG>(vertical.size()));
+    if (kind < 0) {
+        return FALSE;
+    }
+    // Registration needs lines of both directions; a direction with one line or none takes the ends of
+    // the other direction's lines instead, and a lone line beside many is too weak to anchor anything.
+    if (!horizontal.empty() && vertical.size() <= 1) {
+        if (kind == 2) {
+            vertical.clear();
+        }
+        AddCrossLines(image, width, height, kAcfHorizontal, vertical, horizontal);
+    }
+    if (!vertical.empty() && horizontal.size() <= 1) {
+        if (kind == 3) {
+            horizontal.clear();
+        }
+        AddCrossLines(image, width, height, kAcfVertical, horizontal, vertical);
+    }
+    ComputeLineEndpoints(horizontal, width, height, kAcfHorizontal);
+    ComputeLineEndpoints(vertical, width, height, kAcfVertical);
+    set.kind = kind;
+    set.horizontal = std::move(horizontal);
+    set.vertical = std::move(vertical);
+    return TRUE;
+}

@@ -1,0 +1,459 @@
+#include "forms/CAcfRefForm.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "forms/AcfHough.h"
+
+namespace {
+
+constexpr std::size_t kMaxFileBytes = 256u << 20;
+constexpr std::string_view kFileTag(".REF\0", 5);
+constexpr std::string_view kFormTag("FM\0", 3);
+constexpr std::string_view kLineTag("LN\0", 3);
+constexpr std::string_view kFieldsTag("NF\0", 3);
+constexpr std::string_view kRectTag("RT\0", 3);
+constexpr std::string_view kRecordTag("FD\0", 3);
+constexpr std::size_t kLineSetBytes = 40;
+constexpr std::size_t kLineBytes = 48;
+// id, "RT", rectangle, "FD", record length, type, flag: the least a field record takes.
+constexpr std::size_t kMinFieldBytes = 4 + 3 + 16 + 3 + 4 + 4 + 4;
+constexpr double kAnalysisStep = 0.25;
+constexpr int kAnalysisSpan = 6;
+
+// Reads little-endian items from the bytes of a file, refusing any that the bytes left cannot hold.
+class ByteReader {
+  public:
+    explicit ByteReader(std::span<const BYTE> bytes) : bytes_(bytes) {}
+
+    std::size_t Left() const { return bytes_.size() - offset_; }
+    std::span<const BYTE> Rest() const { return bytes_.subspan(offset_); }
+
+    bool Tag(std::string_view tag) {
+        if (Left() < tag.size() || std::memcmp(bytes_.data() + offset_, tag.data(), tag.size()) != 0) {
+            return false;
+        }
+        offset_ += tag.size();
+        return true;
+    }
+    bool Int(LONG& value) {
+        DWORD bits = 0;
+        if (!Bytes(&bits, 4)) {
+            return false;
+        }
+        value = static_cast<LONG>(bits);
+        return true;
+    }
+    bool Double(double& value) { return Bytes(&value, 8); }
+    bool Bytes(void* out, std::size_t count) {
+        if (Left() < count) {
+            return false;
+        }
+        // The file is little-endian, as the hosts this builds for are.
+        std::memcpy(out, bytes_.data() + offset_, count);
+        offset_ += count;
+        return true;
+    }
+    bool Skip(std::size_t count) {
+        if (Left() < count) {
+            return false;
+        }
+        offset_ += count;
+        return true;
+    }
+
+  private:
+    std::span<const BYTE> bytes_;
+    std::size_t offset_ = 0;
+};
+
+static_assert(std::endian::native == std::endian::little, "the .ref layout is read by copying bytes");
+
+// Writes the same items to a stream.
+class ByteWriter {
+  public:
+    explicit ByteWriter(std::ostream& out) : out_(out) {}
+    void Tag(std::string_view tag) { out_.write(tag.data(), static_cast<std::streamsize>(tag.size())); }
+    void Int(LONG value) { out_.write(reinterpret_cast<const char*>(&value), 4); }
+    void Double(double value) { out_.write(reinterpret_cast<const char*>(&value), 8); }
+    void Bytes(const void* data, std::size_t count) {
+        out_.write(static_cast<const char*>(data), static_cast<std::streamsize>(count));
+    }
+
+  private:
+    std::ostream& out_;
+};
+
+// A read-only stream over bytes held elsewhere, so the image rows are decoded where they lie.
+class SpanBuffer : public std::streambuf {
+  public:
+    explicit SpanBuffer(std::span<const BYTE> bytes) {
+        char* begin = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+        setg(begin, begin, begin + bytes.size());
+    }
+};
+
+bool ReadLine(ByteReader& reader, AcfLine& line) {
+    LONG next = 0;
+    LONG reserved = 0;
+    return reader.Tag(kLineTag) && reader.Int(line.distance) && reader.Int(reserved) &&
+           reader.Double(line.angle) && reader.Int(line.x1) && reader.Int(line.y1) && reader.Int(line.x2) &&
+           reader.Int(line.y2) && reader.Int(line.mark) && reader.Int(line.state) && reader.Int(next) &&
+           reader.Int(reserved);
+}
+
+void WriteLine(ByteWriter& writer, const AcfLine& line) {
+    writer.Tag(kLineTag);
+    writer.Int(line.distance);
+    writer.Int(0);
+    writer.Double(line.angle);
+    writer.Int(line.x1);
+    writer.Int(line.y1);
+    writer.Int(line.x2);
+    writer.Int(line.y2);
+    writer.Int(line.mark);
+    writer.Int(line.state);
+    writer.Int(0);
+    writer.Int(0);
+}
+
+// Lines that registration keeps as stored: finite angles strictly between 0 and 180, and distances strictly
+// increasing, which its tolerances and interpolation between neighbours take for granted.
+bool LinesAreUsable(const AcfLineList& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double angle = lines[i].angle;
+        if (!std::isfinite(angle) || angle <= 0.0 || angle >= 180.0) {
+            return false;
+        }
+        if (i > 0 && lines[i].distance <= lines[i - 1].distance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Type codes a reader keeps; any other reads as 4.
+LONG NormalisedType(LONG type) {
+    switch (type) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 5:
+        case 6:
+        case 7:
+            return type;
+        default:
+            return 4;
+    }
+}
+
+std::unique_ptr<CAcfDataField> ReadField(ByteReader& reader) {
+    LONG id = 0;
+    LONG left = 0;
+    LONG top = 0;
+    LONG right = 0;
+    LONG bottom = 0;
+    LONG recordLength = 0;
+    if (!reader.Int(id) || !reader.Tag(kRectTag) || !reader.Int(left) || !reader.Int(top) ||
+        !reader.Int(right) || !reader.Int(bottom) || !reader.Tag(kRecordTag) || !reader.Int(recordLength)) {
+        return nullptr;
+    }
+    std::vector<BYTE> record;
+    if (recordLength > 0) {
+        if (static_cast<std::size_t>(recordLength) > reader.Left()) {
+            return nullptr;
+        }
+        record.resize(static_cast<std::size_t>(recordLength));
+        reader.Bytes(record.data(), record.size());
+    }
+    LONG type = 0;
+    LONG flag = 0;
+    if (!reader.Int(type) || !reader.Int(flag)) {
+        return nullptr;
+    }
+    type = NormalisedType(type);
+    flag = flag != 0 ? 1 : 0;
+    const BYTE* bytes = record.empty() ? nullptr : record.data();
+    const int length = static_cast<int>(record.size());
+    if (type != AcfFieldBarcode) {
+        return std::make_unique<CAcfDataField>(id, left, top, right, bottom, bytes, length, type, flag);
+    }
+    LONG barcodeType = 0;
+    LONG option = 0;
+    if (!reader.Int(barcodeType) || !reader.Int(option)) {
+        return nullptr;
+    }
+    if (barcodeType < 1 || barcodeType > 20) {
+        barcodeType = 0;
+    }
+    if (option < 1 || option > 3) {
+        option = 0;
+    }
+    return std::make_unique<CAcfBarcodeField>(id, left, top, right, bottom, bytes, length, barcodeType,
+                                              option);
+}
+
+std::unique_ptr<CAcfDataField> CopyField(const CAcfDataField& field) {
+    const CRect rect = field.GetRect();
+    if (field.GetType() == AcfFieldBarcode) {
+        const auto* barcode = dynamic_cast<const CAcfBarcodeField*>(&field);
+        return std::make_unique<CAcfBarcodeField>(field.GetId(), rect.left, rect.top, rect.right, rect.bottom,
+                                                  field.GetAttr(), field.GetAttrLength(),
+                                                  barcode != nullptr ? barcode->GetBarcodeType() : 0,
+                                                  barcode != nullptr ? barcode->GetBarcodeOption() : 0);
+    }
+    return std::make_unique<CAcfDataField>(field.GetId(), rect.left, rect.top, rect.right, rect.bottom,
+                                           field.GetAttr(), field.GetAttrLength(), field.GetType(),
+                                           field.GetFlag());
+}
+
+std::unique_ptr<CAcfPackedFieldList> CopyFieldList(const CAcfPackedFieldList& fields) {
+    auto copy = std::make_unique<CAcfPackedFieldList>();
+    for (int position = 1; position <= fields.GetCount(); ++position) {
+        std::unique_ptr<CAcfDataField> field = CopyField(*fields.GetAt(position));
+        copy->Append(field.get());
+        static_cast<void>(field.release());
+    }
+    return copy;
+}
+
+// A coded row takes at least one byte, and a wide row at least one 11-bit code per 2560 pixels, so the
+// bytes left bound the image: a short file cannot make the reader allocate a huge bitmap.
+bool ImageFits(LONG width, LONG height, std::size_t bytesLeft) {
+    const long long perRow = std::max<long long>(1, static_cast<long long>(width) / 2560 * 11 / 8);
+    return width > 0 && height > 0 &&
+           static_cast<long long>(height) * perRow <= static_cast<long long>(bytesLeft);
+}
+
+bool HasMagic(const std::string& name, const char* magic) {
+    return name.compare(0, kRefMagicLength, magic) == 0;
+}
+
+}  // namespace
+
+CAcfRefForm::CAcfRefForm(std::string name) : m_name(std::move(name)) {}
+
+BOOL CAcfRefForm::LoadRef(const char* path) {
+    if (path == nullptr) {
+        return FALSE;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return FALSE;
+    }
+    return LoadRef(in);
+}
+
+BOOL CAcfRefForm::LoadRef(std::istream& in) {
+    std::vector<BYTE> bytes;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+        if (bytes.size() > kMaxFileBytes) {
+            return FALSE;
+        }
+    }
+    if (in.bad()) {
+        return FALSE;
+    }
+    ByteReader reader(bytes);
+    if (!reader.Tag(kFileTag) || !reader.Tag(kFormTag)) {
+        return FALSE;
+    }
+
+    auto lines = std::make_unique<AcfLineSet>();
+    LONG links = 0;
+    LONG horizontalCount = 0;
+    LONG verticalCount = 0;
+    LONG reserved = 0;
+    LONG nameLength = 0;
+    if (!reader.Int(lines->width) || !reader.Int(lines->height) || !reader.Int(lines->kind) ||
+        !reader.Int(links) || !reader.Int(links) || !reader.Int(horizontalCount) ||
+        !reader.Int(verticalCount) || !reader.Int(reserved) || !reader.Double(lines->zoom) ||
+        !reader.Int(nameLength)) {
+        return FALSE;
+    }
+    if (nameLength < 0 || static_cast<std::size_t>(nameLength) >= reader.Left()) {
+        return FALSE;
+    }
+    std::vector<char> nameBytes(static_cast<std::size_t>(nameLength) + 1);
+    reader.Bytes(nameBytes.data(), nameBytes.size());
+    std::string name(nameBytes.data(), strnlen(nameBytes.data(), nameBytes.size()));
+
+    const long long lineCount = static_cast<long long>(horizontalCount) + verticalCount;
+    if (horizontalCount < 0 || verticalCount < 0 ||
+        lineCount * static_cast<long long>(kLineTag.size() + kLineBytes) >
+            static_cast<long long>(reader.Left())) {
+        return FALSE;
+    }
+    for (int direction : {kAcfHorizontal, kAcfVertical}) {
+        const LONG count = direction == kAcfHorizontal ? horizontalCount : verticalCount;
+        AcfLineList& list = lines->Lines(direction);
+        list.resize(static_cast<std::size_t>(count));
+        for (AcfLine& line : list) {
+            if (!ReadLine(reader, line)) {
+                return FALSE;
+            }
+        }
+    }
+    // Older versions have their lines detected afresh; the lines of the others are used as stored.
+    if (!HasMagic(name, kRefMagic10) && !HasMagic(name, kRefMagic30) &&
+        (!LinesAreUsable(lines->horizontal) || !LinesAreUsable(lines->vertical))) {
+        return FALSE;
+    }
+
+    LONG fieldCount = 0;
+    if (!reader.Tag(kFieldsTag) || !reader.Int(fieldCount) || fieldCount < 0 ||
+        static_cast<long long>(fieldCount) * static_cast<long long>(kMinFieldBytes) >
+            static_cast<long long>(reader.Left())) {
+        return FALSE;
+    }
+    auto fields = std::make_unique<CAcfPackedFieldList>();
+    for (LONG i = 0; i < fieldCount; ++i) {
+        std::unique_ptr<CAcfDataField> field = ReadField(reader);
+        if (field == nullptr) {
+            return FALSE;
+        }
+        fields->Append(field.get());
+        static_cast<void>(field.release());
+    }
+
+    if (!std::isfinite(lines->zoom) || lines->zoom <= 0.0 ||
+        !ImageFits(lines->width, lines->height, reader.Left())) {
+        return FALSE;
+    }
+    auto bitmap = std::make_unique<AcfDib>();
+    SpanBuffer rows(reader.Rest());
+    std::istream rowStream(&rows);
+    if (!bitmap->ReadG3(rowStream, lines->width, lines->height)) {
+        return FALSE;
+    }
+    const double fitZoom = std::min(lines->zoom, 1.0);
+    if (!SetFullBitmap(std::move(bitmap), fitZoom)) {
+        return FALSE;
+    }
+    m_name = std::move(name);
+    m_lines = std::move(lines);
+    m_fields = std::move(fields);
+    return TRUE;
+}
+
+BOOL CAcfRefForm::SaveRef(const char* path) const {
+    const AcfDib* bitmap = GetBitmap(0);
+    if (path == nullptr || m_fields == nullptr || m_lines == nullptr || bitmap == nullptr ||
+        bitmap->GetSize() != CSize(m_lines->width, m_lines->height)) {
+        return FALSE;
+    }
+    std::ostringstream out(std::ios::binary);
+    ByteWriter writer(out);
+    writer.Tag(kFileTag);
+    writer.Tag(kFormTag);
+    writer.Int(m_lines->width);
+    writer.Int(m_lines->height);
+    writer.Int(m_lines->kind);
+    writer.Int(0);
+    writer.Int(0);
+    writer.Int(m_lines->HorizontalCount());
+    writer.Int(m_lines->VerticalCount());
+    writer.Int(0);
+    writer.Double(m_lines->zoom);
+    writer.Int(static_cast<LONG>(m_name.size()));
+    writer.Bytes(m_name.c_str(), m_name.size() + 1);
+    for (const AcfLineList* list : {&m_lines->horizontal, &m_lines->vertical}) {
+        for (const AcfLine& line : *list) {
+            WriteLine(writer, line);
+        }
+    }
+    writer.Tag(kFieldsTag);
+    writer.Int(m_fields->GetCount());
+    for (int position = 1; position <= m_fields->GetCount(); ++position) {
+        const CAcfDataField& field = *m_fields->GetAt(position);
+        const CRect rect = field.GetRect();
+        writer.Int(field.GetId());
+        writer.Tag(kRectTag);
+        writer.Int(rect.left);
+        writer.Int(rect.top);
+        writer.Int(rect.right);
+        writer.Int(rect.bottom);
+        writer.Tag(kRecordTag);
+        writer.Int(field.GetAttr() != nullptr ? field.GetAttrLength() : 0);
+        if (field.GetAttr() != nullptr) {
+            writer.Bytes(field.GetAttr(), static_cast<std::size_t>(field.GetAttrLength()));
+        }
+        writer.Int(field.GetType());
+        writer.Int(field.GetFlag());
+        if (field.GetType() == AcfFieldBarcode) {
+            const auto* barcode = dynamic_cast<const CAcfBarcodeField*>(&field);
+            writer.Int(barcode != nullptr ? barcode->GetBarcodeType() : 0);
+            writer.Int(barcode != nullptr ? barcode->GetBarcodeOption() : 0);
+        }
+    }
+    if (!bitmap->WriteG3(out, m_lines->width, m_lines->height) || !out) {
+        return FALSE;
+    }
+    // Written beside the target and renamed over it, so a failed write never leaves half a form.
+    const std::string text = out.str();
+    const std::string temp = std::string(path) + ".part";
+    {
+        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        file.close();
+        if (!file) {
+            std::remove(temp.c_str());
+            return FALSE;
+        }
+    }
+    if (std::rename(temp.c_str(), path) != 0) {
+        std::remove(temp.c_str());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CAcfRefForm::AnalyzeLines() {
+    if (!IsBilevel()) {
+        return FALSE;
+    }
+    m_lines.reset();
+    std::unique_ptr<AcfDib> image = CreateBlobImage();
+    if (image == nullptr) {
+        return FALSE;
+    }
+    auto lines = std::make_unique<AcfLineSet>();
+    if (!DetectFormLines(*image, kAnalysisSpan, kAnalysisStep, *lines)) {
+        return FALSE;
+    }
+    const CSize size = GetImageSize();
+    lines->width = size.cx;
+    lines->height = size.cy;
+    lines->zoom = GetFitZoom();
+    m_lines = std::move(lines);
+    return TRUE;
+}
+
+std::unique_ptr<CAcfRefInfo> CAcfRefForm::CreateRefInfo() const {
+    if (m_lines == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<CAcfRefInfo>(m_name, *m_lines);
+}
+
+std::unique_ptr<CAcfPackedFieldList> CAcfRefForm::CopyFields() const {
+    return m_fields != nullptr ? CopyFieldList(*m_fields) : nullptr;
+}
+
+void CAcfRefForm::SetFields(const CAcfPackedFieldList& fields) {
+    m_fields = CopyFieldList(fields);
+}
