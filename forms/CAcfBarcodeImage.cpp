@@ -1,0 +1,240 @@
+#include "forms/CAcfBarcodeImage.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <utility>
+
+#include "forms/AcfAttr.h"
+#include "forms/CAcfBlobAnalyzer.h"
+
+IMPLEMENT_DYNAMIC(CAcfBarcodeImage, CAcfDataImage)
+
+namespace {
+
+// Bars are components at least this many times as long as they are wide.
+constexpr double kBarElongation = 4.0;
+// The share of the bars' extent, on the side of the human-readable text, that the scan lines leave out.
+constexpr double kTextShare = 0.33;
+constexpr double kScanSteps = 7.0;
+// Room for a long barcode line, so that most extractions never grow the array.
+constexpr std::size_t kTypicalRuns = 256;
+
+// The bits of a byte that differ from a run of `ink`: set where the pixel has the other colour.
+unsigned OtherColour(BYTE byte, bool ink) {
+    return (ink ? ~unsigned{byte} : unsigned{byte}) & 0xFFu;
+}
+
+// The first column after `x` (at most `end`) whose pixel is not `ink`, walking the row byte by byte.
+LONG NextChangeRight(const BYTE* row, LONG x, LONG end, bool ink) {
+    LONG index = x / 8;
+    unsigned differs = OtherColour(row[index], ink) & (0xFFu >> (x % 8));
+    while (differs == 0) {
+        ++index;
+        if (index * 8 >= end) {
+            return end;
+        }
+        differs = OtherColour(row[index], ink);
+    }
+    return std::min(end, index * 8 + std::countl_zero(static_cast<BYTE>(differs)));
+}
+
+// The first column before `x` (at least `stop`) whose pixel is not `ink`, walking the row leftwards.
+LONG NextChangeLeft(const BYTE* row, LONG x, LONG stop, bool ink) {
+    LONG index = x / 8;
+    unsigned differs = OtherColour(row[index], ink) & (0xFFu << (7 - x % 8));
+    while (differs == 0) {
+        if (index * 8 <= stop + 1) {
+            return stop;
+        }
+        --index;
+        differs = OtherColour(row[index], ink);
+    }
+    return std::max(stop, index * 8 + 7 - std::countr_zero(differs));
+}
+
+}  // namespace
+
+// Builds the run array from stretches of one colour in reading order: paper before the first ink is
+// skipped, paper after the last ink dropped, and a line without ink leaves the single run 0.
+class CAcfBarcodeImage::RunCollector {
+  public:
+    explicit RunCollector(std::vector<DWORD>& runs) : runs_(runs) {
+        runs_.clear();
+        runs_.reserve(kTypicalRuns);
+    }
+
+    void Add(bool ink, LONG length) {
+        if (ink == inInk_) {
+            current_ += static_cast<DWORD>(length);
+        } else if (current_ != 0) {
+            runs_.push_back(current_);
+            inInk_ = ink;
+            current_ = static_cast<DWORD>(length);
+        }
+    }
+
+    void Finish() {
+        if (inInk_) {
+            runs_.push_back(current_);
+        }
+    }
+
+  private:
+    std::vector<DWORD>& runs_;
+    bool inInk_ = true;
+    DWORD current_ = 0;
+};
+
+CAcfBarcodeImage::CAcfBarcodeImage(LONG fieldId, std::vector<BYTE> bits, int width, int height,
+                                   int barcodeType, int orientation)
+    : CAcfDataImage(AcfFieldBarcode, fieldId, width, height, std::move(bits)),
+      m_orientation(orientation),
+      m_barcodeType(barcodeType) {}
+
+void CAcfBarcodeImage::PrepareScan() {
+    if (!m_barAreaSearched) {
+        FindBarArea();
+        m_barAreaSearched = true;
+    }
+    if (ValueStamp() != m_scanStamp || m_scanCounter >= kScanLines) {
+        m_scanStamp = ValueStamp();
+        m_scanCounter = 0;
+    }
+    ++m_scanCounter;
+    UpdateScanOffset();
+    ExtractRuns();
+}
+
+void CAcfBarcodeImage::FindBarArea() {
+    const CSize size = GetSize();
+    CAcfBlobAnalyzer analyzer;
+    if (!analyzer.Analyze(GetBits(), 1, 32, size.cx, size.cy, 0)) {
+        return;
+    }
+    RECT bounds{};
+    analyzer.KeepElongatedBounds(kBarElongation, bounds);
+    if (analyzer.GetBlobCount() == 0) {
+        return;
+    }
+    m_barArea = bounds;
+    const auto cutX = static_cast<LONG>(kTextShare * (m_barArea.right - m_barArea.left));
+    const auto cutY = static_cast<LONG>(kTextShare * (m_barArea.bottom - m_barArea.top));
+    switch (m_orientation) {
+        case kLeftToRight:
+            m_barArea.bottom -= cutY;
+            break;
+        case kBottomToTop:
+            m_barArea.right -= cutX;
+            break;
+        case kRightToLeft:
+            m_barArea.top += cutY;
+            break;
+        case kTopToBottom:
+            m_barArea.left += cutX;
+            break;
+        default:
+            break;
+    }
+}
+
+void CAcfBarcodeImage::UpdateScanOffset() {
+    LONG extent = 0;
+    if (m_orientation == kLeftToRight || m_orientation == kRightToLeft) {
+        extent = m_barArea.bottom - m_barArea.top;
+    } else if (m_orientation == kBottomToTop || m_orientation == kTopToBottom) {
+        extent = m_barArea.right - m_barArea.left;
+    }
+    m_scanOffset = static_cast<LONG>(m_scanCounter * (extent / kScanSteps));
+}
+
+void CAcfBarcodeImage::ExtractRuns() {
+    RunCollector runs(m_runs);
+    switch (m_orientation) {
+        case kLeftToRight:
+            RunsLeftToRight(runs);
+            break;
+        case kBottomToTop:
+            RunsBottomToTop(runs);
+            break;
+        case kRightToLeft:
+            RunsRightToLeft(runs);
+            break;
+        case kTopToBottom:
+            RunsTopToBottom(runs);
+            break;
+        default:
+            break;
+    }
+    runs.Finish();
+}
+
+LONG CAcfBarcodeImage::ScanRow() const {
+    const LONG row = m_barArea.top + m_scanOffset;
+    return row >= 0 && row < GetSize().cy ? row : -1;
+}
+
+LONG CAcfBarcodeImage::ScanColumn() const {
+    const LONG column = m_barArea.left + m_scanOffset;
+    return column >= 0 && column < GetSize().cx ? column : -1;
+}
+
+const BYTE* CAcfBarcodeImage::Row(LONG y) const {
+    return GetBits() + static_cast<std::size_t>(y) * static_cast<std::size_t>(GetRowBytes());
+}
+
+bool CAcfBarcodeImage::IsInk(LONG x, LONG y) const {
+    return (Row(y)[x / 8] >> (7 - x % 8)) & 1;
+}
+
+void CAcfBarcodeImage::RunsLeftToRight(RunCollector& runs) const {
+    const LONG y = ScanRow();
+    if (y < 0) {
+        return;
+    }
+    const LONG end = std::min(m_barArea.right, GetSize().cx - 1) + 1;
+    for (LONG x = std::max<LONG>(m_barArea.left, 0); x < end;) {
+        const bool ink = IsInk(x, y);
+        const LONG next = NextChangeRight(Row(y), x, end, ink);
+        runs.Add(ink, next - x);
+        x = next;
+    }
+}
+
+void CAcfBarcodeImage::RunsRightToLeft(RunCollector& runs) const {
+    const LONG y = ScanRow();
+    if (y < 0) {
+        return;
+    }
+    const LONG stop = std::max<LONG>(m_barArea.left, 0) - 1;
+    for (LONG x = std::min(m_barArea.right, GetSize().cx - 1); x > stop;) {
+        const bool ink = IsInk(x, y);
+        const LONG next = NextChangeLeft(Row(y), x, stop, ink);
+        runs.Add(ink, x - next);
+        x = next;
+    }
+}
+
+// Columns are read one pixel short of the bar area: bottom to top leaves out its top row, top to bottom
+// its bottom row, so the last bar of a vertical line reads one pixel narrower than it is printed.
+void CAcfBarcodeImage::RunsBottomToTop(RunCollector& runs) const {
+    const LONG x = ScanColumn();
+    if (x < 0) {
+        return;
+    }
+    const LONG stop = std::max<LONG>(m_barArea.top, -1);
+    for (LONG y = std::min(m_barArea.bottom, GetSize().cy - 1); y > stop; --y) {
+        runs.Add(IsInk(x, y), 1);
+    }
+}
+
+void CAcfBarcodeImage::RunsTopToBottom(RunCollector& runs) const {
+    const LONG x = ScanColumn();
+    if (x < 0) {
+        return;
+    }
+    const LONG end = std::min(m_barArea.bottom, GetSize().cy);
+    for (LONG y = std::max<LONG>(m_barArea.top, 0); y < end; ++y) {
+        runs.Add(IsInk(x, y), 1);
+    }
+}

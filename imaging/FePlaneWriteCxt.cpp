@@ -1,0 +1,9 @@
+#include "imaging/FePlaneWriteCxt.h"
+
+#include "imaging/FeWriteContext.h"
+
+void FePlaneWriteCxt::open(std::int32_t) {}
+
+FePlaneReadCxt* FePlaneWriteCxt::sourcePlane() const {
+    return owner_ != nullptr ? owner_->sourcePlaneOf(planeIndex_) : nullptr;
+}
