@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "forms/AcfHough.h"
+#include "forms/AcfLineMatch.h"
 #include "forms/CAcfBlobAnalyzer.h"
 #include "forms/CAcfForm.h"
 
@@ -208,9 +209,79 @@ void HoughA4(benchmark::State& state) {
     state.counters["vertical"] = set.VerticalCount();
 }
 
+// One direction of a 200 dpi scan against its 300 dpi reference at the fit zoom: the reference's lines
+// unevenly spaced as on a dense ruled form, the scan's shifted by 9 pixels and turned a quarter of a degree,
+// one line in twenty lost and as many extra lines between the others. The tolerance is the smallest spacing,
+// as registration caps it.
+struct LinesToMatch {
+    explicit LinesToMatch(int count) {
+        std::mt19937 random(2132);
+        LONG distance = 40;
+        for (int i = 0; i < count; ++i) {
+            distance += 8 + static_cast<LONG>(random() % 9);
+            reference.push_back(Line(distance, 90.0));
+        }
+        for (std::size_t i = 0; i < reference.size(); ++i) {
+            const auto scanned = static_cast<LONG>(reference[i].distance * (2.0 / 3.0) + 9);
+            if (i % 20 == 13) {
+                document.push_back(Line(scanned - 3, 90.25));
+            }
+            if (i % 20 != 7) {
+                document.push_back(Line(scanned, 90.25));
+                ++kept;
+            }
+        }
+        tolerance = std::min(SmallestSpacing(reference), SmallestSpacing(document));
+    }
+
+    static AcfLine Line(LONG distance, double angle) {
+        AcfLine line;
+        line.distance = distance;
+        line.angle = angle;
+        return line;
+    }
+    static LONG SmallestSpacing(const AcfLineList& lines) {
+        LONG smallest = 1000;
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            smallest = std::min(smallest, lines[i].distance - lines[i - 1].distance);
+        }
+        return smallest;
+    }
+
+    AcfLineList reference;
+    AcfLineList document;
+    LONG tolerance = 0;
+    LONG kept = 0;
+};
+
+void MatchLines(benchmark::State& state) {
+    LinesToMatch lines(static_cast<int>(state.range(0)));
+    double cosine = 0.0;
+    double sine = 0.0;
+    double angle = 0.0;
+    AcfLinePairs pairs;
+    // Nearly every kept line paired, 9 scan pixels back and the quarter degree found, or the timing is of
+    // something else.
+    MatchLineSets(lines.reference, lines.document, cosine, sine, angle, 1.5, lines.tolerance);
+    const LONG paired = CollectLinePairs(lines.reference, lines.document, pairs, kAcfHorizontal);
+    if (paired < lines.kept * 9 / 10 || std::fabs(sine + 9.0) > 1.0 || angle != 0.25) {
+        state.SkipWithError("the scan's lines were not matched with the reference's");
+        return;
+    }
+    for (auto _ : state) {
+        const double score =
+            MatchLineSets(lines.reference, lines.document, cosine, sine, angle, 1.5, lines.tolerance);
+        benchmark::DoNotOptimize(score);
+        benchmark::DoNotOptimize(CollectLinePairs(lines.reference, lines.document, pairs, kAcfHorizontal));
+    }
+    state.counters["paired"] = paired;
+    state.counters["tolerance"] = lines.tolerance;
+}
+
 }  // namespace
 
 BENCHMARK(LabelPage)->Name("BM_LabelPage/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadPage)->Name("BM_LoadPageLevels/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BlobImage)->Name("BM_BlobImage/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(HoughA4)->Name("BM_HoughA4/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(MatchLines)->Name("BM_MatchLines/ours")->Arg(20)->Arg(80)->Arg(150)->Unit(benchmark::kMicrosecond);

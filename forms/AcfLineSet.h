@@ -15,8 +15,8 @@ struct AcfLine {
     LONG y1 = 0;
     LONG x2 = 0;
     LONG y2 = 0;
-    LONG mark = 0;   // 0 when detected; line matching sets -1 on the lines it pairs
-    LONG state = 0;  // 0 detected, 1 synthesised across another line
+    LONG mark = 0;   // 0 when detected; scratch of the current trial while lines are matched
+    LONG state = 0;  // 0 detected, 1 synthesised; after matching, -1 on the lines that were paired
     bool operator==(const AcfLine&) const = default;
 };
 
@@ -27,7 +27,7 @@ inline constexpr int kAcfHorizontal = 1;
 inline constexpr int kAcfVertical = 2;
 
 struct AcfLineSet {
-    LONG width = 0;   // of the full-size form image
+    LONG width = 0;  // of the full-size form image
     LONG height = 0;
     // How many lines of each direction were detected before any were synthesised: 0 h > 0 and v = 0;
     // 1 h = 0 and v > 0; 2 h > 1 and v = 1; 3 h = 1 and v > 1; 4 h = 1 and v = 1; 5 h > 1 and v > 1.
@@ -39,7 +39,9 @@ struct AcfLineSet {
     LONG HorizontalCount() const { return static_cast<LONG>(horizontal.size()); }
     LONG VerticalCount() const { return static_cast<LONG>(vertical.size()); }
     AcfLineList& Lines(int direction) { return direction == kAcfHorizontal ? horizontal : vertical; }
-    const AcfLineList& Lines(int direction) const { return direction == kAcfHorizontal ? horizontal : vertical; }
+    const AcfLineList& Lines(int direction) const {
+        return direction == kAcfHorizontal ? horizontal : vertical;
+    }
     bool operator==(const AcfLineSet&) const = default;
 };
 
