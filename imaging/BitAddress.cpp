@@ -111,38 +111,37 @@ void copyBitRun(BitAddress src, BitAddress dst, std::int64_t n) {
     }
 }
 
-void setBitRun(BitAddress address, std::int64_t n) {
+namespace {
+
+// Sets (ink) or clears every bit of a run; the whole bytes in between in one memset.
+template <bool kSet>
+void FillBitRun(BitAddress address, std::int64_t n) {
     if (n <= 0) {
         return;
     }
+    auto apply = [](BYTE& byte, BYTE mask) {
+        byte = static_cast<BYTE>(kSet ? (byte | mask) : (byte & ~mask));
+    };
     BYTE* p = address.pointer();
     const int bit = address.bit();
     if (bit + n <= 8) {
-        *p |= kBitTailMask[bit] & kBitHeadMask[bit + n];
+        apply(*p, static_cast<BYTE>(kBitTailMask[bit] & kBitHeadMask[bit + n]));
         return;
     }
-    *p++ |= kBitTailMask[bit];
+    apply(*p++, kBitTailMask[bit]);
     n -= 8 - bit;
-    std::memset(p, 0xFF, static_cast<std::size_t>(n / 8));
+    std::memset(p, kSet ? 0xFF : 0x00, static_cast<std::size_t>(n / 8));
     if (n % 8 != 0) {
-        p[n / 8] |= kBitHeadMask[n % 8];
+        apply(p[n / 8], kBitHeadMask[n % 8]);
     }
 }
 
+}  // namespace
+
+void setBitRun(BitAddress address, std::int64_t n) {
+    FillBitRun<true>(address, n);
+}
+
 void clearBitRun(BitAddress address, std::int64_t n) {
-    if (n <= 0) {
-        return;
-    }
-    BYTE* p = address.pointer();
-    const int bit = address.bit();
-    if (bit + n <= 8) {
-        *p &= static_cast<BYTE>(~(kBitTailMask[bit] & kBitHeadMask[bit + n]));
-        return;
-    }
-    *p++ &= static_cast<BYTE>(~kBitTailMask[bit]);
-    n -= 8 - bit;
-    std::memset(p, 0x00, static_cast<std::size_t>(n / 8));
-    if (n % 8 != 0) {
-        p[n / 8] &= kBitTailMask[n % 8];
-    }
+    FillBitRun<false>(address, n);
 }
