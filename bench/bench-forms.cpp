@@ -1,6 +1,7 @@
 // Labelling the connected components of a whole page is the first step of reading every scan, and a
 // noisy page has hundreds of thousands of them.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <random>
@@ -11,7 +12,9 @@
 #include "forms/AcfHough.h"
 #include "forms/AcfLineMatch.h"
 #include "forms/CAcfBlobAnalyzer.h"
+#include "forms/CAcfDocForm.h"
 #include "forms/CAcfForm.h"
+#include "forms/CAcfRefForm.h"
 
 namespace {
 
@@ -278,6 +281,87 @@ void MatchLines(benchmark::State& state) {
     state.counters["tolerance"] = lines.tolerance;
 }
 
+// Registering a filled-in A4 scan of the ruled form, shifted by a few pixels, and cutting out its 30
+// fields: what loading every scan costs after its image is decoded.
+void RegisterA4(benchmark::State& state) {
+    const RuledForm blank;
+    CAcfRefForm reference("Vorlatix3.6:Ruled");
+    if (!reference.LoadImageBits(RuledForm::kWidth, RuledForm::kHeight, blank.bits.data(),
+                                 RuledForm::kStride) ||
+        !reference.AnalyzeLines()) {
+        state.SkipWithError("the reference has no lines");
+        return;
+    }
+    const std::unique_ptr<CAcfRefInfo> info = reference.CreateRefInfo();
+    std::vector<std::unique_ptr<CAcfDataField>> fields;
+    CObList list;
+    RuledForm filled;
+    for (int i = 0; i < 30; ++i) {
+        const int left = RuledForm::kLeft + (i % 6) * 3 * RuledForm::kBoxWidth + 20;
+        const int top = RuledForm::kTop + (i / 6) * 5 * RuledForm::kBoxHeight + 50;
+        fields.push_back(std::make_unique<CAcfDataField>(i + 1, CRect(left, top, left + 60, top + 50),
+                                                         std::nullopt, i % 3 == 0 ? 1 : 2, 0));
+        list.AddTail(fields.back().get());
+        if (i % 2 == 0) {
+            filled.Fill(left + 15, top + 10, 30, 30);
+        }
+    }
+    // The page lies 6 pixels to the right of and 4 below where the reference has it.
+    std::vector<BYTE> scan(filled.bits.size(), 0);
+    for (int y = 4; y < RuledForm::kHeight; ++y) {
+        for (int x = 6; x < RuledForm::kWidth; ++x) {
+            const int from = x - 6;
+            if (filled.bits[std::size_t{RuledForm::kStride} * (y - 4) + from / 8] & (0x80u >> (from % 8))) {
+                scan[std::size_t{RuledForm::kStride} * y + x / 8] |= static_cast<BYTE>(0x80u >> (x % 8));
+            }
+        }
+    }
+
+    using Clock = std::chrono::steady_clock;
+    auto milliseconds = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
+    CAcfDocForm document(*info);
+    const auto loadStart = Clock::now();
+    const BOOL loaded =
+        document.LoadImageBits(RuledForm::kWidth, RuledForm::kHeight, scan.data(), RuledForm::kStride);
+    const auto blobStart = Clock::now();
+    const std::unique_ptr<AcfDib> blob = loaded ? document.CreateBlobImage() : nullptr;
+    const auto houghStart = Clock::now();
+    const BOOL analyzed = blob != nullptr ? document.AnalyzeLines(*blob, 6) : FALSE;
+    const auto registerStart = Clock::now();
+    const std::unique_ptr<AcfRegResult> result = analyzed ? document.Register(6, TRUE, TRUE) : nullptr;
+    const auto cutOutStart = Clock::now();
+    const std::optional<CAcfDocForm::FieldImages> images =
+        result != nullptr ? document.ExtractFieldImages(list) : std::nullopt;
+    const auto end = Clock::now();
+    if (result == nullptr || result->GetSimilarity() < 0.9 || result->IsRotated() ||
+        std::abs(result->GetOffset().x + 6) > 3 || std::abs(result->GetOffset().y - 4) > 3 || !images ||
+        images->size() != fields.size()) {
+        state.SkipWithError("the scan was not registered against its reference");
+        return;
+    }
+    const double levels = milliseconds(loadStart, blobStart);
+    const double blobImage = milliseconds(blobStart, houghStart);
+    const double hough = milliseconds(houghStart, registerStart);
+    // Register makes the blob image and measures the lines again (twice, with the turned scan), so its
+    // matching is what remains of it.
+    const double matching = milliseconds(registerStart, cutOutStart) - blobImage - 2 * hough;
+
+    for (auto _ : state) {
+        const std::unique_ptr<AcfRegResult> again = document.Register(6, TRUE, TRUE);
+        std::optional<CAcfDocForm::FieldImages> cut = document.ExtractFieldImages(list);
+        benchmark::DoNotOptimize(again.get());
+        benchmark::DoNotOptimize(cut);
+    }
+    state.counters["levels_ms"] = levels;
+    state.counters["blob_ms"] = blobImage;
+    state.counters["hough_ms"] = hough;
+    state.counters["matching_ms"] = matching;
+    state.counters["cutout_ms"] = milliseconds(cutOutStart, end);
+    state.counters["similarity"] = result->GetSimilarity();
+}
+
 }  // namespace
 
 BENCHMARK(LabelPage)->Name("BM_LabelPage/ours")->Unit(benchmark::kMillisecond);
@@ -285,3 +369,4 @@ BENCHMARK(LoadPage)->Name("BM_LoadPageLevels/ours")->Unit(benchmark::kMillisecon
 BENCHMARK(BlobImage)->Name("BM_BlobImage/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(HoughA4)->Name("BM_HoughA4/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(MatchLines)->Name("BM_MatchLines/ours")->Arg(20)->Arg(80)->Arg(150)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RegisterA4)->Name("BM_RegisterA4/ours")->Unit(benchmark::kMillisecond);

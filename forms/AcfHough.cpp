@@ -8,6 +8,8 @@
 #include <limits>
 #include <new>
 
+#include "forms/AcfTruncate.h"
+
 namespace {
 
 constexpr int kMaxSpan = 180;
@@ -17,22 +19,6 @@ constexpr long long kMaxCounters = 32LL * 1024 * 1024;
 
 bool IsDirection(int direction) {
     return direction == kAcfHorizontal || direction == kAcfVertical;
-}
-
-// Truncation toward zero of a value that may be NaN, infinite or beyond LONG, which a plain conversion
-// would make undefined: NaN gives 0 and anything beyond the range its nearest end. Stored angles near 0 or
-// 180 degrees divide by a sine or tangent close to 0, so callers still check the result against the image.
-LONG Truncated(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= 2147483648.0) {
-        return std::numeric_limits<LONG>::max();
-    }
-    if (value <= -2147483649.0) {
-        return std::numeric_limits<LONG>::min();
-    }
-    return static_cast<LONG>(value);
 }
 
 // Extent along the lines (A) and across them (B).

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "forms/AcfHough.h"
+#include "forms/AcfTruncate.h"
 
 namespace {
 
@@ -20,25 +21,9 @@ bool IsDirection(int direction) {
     return direction == kAcfHorizontal || direction == kAcfVertical;
 }
 
-// Truncation toward zero for every double, where a plain conversion of NaN or of a value beyond LONG would
-// be undefined: NaN gives 0 and anything beyond the range its nearest end. Scaled distances pass through
-// here, and a scale or a distance from a damaged file can make them anything.
-LONG TruncatedToLong(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= 2147483648.0) {
-        return std::numeric_limits<LONG>::max();
-    }
-    if (value <= -2147483649.0) {
-        return std::numeric_limits<LONG>::min();
-    }
-    return static_cast<LONG>(value);
-}
-
 // Not the nearest integer for negative values (-2.7 gives -2): distances measured before were rounded so.
 LONG Rounded(double value) {
-    return TruncatedToLong(value + 0.5);
+    return Truncated(value + 0.5);
 }
 
 bool IsWithin(LONG distance, long long position, long long tolerance) {
