@@ -1,0 +1,3 @@
+#include "forms/CAcfRecognizer.h"
+
+IMPLEMENT_DYNAMIC(CAcfRecognizer, CObject)

@@ -1,0 +1,117 @@
+#include "forms/CAcfTwoWidthReco.h"
+
+#include <algorithm>
+
+IMPLEMENT_DYNAMIC(CAcfTwoWidthReco, CAcfBarcodeReco)
+
+namespace {
+
+constexpr BYTE kNarrow = 0;
+constexpr BYTE kWide = 1;
+
+}  // namespace
+
+void CAcfTwoWidthReco::Begin() {
+    m_accumulated.Empty();
+    m_classes.clear();
+    CAcfBarcodeReco::Begin();
+}
+
+CString CAcfTwoWidthReco::Recognize(CAcfDataImage* image) {
+    const CAcfBarcodeImage* barcode = AsBarcodeImage(image);
+    if (barcode == nullptr) {
+        return CString();
+    }
+    return RecognizeRuns(barcode->GetRuns());
+}
+
+CString CAcfTwoWidthReco::RecognizeRuns(std::span<const DWORD> runs) {
+    const int length = CheckCount(runs.size());
+    if (length <= 0) {
+        return CString();
+    }
+    // A line of another length belongs to another symbol, or is broken: what was gathered cannot be
+    // completed from it.
+    if (!m_accumulated.IsEmpty() && m_accumulated.GetLength() != length) {
+        m_accumulated.Empty();
+        return CString();
+    }
+    if (!SplitWidths(runs)) {
+        return CString();
+    }
+    Classify(runs);
+    if (!CheckStart() || !CheckStop()) {
+        return CString();
+    }
+    const CString line = DecodeAll();
+    if (line.GetLength() != length || !Merge(line)) {
+        return CString();
+    }
+    return Result(m_accumulated);
+}
+
+int CAcfTwoWidthReco::CountWide(std::size_t first, std::size_t count, std::size_t step) const {
+    int wide = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t element = first + i * step;
+        if (element < m_classes.size() && m_classes[element] == kWide) {
+            ++wide;
+        }
+    }
+    return wide;
+}
+
+int CAcfTwoWidthReco::FindPattern(std::span<const std::string_view> patterns, std::size_t first,
+                                  std::size_t step) const {
+    for (std::size_t index = 0; index < patterns.size(); ++index) {
+        const std::string_view pattern = patterns[index];
+        if (pattern.empty() || first + (pattern.size() - 1) * step >= m_classes.size()) {
+            continue;
+        }
+        bool same = true;
+        for (std::size_t i = 0; i < pattern.size() && same; ++i) {
+            same = (pattern[i] == '1') == (m_classes[first + i * step] == kWide);
+        }
+        if (same) {
+            return static_cast<int>(index);
+        }
+    }
+    return -1;
+}
+
+BOOL CAcfTwoWidthReco::SplitWidths(std::span<const DWORD> runs) {
+    std::vector<DWORD> sorted(runs.begin(), runs.end());
+    std::sort(sorted.begin(), sorted.end());
+    DWORD largestGap = 0;
+    for (std::size_t k = 0; k + 1 < sorted.size(); ++k) {
+        const DWORD gap = sorted[k + 1] - sorted[k];
+        if (gap > largestGap) {
+            largestGap = gap;
+            m_wideMin = sorted[k + 1];
+        }
+    }
+    return largestGap > 0 ? TRUE : FALSE;
+}
+
+void CAcfTwoWidthReco::Classify(std::span<const DWORD> runs) {
+    m_classes.resize(runs.size());
+    std::transform(runs.begin(), runs.end(), m_classes.begin(),
+                   [this](DWORD width) { return width >= m_wideMin ? kWide : kNarrow; });
+}
+
+BOOL CAcfTwoWidthReco::Merge(const CString& line) {
+    if (line.Find(kUnread) < 0) {
+        m_accumulated = line;
+        return TRUE;
+    }
+    if (m_accumulated.IsEmpty()) {
+        m_accumulated = line;
+        return FALSE;
+    }
+    for (int i = 0; i < m_accumulated.GetLength(); ++i) {
+        if (m_accumulated[i] == kUnread) {
+            m_accumulated.SetAt(i, line[i]);
+        }
+    }
+    return m_accumulated.Find(kUnread) < 0 ? TRUE : FALSE;
+}

@@ -1,0 +1,62 @@
+// The shared work of the two-width symbologies, in which every bar and space is narrow or wide: split
+// the widths of a scan line at the largest gap between them, check the start and stop patterns, read the
+// characters by their narrow/wide patterns, and fill the characters one line could not read from the
+// lines that follow, until the text is complete. Each symbology supplies its counts, patterns and check.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "forms/CAcfBarcodeReco.h"
+
+class CAcfTwoWidthReco : public CAcfBarcodeReco {
+    DECLARE_DYNAMIC(CAcfTwoWidthReco)
+
+  public:
+    // Stands for a character not read yet.
+    static constexpr char kUnread = '~';
+
+    // Empties what earlier recognitions gathered.
+    void Begin() override;
+    CString Recognize(CAcfDataImage* image) override;
+    // One scan line of widths (ink, paper, ..., ink): the text once it is complete, else empty text.
+    CString RecognizeRuns(std::span<const DWORD> runs);
+
+    // Characters read so far in this recognition, with kUnread where a character is still missing.
+    const CString& GetAccumulatedText() const { return m_accumulated; }
+
+  protected:
+    explicit CAcfTwoWidthReco(int barcodeType) : CAcfBarcodeReco(barcodeType) {}
+
+    // The length of the text that a line of `runs` elements carries, or 0 when no symbol has that many.
+    virtual int CheckCount(std::size_t runs) const = 0;
+    virtual BOOL CheckStart() const = 0;
+    virtual BOOL CheckStop() const = 0;
+    // The line's characters, kUnread where an element pattern is not one of the symbology's.
+    virtual CString DecodeAll() const = 0;
+    // What a complete text gives the caller (start, stop and check characters off); empty text when
+    // its check fails.
+    virtual CString Result(const CString& text) const = 0;
+
+    std::size_t GetRunCount() const { return m_classes.size(); }
+    // Wide elements among `count` elements from `first`, every `step`-th one.
+    int CountWide(std::size_t first, std::size_t count, std::size_t step = 1) const;
+    // The index of the first pattern ('0' narrow, '1' wide) that the elements from `first`, every
+    // `step`-th one, spell; -1 for none or when the elements run past the line.
+    int FindPattern(std::span<const std::string_view> patterns, std::size_t first,
+                    std::size_t step = 1) const;
+
+  private:
+    // The wide minimum: the upper width of the first largest gap between sorted widths. FALSE when all
+    // widths are equal, as there is then nothing to tell narrow from wide.
+    BOOL SplitWidths(std::span<const DWORD> runs);
+    void Classify(std::span<const DWORD> runs);
+    // Fills the unread characters from the line; TRUE when the text is complete.
+    BOOL Merge(const CString& line);
+
+    CString m_accumulated;
+    DWORD m_wideMin = 0;
+    std::vector<BYTE> m_classes;  // 0 narrow, 1 wide, one per element of the current line
+};

@@ -1,0 +1,77 @@
+#include "forms/CAcfCodabarReco.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "forms/CAcfRecognizerSet.h"
+#include "tests/forms/ZintBarcode.h"
+
+namespace {
+
+constexpr int kZintCodabar = 18;
+
+// As for Code 39, the 2:1 widths with one pixel of ink gain or loss are evenly spaced and every line is
+// refused. A column read leaves the last bar a pixel short, which breaks the tie at 4 pixels with gain
+// when that bar is narrow (stops A, C and D; B ends in a wide bar).
+bool Readable(int module, int inkGain, int orientation, bool narrowLastBar) {
+    const bool column =
+        orientation == CAcfBarcodeImage::kBottomToTop || orientation == CAcfBarcodeImage::kTopToBottom;
+    return inkGain == 0 || (inkGain == 1 && module == 4 && column && narrowLastBar);
+}
+
+}  // namespace
+
+TEST(CAcfCodabarReco, ReadsZintSymbolsAtEveryModuleAndDirection) {
+    struct Case {
+        std::string data;
+        bool withCheck;  // zint adds the check character
+        int fieldType;
+        std::string text;
+        std::string zbarText;  // empty: not asked
+    };
+    const std::vector<Case> cases = {
+        {"A123456B", false, 17, "123456", "A123456B"},
+        // Without a check character the symbol fails the check rather than give a wrong text.
+        {"A123456B", false, 18, "", ""},
+        {"A123456B", true, 17, "123456-", "A123456-B"},
+        {"A123456B", true, 18, "123456", ""},
+        // A field that asks for any type is read by the plain recogniser first, check character kept.
+        {"A123456B", true, 0, "123456-", ""},
+        {"A0123456789-$:/.+B", false, 17, "0123456789-$:/.+", "A0123456789-$:/.+B"},
+        // Start, one character, stop: 23 runs.
+        {"C5D", false, 17, "5", ""},
+        // The other characters add up to 48, so the check character is "0".
+        {"A88A", true, 18, "88", "A880A"},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        const std::vector<bool> modules =
+            ZintModules(folder, kZintCodabar, c.data,
+                        c.withCheck ? std::vector<std::string>{"--vers=1"} : std::vector<std::string>{});
+        ASSERT_FALSE(modules.empty()) << c.data;
+        for (int module = 2; module <= 4; ++module) {
+            for (int gain = -1; gain <= 1; ++gain) {
+                for (int orientation = 0; orientation < 4; ++orientation) {
+                    const PrintedBarcode print = PrintBarcode(modules, module, gain, orientation);
+                    CAcfBarcodeImage image = FieldImage(print, c.fieldType, orientation);
+                    CAcfRecognizerSet set;
+                    ASSERT_TRUE(set.AddBarcodeRecognizer(17));
+                    ASSERT_TRUE(set.AddBarcodeRecognizer(18));
+                    EXPECT_EQ(std::string(set.Recognize(&image).View()),
+                              Readable(module, gain, orientation, c.data.back() != 'B') ? c.text : "")
+                        << c.data << " type " << c.fieldType << ", module " << module << ", gain " << gain
+                        << ", orientation " << orientation;
+                }
+                if (c.zbarText.empty()) {
+                    continue;
+                }
+                const std::string peer =
+                    ZbarText(folder, PrintBarcode(modules, module, gain, 0), {"-Scodabar.enable"});
+                // zbarimg reads every one of these prints, start and stop characters included.
+                EXPECT_EQ(peer, c.zbarText) << c.data << ", module " << module << ", gain " << gain;
+            }
+        }
+    }
+}

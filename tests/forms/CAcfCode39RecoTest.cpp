@@ -1,0 +1,179 @@
+#include "forms/CAcfCode39Reco.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "forms/CAcfRecognizerSet.h"
+#include "tests/forms/ZintBarcode.h"
+
+namespace {
+
+constexpr int kZintCode39 = 8;
+
+using Runs = std::vector<DWORD>;
+
+// The widths of a symbol's bars and spaces at `module` pixels per module.
+Runs RunsOf(const std::vector<bool>& modules, DWORD module) {
+    Runs runs;
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        if (i == 0 || modules[i] != modules[i - 1]) {
+            runs.push_back(0);
+        }
+        runs.back() += module;
+    }
+    return runs;
+}
+
+class Code39Runs : public ::testing::Test {
+  protected:
+    // The runs of zint's Code 39 symbol for `data` at 3 pixels per module (narrow 3, wide 6).
+    Runs Symbol(const std::string& data, bool withCheck = false) {
+        return RunsOf(
+            ZintModules(folder_, kZintCode39, data,
+                        withCheck ? std::vector<std::string>{"--vers=1"} : std::vector<std::string>{}),
+            3);
+    }
+
+    TempFolder folder_;
+};
+
+// Character i of a line: its nine elements start at run 10 i.
+void Narrow(Runs& runs, std::size_t character, std::size_t element) {
+    runs[character * 10 + element] = 3;
+}
+void Widen(Runs& runs, std::size_t character, std::size_t element) {
+    runs[character * 10 + element] = 6;
+}
+
+// Reads the lines one after another in one recognition and answers each line's text.
+std::vector<std::string> ReadLines(CAcfCode39Reco& reco, const std::vector<Runs>& lines) {
+    std::vector<std::string> texts;
+    reco.Begin();
+    for (const Runs& line : lines) {
+        texts.emplace_back(reco.RecognizeRuns(line).View());
+    }
+    reco.End();
+    return texts;
+}
+
+}  // namespace
+
+TEST_F(Code39Runs, CountsStartStopAndCharacters) {
+    const Runs one = Symbol("0");
+    ASSERT_EQ(one.size(), 29u);
+    Runs shorter(one.begin(), one.end() - 1);
+    Runs longer = one;
+    longer.insert(longer.end(), {3, 3});
+    longer.pop_back();
+    Runs noStop = one;
+    Widen(noStop, 2, 0);
+    Runs allEqual(29, 4);
+    Runs innerStar = Symbol("A0B");
+    std::copy(innerStar.begin(), innerStar.begin() + 9, innerStar.begin() + 20);
+
+    CAcfCode39Reco plain(false);
+    CAcfCode39Reco checked(true);
+    EXPECT_EQ(ReadLines(plain, {one, shorter, longer, noStop, allEqual}),
+              (std::vector<std::string>{"0", "", "", "", ""}));
+    EXPECT_EQ(ReadLines(plain, {innerStar}), (std::vector<std::string>{"A*B"}));
+    EXPECT_EQ(ReadLines(checked, {innerStar}), (std::vector<std::string>{""}));
+}
+
+TEST_F(Code39Runs, FillsUnreadCharactersFromLaterLines) {
+    const Runs clean = Symbol("A1B");
+    Runs twoWide = clean;  // "1" loses a wide element
+    Narrow(twoWide, 2, 0);
+    Runs fourWide = clean;  // "B" gains one
+    Widen(fourWide, 3, 1);
+    const Runs other = Symbol("XYZ");
+    const Runs longer = Symbol("A1B2");
+
+    CAcfCode39Reco reco(false);
+    EXPECT_EQ(ReadLines(reco, {twoWide, fourWide}), (std::vector<std::string>{"", "A1B"}));
+    EXPECT_EQ(reco.GetAccumulatedText(), "*A1B*");
+    // A clean line replaces what was gathered.
+    EXPECT_EQ(ReadLines(reco, {twoWide, other}), (std::vector<std::string>{"", "XYZ"}));
+    // A line of another length discards what was gathered and is refused itself, so the next line
+    // starts afresh and cannot complete the text alone.
+    EXPECT_EQ(ReadLines(reco, {twoWide, longer, fourWide}), (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(reco.GetAccumulatedText(), "*A1~*");
+    // Both lines miss the same character.
+    EXPECT_EQ(ReadLines(reco, {twoWide, twoWide}), (std::vector<std::string>{"", ""}));
+}
+
+TEST_F(Code39Runs, VerifiesTheModulo43Check) {
+    const Runs withL = Symbol("AB", true);
+    Runs wrongCheck = withL;  // "L" printed as "A"
+    std::copy(withL.begin() + 10, withL.begin() + 19, wrongCheck.begin() + 30);
+
+    CAcfCode39Reco plain(false);
+    CAcfCode39Reco checked(true);
+    EXPECT_EQ(ReadLines(plain, {withL, wrongCheck}), (std::vector<std::string>{"ABL", "ABA"}));
+    EXPECT_EQ(ReadLines(checked, {withL, wrongCheck}), (std::vector<std::string>{"AB", ""}));
+    EXPECT_EQ(ReadLines(checked, {Symbol("A1B2C3")}), (std::vector<std::string>{""}));
+}
+
+// With bars and spaces of 2:1 widths, one pixel of ink gain or loss spaces the four widths evenly
+// (at 4 pixels per module: spaces 3 and 7, bars 5 and 9), so the single split at the first largest gap
+// falls between narrow spaces and narrow bars and every line is refused. Only a column read, which
+// leaves the last bar a pixel short, breaks the tie at 4 pixels with gain (3, 4, 5, 7, 9).
+bool Readable(int module, int inkGain, int orientation) {
+    const bool column =
+        orientation == CAcfBarcodeImage::kBottomToTop || orientation == CAcfBarcodeImage::kTopToBottom;
+    return inkGain == 0 || (inkGain == 1 && module == 4 && column);
+}
+
+TEST(CAcfCode39Reco, ReadsZintSymbolsAtEveryModuleAndDirection) {
+    struct Case {
+        std::string data;
+        bool withCheck;  // zint adds the check character
+        int fieldType;   // the barcode type the field asks for
+        std::string text;
+        std::string zbarText;  // what zbarimg reads from the same prints; empty: not asked
+    };
+    const std::string alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%";
+    const std::vector<Case> cases = {
+        {"A1B2C3", false, 13, "A1B2C3", "A1B2C3"},
+        // Without its check character the symbol fails the check rather than give a wrong text.
+        {"A1B2C3", false, 14, "", ""},
+        {"AB", true, 13, "ABL", "ABL"},
+        {"AB", true, 14, "AB", ""},
+        // A field that asks for any type is read by the plain recogniser first, check character kept.
+        {"AB", true, 0, "ABL", ""},
+        // The values 0 to 42 add up to a multiple of 43: the check character is "0".
+        {alphabet, true, 14, alphabet, alphabet + "0"},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        const std::vector<bool> modules =
+            ZintModules(folder, kZintCode39, c.data,
+                        c.withCheck ? std::vector<std::string>{"--vers=1"} : std::vector<std::string>{});
+        ASSERT_FALSE(modules.empty()) << c.data;
+        for (int module = 2; module <= 4; ++module) {
+            for (int gain = -1; gain <= 1; ++gain) {
+                for (int orientation = 0; orientation < 4; ++orientation) {
+                    const PrintedBarcode print = PrintBarcode(modules, module, gain, orientation);
+                    CAcfBarcodeImage image = FieldImage(print, c.fieldType, orientation);
+                    CAcfRecognizerSet set;
+                    ASSERT_TRUE(set.AddBarcodeRecognizer(13));
+                    ASSERT_TRUE(set.AddBarcodeRecognizer(14));
+                    EXPECT_EQ(std::string(set.Recognize(&image).View()),
+                              Readable(module, gain, orientation) ? c.text : "")
+                        << c.data << " type " << c.fieldType << ", module " << module << ", gain " << gain
+                        << ", orientation " << orientation;
+                }
+                if (c.zbarText.empty()) {
+                    continue;
+                }
+                const std::string peer = ZbarText(folder, PrintBarcode(modules, module, gain, 0));
+                if (gain == 0) {
+                    EXPECT_EQ(peer, c.zbarText) << c.data << ", module " << module;
+                } else if (!peer.empty()) {
+                    EXPECT_EQ(peer, c.zbarText) << c.data << ", module " << module << ", gain " << gain;
+                }
+            }
+        }
+    }
+}

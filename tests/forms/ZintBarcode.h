@@ -1,0 +1,34 @@
+// Barcodes made by zint for the recogniser tests: the modules of a one-row symbol, printed as a field
+// image at a module width in pixels, with ink gain or loss, quiet zones and a reading direction, and a
+// peer reader's text for the same print.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "forms/CAcfBarcodeImage.h"
+#include "tests/forms/TestProgram.h"
+
+// Dark (true) and light modules from the first bar to the last, as `zint --dump` encodes the symbol;
+// empty when zint fails.
+std::vector<bool> ZintModules(const TempFolder& folder, int symbology, const std::string& data,
+                              const std::vector<std::string>& options = {});
+
+// The symbol printed for a field image.
+struct PrintedBarcode {
+    int width = 0;
+    int height = 0;
+    std::vector<BYTE> bits;  // field-image rows: top row first, 32-bit aligned, a set bit is ink
+};
+
+// Bars `module` pixels per module and 70 pixels tall between quiet zones ten modules wide. Every bar is
+// `inkGain` pixels wider (narrower when negative) at its trailing edge, as ink that spreads or fails to
+// take. The print is turned so that reading in `orientation` crosses the bars from first to last.
+PrintedBarcode PrintBarcode(const std::vector<bool>& modules, int module, int inkGain, int orientation);
+
+CAcfBarcodeImage FieldImage(const PrintedBarcode& print, int barcodeType, int orientation);
+
+// What zbarimg reads from the print (saved as a PBM file), empty when it reads nothing. `options` are
+// zbarimg's, for example to enable a symbology it leaves off by default.
+std::string ZbarText(const TempFolder& folder, const PrintedBarcode& print,
+                     const std::vector<std::string>& options = {});
