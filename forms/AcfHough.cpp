@@ -239,22 +239,6 @@ bool HasInkAcross(const AcfDib& image, int direction, long long along, long long
     return false;
 }
 
-// The lines of one direction: peaks, then the search again at their most frequent angle.
-AcfLineList DetectDirection(const AcfDib& image, int direction, int span, double step, int threshold) {
-    const CSize size = image.GetSize();
-    const std::unique_ptr<AcfHoughAccumulator> accumulator = HoughFromDib(image, direction, span, step);
-    if (accumulator == nullptr) {
-        return {};
-    }
-    AcfLineList peaks = FindPeakLines(*accumulator, size.cx, size.cy, threshold, direction);
-    if (peaks.empty()) {
-        return {};
-    }
-    const double angle = ModeAngle(peaks);
-    FreeLineList(peaks);
-    return FindPeakLinesAtAngle(*accumulator, size.cx, size.cy, threshold, direction, angle);
-}
-
 }  // namespace
 
 bool AcfHoughAccumulator::IsConsistent() const {
@@ -527,6 +511,21 @@ BOOL FreeLineList(AcfLineList& lines) {
     return TRUE;
 }
 
+AcfLineList DetectLines(const AcfDib& image, int direction, int span, double step, int threshold) {
+    const CSize size = image.GetSize();
+    const std::unique_ptr<AcfHoughAccumulator> accumulator = HoughFromDib(image, direction, span, step);
+    if (accumulator == nullptr) {
+        return {};
+    }
+    AcfLineList peaks = FindPeakLines(*accumulator, size.cx, size.cy, threshold, direction);
+    if (peaks.empty()) {
+        return {};
+    }
+    const double angle = ModeAngle(peaks);
+    FreeLineList(peaks);
+    return FindPeakLinesAtAngle(*accumulator, size.cx, size.cy, threshold, direction, angle);
+}
+
 BOOL DetectFormLines(const AcfDib& image, int span, double step, AcfLineSet& set) {
     const CSize size = image.GetSize();
     if (image.GetBits() == nullptr || image.GetBitCount() != 1 || size.cx <= 0 || size.cy <= 0) {
@@ -534,9 +533,8 @@ BOOL DetectFormLines(const AcfDib& image, int span, double step, AcfLineSet& set
     }
     const int width = size.cx;
     const int height = size.cy;
-    AcfLineList horizontal =
-        DetectDirection(image, kAcfHorizontal, span, step, static_cast<int>(width * 0.3));
-    AcfLineList vertical = DetectDirection(image, kAcfVertical, span, step, static_cast<int>(height * 0.3));
+    AcfLineList horizontal = DetectLines(image, kAcfHorizontal, span, step, static_cast<int>(width * 0.3));
+    AcfLineList vertical = DetectLines(image, kAcfVertical, span, step, static_cast<int>(height * 0.3));
     const LONG kind =
         AcfLineSetKind(static_cast<LONG>(horizontal.size()), static_cast<LONG>(vertical.size()));
     if (kind < 0) {

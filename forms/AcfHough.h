@@ -80,6 +80,10 @@ void AppendLine(AcfLineList& lines, const AcfLine& line);
 // FALSE for an empty list.
 BOOL FreeLineList(AcfLineList& lines);
 
+// The lines of one direction of a line-detection image: the peaks, then the search again at their most
+// frequent angle, with the given threshold.
+AcfLineList DetectLines(const AcfDib& image, int direction, int span, double step, int threshold);
+
 // The lines of a form's line-detection image, as the reference and the document form both measure them:
 // both directions, the search repeated at each direction's most frequent angle, the set's kind, the
 // single line of a kind-2 or kind-3 set replaced by cross lines, and the end points. Fills the set's kind

@@ -127,26 +127,12 @@ std::unique_ptr<AcfLineSet> CAcfDocForm::DetectLines(const AcfDib& blob, int spa
     const LONG referenceKind = m_referenceLines != nullptr ? m_referenceLines->kind : 5;
     const bool searchHorizontal = referenceKind != 1 && referenceKind != 3;
     const bool searchVertical = referenceKind != 0 && referenceKind != 2;
-    auto detect = [&](int direction, int threshold) -> AcfLineList {
-        const std::unique_ptr<AcfHoughAccumulator> accumulator =
-            HoughFromDib(blob, direction, span, kHoughStep);
-        if (accumulator == nullptr) {
-            return {};
-        }
-        AcfLineList peaks = FindPeakLines(*accumulator, size.cx, size.cy, threshold, direction);
-        if (peaks.empty()) {
-            return {};
-        }
-        const double angle = ModeAngle(peaks);
-        FreeLineList(peaks);
-        return FindPeakLinesAtAngle(*accumulator, size.cx, size.cy, threshold, direction, angle);
-    };
     auto lines = std::make_unique<AcfLineSet>();
     if (searchHorizontal) {
-        lines->horizontal = detect(kAcfHorizontal, Truncated(0.3 * size.cx));
+        lines->horizontal = ::DetectLines(blob, kAcfHorizontal, span, kHoughStep, Truncated(0.3 * size.cx));
     }
     if (searchVertical) {
-        lines->vertical = detect(kAcfVertical, Truncated(0.3 * size.cy));
+        lines->vertical = ::DetectLines(blob, kAcfVertical, span, kHoughStep, Truncated(0.3 * size.cy));
     }
     const LONG kind = AcfLineSetKind(lines->HorizontalCount(), lines->VerticalCount());
     if (kind < 0) {
