@@ -9,10 +9,6 @@
 // quarter of the way along it, {"3": "ABC-123"} prints a barcode of the field's symbology and orientation,
 // made by zint.
 // --seed N draws the marks with a small, repeatable unsteadiness, as a hand would.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -34,9 +30,8 @@
 #include "forms/CAcfFieldList.h"
 #include "tools/PbmImage.h"
 #include "tools/RefDescription.h"
+#include "tools/RunProgram.h"
 #include "tools/ScanTransform.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -215,58 +210,6 @@ std::optional<Symbology> SymbologyOf(int barcodeType) {
     }
 }
 
-// A folder of our own under the system's temporary folder, removed with everything in it.
-class TemporaryFolder {
-  public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "mkscan-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw Failure{"cannot make a temporary folder"};
-        }
-        m_path = pattern;
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-
-    std::string Path(const char* name) const { return (m_path / name).string(); }
-
-  private:
-    fs::path m_path;
-};
-
-// Runs a program found on the path with its output and errors in files, without a shell: the arguments
-// come from the fill file as they are. Answers the exit status, or -1 when it could not run.
-int RunProgram(const std::vector<std::string>& arguments, const std::string& outputPath,
-               const std::string& errorPath) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) {
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The rows of modules in zint's dump: hexadecimal digits, four modules each, the first bar leftmost.
 std::vector<std::vector<bool>> ParseDump(const std::string& dump) {
     std::vector<std::vector<bool>> rows;
@@ -293,14 +236,14 @@ std::vector<std::vector<bool>> ParseDump(const std::string& dump) {
 }
 
 std::vector<std::vector<bool>> MakeModules(const Symbology& symbology, const std::string& text, LONG id) {
-    const TemporaryFolder folder;
+    const TempFolder folder("mkscan");
     std::vector<std::string> arguments{"zint", "--barcode=" + std::to_string(symbology.zint), "--notext",
                                        "--dump", "--data=" + text};
     if (symbology.withCheck) {
         arguments.push_back("--vers=1");
     }
-    const std::string dumpPath = folder.Path("dump.txt");
-    const std::string errorPath = folder.Path("errors.txt");
+    const std::string dumpPath = folder.Path("dump.txt").string();
+    const std::string errorPath = folder.Path("errors.txt").string();
     const int status = RunProgram(arguments, dumpPath, errorPath);
     if (status < 0) {
         throw Failure{"cannot run zint for field " + std::to_string(id) + " (is it installed?)"};

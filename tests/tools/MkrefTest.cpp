@@ -1,7 +1,3 @@
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,39 +7,21 @@
 
 #include "forms/CAcfRefForm.h"
 #include "tools/PbmImage.h"
-
-extern char** environ;
+#include "tools/RunProgram.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // Runs mkref with the given arguments and answers its exit status.
-int RunMkref(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv{const_cast<char*>(VORLATIX_MKREF)};
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawn(&child, VORLATIX_MKREF, nullptr, nullptr, argv.data(), environ) != 0) {
-        return -1;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int RunMkref(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), VORLATIX_MKREF);
+    return RunProgram(arguments);
 }
 
 class MkrefTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "mkref-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    std::string Path(const char* name) const { return (folder_ / name).string(); }
+    std::string Path(const char* name) const { return folder_.Path(name).string(); }
 
     // A 500 x 400 blank form with three ruled rows and two ruled columns.
     std::string WriteForm() const {
@@ -74,7 +52,7 @@ class MkrefTest : public ::testing::Test {
         return path;
     }
 
-    fs::path folder_;
+    TempFolder folder_{"mkref"};
 };
 
 }  // namespace

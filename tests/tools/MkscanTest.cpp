@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "tools/PbmImage.h"
+#include "tools/RunProgram.h"
 #include "tools/ScanTransform.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -215,31 +210,6 @@ TEST(ScanTransformTest, InkGainsOrLosesOnePixel) {
 
 namespace {
 
-// Runs a program (found on the path) with its output and errors captured; answers its exit status.
-int RunProgram(const std::vector<std::string>& arguments, const std::string& outputPath,
-               const std::string& errorPath) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A blank 600 x 400 form in a frame: a check box, a printed line for a linear mark, room for a barcode,
 // a data field, a field whose barcode type only takes digits and one that overhangs the form.
 constexpr RECT kBox{50, 50, 80, 80};
@@ -260,9 +230,6 @@ constexpr const char* kFields = R"({"name": "Vorlatix3.6:Scan", "fields": [
 class MkscanTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "mkscan-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
         form_ = MakeBlankPbm(600, 400);
         FillRect(form_, RECT{20, 20, 580, 22});
         FillRect(form_, RECT{20, 378, 580, 380});
@@ -276,9 +243,7 @@ class MkscanTest : public ::testing::Test {
         ASSERT_TRUE(WritePbm(Path("form.pbm"), form_));
         WriteText("fields.json", kFields);
     }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    std::string Path(const char* name) const { return (folder_ / name).string(); }
+    std::string Path(const char* name) const { return folder_.Path(name).string(); }
 
     void WriteText(const char* name, const std::string& text) const { std::ofstream(Path(name)) << text; }
 
@@ -306,7 +271,7 @@ class MkscanTest : public ::testing::Test {
         return scan.value_or(PbmImage{});
     }
 
-    fs::path folder_;
+    TempFolder folder_{"mkscan-test"};
     PbmImage form_;
 };
 
