@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <type_traits>
+
+#include "imagefiles/FePlaneCodecTable.h"
 
 // fromLink turns a node back into its context, which is sound only for a standard-layout class whose
 // first member is the node.
@@ -10,11 +13,15 @@ static_assert(std::is_standard_layout_v<FeContext>);
 static_assert(offsetof(FeContext, link) == 0);
 
 FeContext::FeContext(FeList& contexts) {
+    auto codecs = std::make_unique<FePlaneCodecTable>();
+    registerAllPlaneCodecs(*codecs);
+    planeCodecs = codecs.release();
     setDefaultIOKind(feDefaultIOKind);
     contexts.pushBack(link);
 }
 
 FeContext::~FeContext() {
+    delete planeCodecs;
     tileRing.clear();
     link.unlink();
 }

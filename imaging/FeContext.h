@@ -1,6 +1,6 @@
 // The state that every object of the library shares: memory accounting, the ring of live tiles, swap
-// settings, the progress callback and the file-access kind for files opened by name. One context is
-// current per process; the library's start-up makes it (FeLibrary.h).
+// settings, the progress callback, the file-access kind for files opened by name and the codec registry.
+// One context is current per process; the library's start-up makes it (FeLibrary.h).
 #pragma once
 
 #include <array>
@@ -9,6 +9,8 @@
 
 #include "imaging/FeConstants.h"
 #include "imaging/FeList.h"
+
+class FePlaneCodecTable;
 
 // Called with the number of rows still to come; a non-zero answer asks the work to stop.
 using FeProgressCallback = int (*)(std::int32_t rowsToCome);
@@ -50,4 +52,8 @@ class FeContext {
     bool swapEnabled = false;
     FeProgressCallback progressCallback = nullptr;
     std::array<char, feIOKindSize> ioKind{};
+    // Made with the built-in codecs registered; readers add the codecs of their format modules. Owned
+    // through a plain pointer, deleted with the context: a unique_ptr member would cost the class its
+    // standard layout, on which fromLink relies.
+    FePlaneCodecTable* planeCodecs = nullptr;
 };
