@@ -7,9 +7,14 @@
 #include "forms/CAcfBarcodeReco.h"
 #include "forms/CAcfCheckBoxReco.h"
 #include "forms/CAcfCodabarReco.h"
+#include "forms/CAcfCode128Reco.h"
 #include "forms/CAcfCode39Reco.h"
+#include "forms/CAcfEAN13Reco.h"
+#include "forms/CAcfEAN8Reco.h"
 #include "forms/CAcfInt2of5Reco.h"
 #include "forms/CAcfLinearMarkReco.h"
+#include "forms/CAcfUPCAReco.h"
+#include "forms/CAcfUPCEReco.h"
 
 namespace {
 
@@ -23,6 +28,10 @@ std::unique_ptr<CAcfRecognizer> MakeBarcodeRecognizer(int barcodeType) {
             return std::make_unique<CAcfCode39Reco>(false);
         case CAcfCode39Reco::kCheckedType:
             return std::make_unique<CAcfCode39Reco>(true);
+        case CAcfCode128Reco::kType:
+            return std::make_unique<CAcfCode128Reco>(false);
+        case CAcfCode128Reco::kCheckedType:
+            return std::make_unique<CAcfCode128Reco>(true);
         case CAcfCodabarReco::kType:
             return std::make_unique<CAcfCodabarReco>(false);
         case CAcfCodabarReco::kCheckedType:
@@ -31,6 +40,30 @@ std::unique_ptr<CAcfRecognizer> MakeBarcodeRecognizer(int barcodeType) {
             return std::make_unique<CAcfInt2of5Reco>(false);
         case CAcfInt2of5Reco::kCheckedType:
             return std::make_unique<CAcfInt2of5Reco>(true);
+        case CAcfUPCAReco::kType:
+            return std::make_unique<CAcfUPCAReco>();
+        case CAcfUPCAS2Reco::kType:
+            return std::make_unique<CAcfUPCAS2Reco>();
+        case CAcfUPCAS5Reco::kType:
+            return std::make_unique<CAcfUPCAS5Reco>();
+        case CAcfUPCEReco::kType:
+            return std::make_unique<CAcfUPCEReco>();
+        case CAcfUPCES2Reco::kType:
+            return std::make_unique<CAcfUPCES2Reco>();
+        case CAcfUPCES5Reco::kType:
+            return std::make_unique<CAcfUPCES5Reco>();
+        case CAcfEAN13Reco::kType:
+            return std::make_unique<CAcfEAN13Reco>();
+        case CAcfEAN13S2Reco::kType:
+            return std::make_unique<CAcfEAN13S2Reco>();
+        case CAcfEAN13S5Reco::kType:
+            return std::make_unique<CAcfEAN13S5Reco>();
+        case CAcfEAN8Reco::kType:
+            return std::make_unique<CAcfEAN8Reco>();
+        case CAcfEAN8S2Reco::kType:
+            return std::make_unique<CAcfEAN8S2Reco>();
+        case CAcfEAN8S5Reco::kType:
+            return std::make_unique<CAcfEAN8S5Reco>();
         default:
             return nullptr;
     }

@@ -115,6 +115,8 @@ TEST_F(Code39Runs, VerifiesTheModulo43Check) {
     EXPECT_EQ(ReadLines(checked, {Symbol("A1B2C3")}), (std::vector<std::string>{""}));
 }
 
+namespace {
+
 // With bars and spaces of 2:1 widths, one pixel of ink gain or loss spaces the four widths evenly
 // (at 4 pixels per module: spaces 3 and 7, bars 5 and 9), so the single split at the first largest gap
 // falls between narrow spaces and narrow bars and every line is refused. Only a column read, which
@@ -124,6 +126,8 @@ bool Readable(int module, int inkGain, int orientation) {
         orientation == CAcfBarcodeImage::kBottomToTop || orientation == CAcfBarcodeImage::kTopToBottom;
     return inkGain == 0 || (inkGain == 1 && module == 4 && column);
 }
+
+}  // namespace
 
 TEST(CAcfCode39Reco, ReadsZintSymbolsAtEveryModuleAndDirection) {
     struct Case {

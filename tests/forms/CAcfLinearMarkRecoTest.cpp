@@ -10,7 +10,7 @@
 
 #include "forms/CAcfLinearMarkImage.h"
 #include "forms/CAcfRecognizerSet.h"
-#include "tests/forms/TestProgram.h"
+#include "tools/RunProgram.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "forms/CAcfBarcodeImage.h"
-#include "tests/forms/TestProgram.h"
+#include "tools/RunProgram.h"
 
 // Dark (true) and light modules from the first bar to the last, as `zint --dump` encodes the symbol;
 // empty when zint fails.

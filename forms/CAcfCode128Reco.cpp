@@ -1,0 +1,310 @@
+#include "forms/CAcfCode128Reco.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <numeric>
+#include <string_view>
+
+IMPLEMENT_DYNAMIC(CAcfCode128Reco, CAcfBarcodeReco)
+
+namespace {
+
+constexpr std::size_t kDataValues = 103;  // 0 to 102; the start symbols follow
+constexpr DWORD kStartA = 103;
+constexpr DWORD kShift = 98;
+constexpr DWORD kCodeC = 99;
+constexpr DWORD kCodeB = 100;
+constexpr DWORD kCodeA = 101;
+constexpr DWORD kModulus = 103;
+
+constexpr std::size_t kSymbolRuns = 6;
+constexpr std::size_t kStopRuns = 7;
+constexpr int kSymbolModules = 11;
+constexpr BYTE kWidestRun = 4;
+// Start, the check symbol, stop.
+constexpr std::size_t kFewestRuns = kSymbolRuns + kSymbolRuns + kStopRuns;
+
+// Module widths of the symbols 0 to 105 (105 being start C), bar first, one decimal digit a run.
+constexpr std::array<int, kDataValues + 3> kPatterns = {
+    212222, 222122, 222221, 121223, 121322, 131222, 122213, 122312, 132212, 221213, 221312, 231212,
+    112232, 122132, 122231, 113222, 123122, 123221, 223211, 221132, 221231, 213212, 223112, 312131,
+    311222, 321122, 321221, 312212, 322112, 322211, 212123, 212321, 232121, 111323, 131123, 131321,
+    112313, 132113, 132311, 211313, 231113, 231311, 112133, 112331, 132131, 113123, 113321, 133121,
+    313121, 211331, 231131, 213113, 213311, 213131, 311123, 311321, 331121, 312113, 312311, 332111,
+    314111, 221411, 431111, 111224, 111422, 121124, 121421, 141122, 141221, 112214, 112412, 122114,
+    122411, 142112, 142211, 241211, 221114, 413111, 241112, 134111, 111242, 121142, 121241, 114212,
+    124112, 124211, 411212, 421112, 421211, 212141, 214121, 412121, 111143, 111341, 131141, 114113,
+    114311, 411113, 411311, 113141, 114131, 311141, 411131, 211412, 211214, 211232,
+};
+constexpr std::array<BYTE, kStopRuns> kStopPattern = {2, 3, 3, 1, 1, 1, 2};
+
+// Six runs of one to four modules each, as a number in base 4: the index into kValueOfKey.
+constexpr std::size_t kKeys = 4096;
+
+constexpr std::array<BYTE, kKeys> MakeValueOfKey() {
+    std::array<BYTE, kKeys> values{};
+    values.fill(static_cast<BYTE>(CAcfCode128Reco::kUnknown));
+    for (std::size_t value = 0; value < kPatterns.size(); ++value) {
+        std::size_t key = 0;
+        for (int digits = kPatterns[value], divisor = 100000; divisor > 0; divisor /= 10) {
+            key = key * 4 + static_cast<std::size_t>(digits / divisor % 10 - 1);
+        }
+        values[key] = static_cast<BYTE>(value);
+    }
+    return values;
+}
+constexpr std::array<BYTE, kKeys> kValueOfKey = MakeValueOfKey();
+
+// The value of six module counts, start symbols included; kUnknown for any other counts. Only counts
+// of one to four modules make a key, so that no count of a damaged line indexes past the table.
+DWORD LookUp(std::span<const BYTE> modules) {
+    std::size_t key = 0;
+    for (const BYTE count : modules) {
+        if (count < 1 || count > kWidestRun) {
+            return CAcfCode128Reco::kUnknown;
+        }
+        key = key * 4 + (count - 1U);
+    }
+    return kValueOfKey[key];
+}
+
+// Texts of the values in the three code sets. Function and switch symbols have bracketed names and
+// set A's control characters their two-letter names; none of them is data.
+using TextTable = std::array<std::string_view, kDataValues>;
+
+// ASCII 32 (space) to 126 (tilde).
+constexpr std::string_view kPrintable =
+    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+constexpr std::array<std::string_view, 32> kControlNames = {
+    "NU", "SH", "SX", "EX", "ET", "EQ", "AK", "BL", "BS", "HT", "LF", "VT", "FF", "CR", "SO", "SI",
+    "DL", "D1", "D2", "D3", "D4", "NK", "SY", "EB", "CN", "EM", "SB", "EC", "FS", "GS", "RS", "US",
+};
+constexpr std::array<std::string_view, 7> kSpecialsA = {"<F3>", "<F2>", "<SH>", "<C>", "<B>", "<F4>", "<F1>"};
+constexpr std::array<std::string_view, 7> kSpecialsB = {"<F3>", "<F2>", "<SH>", "<C>", "<F4>", "<A>", "<F1>"};
+constexpr std::array<std::string_view, 3> kSpecialsC = {"<B>", "<A>", "<F1>"};
+
+constexpr std::array<char, 200> MakeDigitPairs() {
+    std::array<char, 200> pairs{};
+    for (std::size_t value = 0; value < 100; ++value) {
+        pairs[2 * value] = static_cast<char>('0' + value / 10);
+        pairs[2 * value + 1] = static_cast<char>('0' + value % 10);
+    }
+    return pairs;
+}
+constexpr std::array<char, 200> kDigitPairs = MakeDigitPairs();
+
+constexpr TextTable MakeSetA() {
+    TextTable texts{};
+    for (std::size_t value = 0; value < 64; ++value) {
+        texts[value] = kPrintable.substr(value, 1);
+    }
+    std::copy(kControlNames.begin(), kControlNames.end(), texts.begin() + 64);
+    std::copy(kSpecialsA.begin(), kSpecialsA.end(), texts.begin() + 96);
+    return texts;
+}
+
+constexpr TextTable MakeSetB() {
+    TextTable texts{};
+    for (std::size_t value = 0; value < 95; ++value) {
+        texts[value] = kPrintable.substr(value, 1);
+    }
+    texts[95] = "<DEL>";
+    std::copy(kSpecialsB.begin(), kSpecialsB.end(), texts.begin() + 96);
+    return texts;
+}
+
+constexpr TextTable MakeSetC() {
+    TextTable texts{};
+    for (std::size_t value = 0; value < 100; ++value) {
+        texts[value] = std::string_view(kDigitPairs.data() + 2 * value, 2);
+    }
+    std::copy(kSpecialsC.begin(), kSpecialsC.end(), texts.begin() + 100);
+    return texts;
+}
+
+constexpr std::array<TextTable, 3> kTexts = {MakeSetA(), MakeSetB(), MakeSetC()};
+// Values below these are data in sets A, B and C.
+constexpr std::array<DWORD, 3> kDataLimits = {64, 95, 100};
+
+}  // namespace
+
+CAcfCode128Reco::CAcfCode128Reco(bool withCheck) : CAcfBarcodeReco(withCheck ? kCheckedType : kType) {}
+
+void CAcfCode128Reco::Begin() {
+    m_text.Empty();
+    m_accumulated.clear();
+    m_symbolCount = 0;
+    CAcfBarcodeReco::Begin();
+}
+
+CString CAcfCode128Reco::Recognize(CAcfDataImage* image) {
+    const CAcfBarcodeImage* barcode = AsBarcodeImage(image);
+    if (barcode == nullptr) {
+        return CString();
+    }
+    return RecognizeRuns(barcode->GetRuns());
+}
+
+CString CAcfCode128Reco::RecognizeRuns(std::span<const DWORD> runs) {
+    if (!CheckCount(runs.size()) || !ComputeModule(runs)) {
+        return CString();
+    }
+    Quantize(runs);
+    if (!CheckStart() || !CheckStop()) {
+        return CString();
+    }
+    DecodeSymbols();
+    Merge();
+    if (!BuildText()) {
+        return CString();
+    }
+    return m_text;
+}
+
+BOOL CAcfCode128Reco::CheckCount(std::size_t runs) {
+    if (runs < kFewestRuns || (runs - kSymbolRuns - kStopRuns) % kSymbolRuns != 0) {
+        return FALSE;
+    }
+    m_symbolCount = (runs - kSymbolRuns - kStopRuns) / kSymbolRuns;
+    // A line of another length belongs to another symbol, or is broken: what was gathered cannot be
+    // completed from it.
+    if (!m_accumulated.empty() && m_accumulated.size() != m_symbolCount) {
+        m_accumulated.clear();
+        return FALSE;
+    }
+    m_moduleWidth = 0.0F;
+    m_modules.resize(runs);
+    m_lineValues.resize(m_symbolCount);
+    return TRUE;
+}
+
+// Whatever they encode, the symbols between start and stop are eleven modules each, so their total width
+// gives the module width, and the ink a bar gains is what the space beside it loses.
+BOOL CAcfCode128Reco::ComputeModule(std::span<const DWORD> runs) {
+    const std::uint64_t symbolWidth =
+        std::accumulate(runs.begin() + kSymbolRuns, runs.end() - kStopRuns, std::uint64_t{0});
+    if (symbolWidth == 0) {
+        return FALSE;
+    }
+    m_moduleWidth = static_cast<float>(symbolWidth) / static_cast<float>(kSymbolModules * m_symbolCount);
+    return TRUE;
+}
+
+void CAcfCode128Reco::Quantize(std::span<const DWORD> runs) {
+    // A run this wide belongs to no symbol; capping it keeps the conversion defined.
+    constexpr float kTooWide = 255.0F;
+    std::transform(runs.begin(), runs.end(), m_modules.begin(), [this](DWORD width) {
+        const float modules = static_cast<float>(width) / m_moduleWidth + 0.5F;
+        return modules < kTooWide ? static_cast<BYTE>(modules) : static_cast<BYTE>(kTooWide);
+    });
+}
+
+BOOL CAcfCode128Reco::CheckStart() {
+    const DWORD start = LookUp(std::span<const BYTE>(m_modules).first(kSymbolRuns));
+    if (start < kStartA || start == kUnknown) {
+        return FALSE;
+    }
+    m_startValue = start;
+    m_startSet = static_cast<CodeSet>(start - kStartA);
+    return TRUE;
+}
+
+BOOL CAcfCode128Reco::CheckStop() const {
+    return std::equal(kStopPattern.begin(), kStopPattern.end(), m_modules.end() - kStopRuns) ? TRUE : FALSE;
+}
+
+void CAcfCode128Reco::DecodeSymbols() {
+    const std::span<const BYTE> modules(m_modules);
+    for (std::size_t i = 0; i < m_symbolCount; ++i) {
+        m_lineValues[i] = DecodeSymbol(modules.subspan(kSymbolRuns * (i + 1), kSymbolRuns));
+    }
+}
+
+DWORD CAcfCode128Reco::DecodeSymbol(std::span<const BYTE> modules) {
+    if (std::accumulate(modules.begin(), modules.end(), 0) != kSymbolModules) {
+        return kUnknown;
+    }
+    const DWORD value = LookUp(modules);
+    return value < kDataValues ? value : kUnknown;
+}
+
+void CAcfCode128Reco::Merge() {
+    if (m_accumulated.empty()) {
+        m_accumulated = m_lineValues;
+        return;
+    }
+    for (std::size_t i = 0; i < m_symbolCount; ++i) {
+        if (m_accumulated[i] == kUnknown) {
+            m_accumulated[i] = m_lineValues[i];
+        }
+    }
+}
+
+BOOL CAcfCode128Reco::BuildText() {
+    if (!IsComplete()) {
+        return FALSE;
+    }
+    if (!VerifyCheck() && (!TakeCurrentValues() || !VerifyCheck())) {
+        return FALSE;
+    }
+    FollowCodeSets();
+    AppendDataText();
+    return TRUE;
+}
+
+BOOL CAcfCode128Reco::IsComplete() const {
+    return m_accumulated.size() == m_symbolCount &&
+                   std::find(m_accumulated.begin(), m_accumulated.end(), kUnknown) == m_accumulated.end()
+               ? TRUE
+               : FALSE;
+}
+
+BOOL CAcfCode128Reco::VerifyCheck() const {
+    std::uint64_t sum = m_startValue;
+    for (std::size_t i = 0; i + 1 < m_accumulated.size(); ++i) {
+        sum += (i + 1) * std::uint64_t{m_accumulated[i]};
+    }
+    return sum % kModulus == m_accumulated.back() ? TRUE : FALSE;
+}
+
+BOOL CAcfCode128Reco::TakeCurrentValues() {
+    BOOL changed = FALSE;
+    for (std::size_t i = 0; i < m_symbolCount; ++i) {
+        if (m_lineValues[i] != kUnknown && m_lineValues[i] != m_accumulated[i]) {
+            m_accumulated[i] = m_lineValues[i];
+            changed = TRUE;
+        }
+    }
+    return changed;
+}
+
+void CAcfCode128Reco::FollowCodeSets() {
+    m_symbolSets.resize(m_symbolCount);
+    CodeSet set = m_startSet;
+    for (std::size_t i = 0; i < m_symbolCount; ++i) {
+        const bool shifted = set != kSetC && i > 0 && m_accumulated[i - 1] == kShift;
+        m_symbolSets[i] = shifted ? (set == kSetA ? kSetB : kSetA) : set;
+        // The switch to the set a symbol already is in is FNC4 in sets A and B, and switches nothing.
+        const DWORD value = m_accumulated[i];
+        if (value == kCodeC && set != kSetC) {
+            set = kSetC;
+        } else if (value == kCodeB && set != kSetB) {
+            set = kSetB;
+        } else if (value == kCodeA && set != kSetA) {
+            set = kSetA;
+        }
+    }
+}
+
+void CAcfCode128Reco::AppendDataText() {
+    m_text.Empty();
+    for (std::size_t i = 0; i + 1 < m_symbolCount; ++i) {
+        const BYTE set = m_symbolSets[i];
+        const DWORD value = m_accumulated[i];
+        if (value < kDataLimits[set]) {
+            const std::string_view text = kTexts[set][value];
+            m_text += CString(text);
+        }
+    }
+}

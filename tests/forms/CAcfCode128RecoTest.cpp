@@ -1,0 +1,347 @@
+#include "forms/CAcfCode128Reco.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "forms/CAcfRecognizerSet.h"
+#include "tests/forms/ZintBarcode.h"
+
+namespace {
+
+constexpr int kZintCode128 = 20;
+constexpr int kZintGs1Code128 = 16;
+
+constexpr DWORD kStartA = 103;
+constexpr DWORD kStartB = 104;
+constexpr DWORD kStartC = 105;
+constexpr DWORD kStop = 106;  // not a value: stands for the stop pattern
+constexpr DWORD kUnknown = CAcfCode128Reco::kUnknown;
+// The run-level lines are drawn at 3 pixels per module.
+constexpr DWORD kModule = 3;
+
+using Runs = std::vector<DWORD>;
+using Values = std::vector<DWORD>;
+
+// The widths of a symbol's bars and spaces at `module` pixels per module.
+Runs RunsOf(const std::vector<bool>& modules, DWORD module) {
+    Runs runs;
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        if (i == 0 || modules[i] != modules[i - 1]) {
+            runs.push_back(0);
+        }
+        runs.back() += module;
+    }
+    return runs;
+}
+
+// The module widths of every symbol (0 to 102, then start A, B and C) and of the stop, taken from
+// zint's symbols so that the lines below are encoded independently of the reader's tables.
+struct Patterns {
+    std::array<Runs, 106> symbols;
+    Runs stop;
+};
+
+// Symbol `index` (0 the start) of zint's symbol for `data`.
+Runs ZintSymbol(const TempFolder& folder, int symbology, const std::string& data, std::size_t index,
+                const std::vector<std::string>& options = {}) {
+    const Runs runs = RunsOf(ZintModules(folder, symbology, data, options), 1);
+    if (runs.size() < 6 * index + 6) {
+        return {};
+    }
+    return Runs(runs.begin() + static_cast<std::ptrdiff_t>(6 * index),
+                runs.begin() + static_cast<std::ptrdiff_t>(6 * index + 6));
+}
+
+Patterns LearnPatterns() {
+    TempFolder folder;
+    Patterns patterns;
+    // Pairs of digits are set C values: "0001...49" are the values 0 to 49 after start C.
+    for (DWORD first : {0U, 50U}) {
+        std::string digits;
+        for (DWORD value = first; value < first + 50; ++value) {
+            digits += std::to_string(value / 10) + std::to_string(value % 10);
+        }
+        for (DWORD value = first; value < first + 50; ++value) {
+            patterns.symbols[value] = ZintSymbol(folder, kZintCode128, digits, value - first + 1);
+        }
+    }
+    patterns.symbols[100] = ZintSymbol(folder, kZintCode128, "0000a", 3);                  // CODE B
+    patterns.symbols[101] = ZintSymbol(folder, kZintCode128, "0000\\t", 3, {"--esc"});     // CODE A
+    patterns.symbols[102] = ZintSymbol(folder, kZintGs1Code128, "[01]12345678901231", 1);  // FNC1
+    patterns.symbols[kStartA] = ZintSymbol(folder, kZintCode128, "00\\t", 0, {"--esc"});
+    patterns.symbols[kStartB] = ZintSymbol(folder, kZintCode128, "Hello", 0);
+    patterns.symbols[kStartC] = ZintSymbol(folder, kZintCode128, "1234", 0);
+    const Runs any = RunsOf(ZintModules(folder, kZintCode128, "1234"), 1);
+    if (any.size() >= 7) {
+        patterns.stop.assign(any.end() - 7, any.end());
+    }
+    return patterns;
+}
+
+const Patterns& ZintPatterns() {
+    static const Patterns patterns = LearnPatterns();
+    return patterns;
+}
+
+bool Learned() {
+    const Patterns& patterns = ZintPatterns();
+    for (const Runs& symbol : patterns.symbols) {
+        if (symbol.size() != 6) {
+            return false;
+        }
+    }
+    return patterns.stop.size() == 7;
+}
+
+DWORD CheckValue(DWORD start, const Values& data) {
+    DWORD sum = start;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        sum += static_cast<DWORD>(i + 1) * data[i];
+    }
+    return sum % 103;
+}
+
+// The widths of one symbol value's pattern, or the stop's for kStop.
+Runs Pattern(DWORD value) {
+    Runs widths = value == kStop ? ZintPatterns().stop : ZintPatterns().symbols[value];
+    for (DWORD& width : widths) {
+        width *= kModule;
+    }
+    return widths;
+}
+
+// Start, `symbols` (the check symbol included) and stop.
+Runs LineOf(DWORD start, const Values& symbols) {
+    Runs runs = Pattern(start);
+    for (DWORD value : symbols) {
+        const Runs widths = Pattern(value);
+        runs.insert(runs.end(), widths.begin(), widths.end());
+    }
+    const Runs stop = Pattern(kStop);
+    runs.insert(runs.end(), stop.begin(), stop.end());
+    return runs;
+}
+
+// A well-formed line: start, data, their check symbol and stop.
+Runs Line(DWORD start, Values data) {
+    data.push_back(CheckValue(start, data));
+    return LineOf(start, data);
+}
+
+// Symbol i of a line (0 the first after the start): its six runs begin at 6 (i + 1).
+void SetSymbol(Runs& runs, std::size_t symbol, const Runs& widths) {
+    std::copy(widths.begin(), widths.end(), runs.begin() + static_cast<std::ptrdiff_t>(6 * (symbol + 1)));
+}
+
+// Reads the lines one after another in one recognition and answers each line's text.
+std::vector<std::string> ReadLines(CAcfCode128Reco& reco, const std::vector<Runs>& lines) {
+    std::vector<std::string> texts;
+    reco.Begin();
+    for (const Runs& line : lines) {
+        texts.emplace_back(reco.RecognizeRuns(line).View());
+    }
+    reco.End();
+    return texts;
+}
+
+class Code128Runs : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(Learned()) << "zint did not give every Code 128 pattern"; }
+};
+
+}  // namespace
+
+TEST_F(Code128Runs, ReadsEveryValueAsZintEncodesIt) {
+    CAcfCode128Reco reco(true);
+    for (DWORD value = 0; value < 103; ++value) {
+        ReadLines(reco, {Line(kStartB, {value})});
+        EXPECT_EQ(reco.GetAccumulatedValues(), (Values{value, CheckValue(kStartB, {value})})) << value;
+    }
+}
+
+TEST_F(Code128Runs, BuildsTextThroughCodeSetsShiftsAndSwitches) {
+    struct Case {
+        DWORD start;
+        Values data;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {kStartC, {12, 34}, "1234"},
+        {kStartA, {0, 33, 63}, " A_"},
+        {kStartB, {64, 65, 94}, "`a~"},
+        // The shifted symbol is a set-A control character, and the one after it is set B again.
+        {kStartB, {33, 98, 74, 65}, "Aa"},
+        {kStartA, {33, 98, 65, 65}, "Aa"},
+        {kStartA, {100, 65}, "a"},
+        // FNC4: the switch to the set already in use switches nothing.
+        {kStartA, {101, 33}, "A"},
+        {kStartB, {100, 65}, "a"},
+        {kStartB, {17, 99, 34}, "134"},
+        {kStartC, {12, 100, 65}, "12a"},
+        {kStartC, {12, 101, 73, 33}, "12A"},
+        // In set C, 98 and 99 are digits.
+        {kStartC, {98, 99, 1}, "989901"},
+        // Control characters, DEL, FNC1 to FNC3 and SHIFT never reach the text.
+        {kStartA, {64, 95, 96, 97, 102, 33}, "A"},
+        {kStartB, {95, 96, 97, 102, 94}, "~"},
+        {kStartC, {102, 1, 23}, "0123"},
+    };
+    for (const bool withCheck : {false, true}) {
+        CAcfCode128Reco reco(withCheck);
+        for (const Case& c : cases) {
+            EXPECT_EQ(ReadLines(reco, {Line(c.start, c.data)}), (std::vector<std::string>{c.text}))
+                << "start " << c.start << ", first value " << c.data.front() << ", type "
+                << reco.GetBarcodeType();
+        }
+    }
+}
+
+TEST_F(Code128Runs, ReadsTheCheckSymbolAloneAsNoText) {
+    const Runs onlyCheck = Line(kStartB, {});
+    ASSERT_EQ(onlyCheck.size(), 19u);
+    CAcfCode128Reco reco(false);
+    EXPECT_EQ(ReadLines(reco, {onlyCheck}), (std::vector<std::string>{""}));
+    EXPECT_EQ(reco.GetAccumulatedValues(), (Values{1}));
+}
+
+TEST_F(Code128Runs, RefusesLinesThatAreNotWholeSymbols) {
+    const Runs clean = Line(kStartB, {40, 69, 76, 76, 79});  // "Hello"
+    ASSERT_EQ(clean.size(), 49u);
+    const Runs oneShort(clean.begin(), clean.end() - 1);
+    const Runs startAndStop = LineOf(kStartB, {});
+    const Runs withoutStop(clean.begin(), clean.end() - 6);  // still 6 runs a symbol, but no stop
+    const Runs withoutStart(clean.begin() + 6, clean.end());
+    Runs dataForStart = clean;
+    const Runs letterA = Pattern(33);
+    std::copy(letterA.begin(), letterA.end(), dataForStart.begin());
+    Runs hugeStart = clean;  // far more modules than a count holds
+    hugeStart[0] = 4000000000U;
+    Runs brokenStop = clean;
+    brokenStop[brokenStop.size() - 2] = 6;
+    const Runs allEqual(49, 4);
+    const Runs allZero(49, 0);
+
+    for (const bool withCheck : {false, true}) {
+        CAcfCode128Reco reco(withCheck);
+        EXPECT_EQ(ReadLines(reco, {clean, oneShort, startAndStop, withoutStop, withoutStart, dataForStart,
+                                   hugeStart, brokenStop, allEqual, allZero}),
+                  (std::vector<std::string>{"Hello", "", "", "", "", "", "", "", "", ""}))
+            << "type " << reco.GetBarcodeType();
+    }
+}
+
+TEST_F(Code128Runs, TakesNoOutOfRangeModuleCountForASymbol) {
+    const Runs clean = Line(kStartB, {40, 69, 76, 76, 79});
+    // Each sums to 11 modules, but with a run of 0 or 5 modules.
+    const std::vector<Runs> outOfRange = {
+        {15, 3, 3, 3, 3, 6},
+        {0, 3, 6, 6, 9, 9},
+        {3, 3, 3, 3, 3, 18},
+    };
+    CAcfCode128Reco reco(true);
+    for (const Runs& widths : outOfRange) {
+        Runs line = clean;
+        SetSymbol(line, 2, widths);
+        EXPECT_EQ(ReadLines(reco, {line}), (std::vector<std::string>{""})) << widths.front();
+        EXPECT_EQ(reco.GetAccumulatedValues().at(2), kUnknown) << widths.front();
+    }
+}
+
+TEST_F(Code128Runs, VerifiesTheCheckSymbolForBothTypes) {
+    const Runs clean = Line(kStartB, {40, 69, 76, 76, 79});
+    Runs wrongCheck = clean;  // the check symbol printed as "!"
+    SetSymbol(wrongCheck, 5, Pattern(1));
+    Runs misread = clean;  // "e" read as "f", a valid symbol
+    SetSymbol(misread, 1, Pattern(70));
+
+    for (const bool withCheck : {false, true}) {
+        CAcfCode128Reco reco(withCheck);
+        EXPECT_EQ(ReadLines(reco, {wrongCheck}), (std::vector<std::string>{""}));
+        EXPECT_EQ(ReadLines(reco, {misread, misread}), (std::vector<std::string>{"", ""}));
+        // The later line's values replace those that made the check fail.
+        EXPECT_EQ(ReadLines(reco, {misread, clean}), (std::vector<std::string>{"", "Hello"}));
+    }
+}
+
+TEST_F(Code128Runs, FillsUnknownSymbolsFromLaterLines) {
+    const Runs clean = Line(kStartB, {40, 69, 76, 76, 79});
+    Runs tenModules = clean;  // "H" a module short
+    tenModules[6 * 1 + 1] -= 3;
+    Runs twelveModules = clean;  // the first "l" a module long
+    twelveModules[6 * 3 + 4] += 3;
+    const Runs longer = Line(kStartB, {40, 69, 76, 76, 79, 33});
+
+    CAcfCode128Reco reco(true);
+    EXPECT_EQ(ReadLines(reco, {tenModules, twelveModules}), (std::vector<std::string>{"", "Hello"}));
+    EXPECT_EQ(ReadLines(reco, {tenModules}), (std::vector<std::string>{""}));
+    EXPECT_EQ(reco.GetAccumulatedValues(),
+              (Values{kUnknown, 69, 76, 76, 79, CheckValue(kStartB, {40, 69, 76, 76, 79})}));
+    // A line of another length discards what was gathered and is refused itself, so the next line
+    // starts afresh and cannot complete the text alone.
+    EXPECT_EQ(ReadLines(reco, {tenModules, longer, twelveModules}), (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(ReadLines(reco, {tenModules, tenModules}), (std::vector<std::string>{"", ""}));
+}
+
+namespace {
+
+// Each run is rounded to modules on its own. At 2 pixels per module, 1 pixel of ink gain or loss puts
+// every bar and space exactly half a module off, and rounding takes all the halves up: one side of each
+// symbol grows by three modules and no symbol sums to 11. A column read leaves the last bar a pixel
+// short as well, so with ink loss at 3 pixels per module the stop's last bar (6 - 2 pixels) rounds to
+// one module and the stop is refused. Every print not read must be answered with empty text.
+bool Readable(int module, int inkGain, int orientation) {
+    const bool column =
+        orientation == CAcfBarcodeImage::kBottomToTop || orientation == CAcfBarcodeImage::kTopToBottom;
+    if (module == 2) {
+        return inkGain == 0;
+    }
+    return !(module == 3 && inkGain < 0 && column);
+}
+
+}  // namespace
+
+TEST(CAcfCode128Reco, ReadsZintSymbolsAtEveryModuleAndDirection) {
+    struct Case {
+        std::string data;  // zint's, with its escapes
+        int fieldType;
+        std::string text;
+        std::string zbarText;  // what zbarimg reads from the same prints
+    };
+    const std::vector<Case> cases = {
+        {"1234", 15, "1234", "1234"},
+        {"Hello", 16, "Hello", "Hello"},
+        {"Hello", 0, "Hello", "Hello"},
+        // Start A; the tab is a control character, which the text leaves out.
+        {"AB\\tC", 15, "ABC", "AB\tC"},
+        // Start B with a SHIFT to set A for the line feed.
+        {"a\\nb", 16, "ab", "a\nb"},
+        // Set C for the digits, then set B.
+        {"0000a", 0, "0000a", "0000a"},
+        {"Form 2026-12-19/No.000815", 15, "Form 2026-12-19/No.000815", "Form 2026-12-19/No.000815"},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        const std::vector<bool> modules = ZintModules(folder, kZintCode128, c.data, {"--esc"});
+        ASSERT_FALSE(modules.empty()) << c.data;
+        for (int module = 2; module <= 4; ++module) {
+            for (int gain = -1; gain <= 1; ++gain) {
+                for (int orientation = 0; orientation < 4; ++orientation) {
+                    const PrintedBarcode print = PrintBarcode(modules, module, gain, orientation);
+                    CAcfBarcodeImage image = FieldImage(print, c.fieldType, orientation);
+                    CAcfRecognizerSet set;
+                    ASSERT_TRUE(set.AddBarcodeRecognizer(15));
+                    ASSERT_TRUE(set.AddBarcodeRecognizer(16));
+                    EXPECT_EQ(std::string(set.Recognize(&image).View()),
+                              Readable(module, gain, orientation) ? c.text : "")
+                        << c.data << " type " << c.fieldType << ", module " << module << ", gain " << gain
+                        << ", orientation " << orientation;
+                }
+                EXPECT_EQ(ZbarText(folder, PrintBarcode(modules, module, gain, 0)), c.zbarText)
+                    << c.data << ", module " << module << ", gain " << gain;
+            }
+        }
+    }
+}

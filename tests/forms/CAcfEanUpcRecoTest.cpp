@@ -1,0 +1,338 @@
+#include "forms/CAcfEanUpcReco.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "forms/CAcfEAN13Reco.h"
+#include "forms/CAcfEAN8Reco.h"
+#include "forms/CAcfRecognizerSet.h"
+#include "forms/CAcfUPCAReco.h"
+#include "forms/CAcfUPCEReco.h"
+#include "tests/forms/ZintBarcode.h"
+
+namespace {
+
+constexpr int kZintEan = 13;  // EAN-13 or EAN-8 by the length of the data
+constexpr int kZintUpcA = 34;
+constexpr int kZintUpcE = 37;
+constexpr DWORD kModule = 3;
+
+using Runs = std::vector<DWORD>;
+
+// The widths of a symbol's bars and spaces at `module` pixels per module.
+Runs RunsOf(const std::vector<bool>& modules, DWORD module) {
+    Runs runs;
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        if (i == 0 || modules[i] != modules[i - 1]) {
+            runs.push_back(0);
+        }
+        runs.back() += module;
+    }
+    return runs;
+}
+
+// Reads the lines one after another in one recognition and answers each line's text.
+std::vector<std::string> ReadLines(CAcfEanUpcReco& reco, const std::vector<Runs>& lines) {
+    std::vector<std::string> texts;
+    reco.Begin();
+    for (const Runs& line : lines) {
+        texts.emplace_back(reco.RecognizeRuns(line).View());
+    }
+    reco.End();
+    return texts;
+}
+
+// The digit patterns of set A in module widths; set B is each of them backwards.
+constexpr std::array<std::array<DWORD, 4>, 10> kSetA = {{
+    {3, 2, 1, 1},
+    {2, 2, 2, 1},
+    {2, 1, 2, 2},
+    {1, 4, 1, 1},
+    {1, 1, 3, 2},
+    {1, 2, 3, 1},
+    {1, 1, 1, 4},
+    {1, 3, 1, 2},
+    {1, 2, 1, 3},
+    {3, 1, 1, 2},
+}};
+
+// Prints the digit whose four runs start at `first` as the next digit of its own set, so that the line
+// spells another number with the same parities.
+Runs Misprint(Runs runs, std::size_t first) {
+    const std::array<DWORD, 4> now = {runs[first] / kModule, runs[first + 1] / kModule,
+                                      runs[first + 2] / kModule, runs[first + 3] / kModule};
+    for (std::size_t digit = 0; digit < kSetA.size(); ++digit) {
+        const auto& odd = kSetA[digit];
+        const bool isOdd = now == odd;
+        const bool isEven = now == std::array<DWORD, 4>{odd[3], odd[2], odd[1], odd[0]};
+        if (isOdd || isEven) {
+            const auto& next = kSetA[(digit + 1) % kSetA.size()];
+            for (std::size_t i = 0; i < 4; ++i) {
+                runs[first + i] = kModule * (isOdd ? next[i] : next[3 - i]);
+            }
+            return runs;
+        }
+    }
+    ADD_FAILURE() << "no digit at run " << first;
+    return runs;
+}
+
+// Makes the digit at `first` unreadable: its widths then add up to eight modules.
+Runs Smudge(Runs runs, std::size_t first) {
+    runs[first] += kModule;
+    return runs;
+}
+
+struct Symbology {
+    const char* name;
+    std::function<std::unique_ptr<CAcfEanUpcReco>()> make;
+    int zint;
+    std::string data;
+    std::string text;
+    std::size_t digitRun;  // the first run of a data digit that a single misprint always shows in the check
+};
+
+const std::vector<Symbology>& Symbologies() {
+    static const std::vector<Symbology> symbologies = {
+        {"EAN-13", [] { return std::make_unique<CAcfEAN13Reco>(); }, kZintEan, "590123412345",
+         "5901234123457", 32},
+        {"EAN-8", [] { return std::make_unique<CAcfEAN8Reco>(); }, kZintEan, "5901234", "59012344", 24},
+        {"UPC-A", [] { return std::make_unique<CAcfUPCAReco>(); }, kZintUpcA, "12345678901", "123456789012",
+         7},
+        // The fifth digit appears once in the UPC-A number whatever the sixth is.
+        {"UPC-E", [] { return std::make_unique<CAcfUPCEReco>(); }, kZintUpcE, "1234567", "12345670", 19},
+    };
+    return symbologies;
+}
+
+}  // namespace
+
+// A misread must never come out as a read: every line that is not one whole, checked symbol is refused.
+TEST(CAcfEanUpcReco, RefusesEveryLineThatIsNotAWholeCheckedSymbol) {
+    TempFolder folder;
+    for (const Symbology& s : Symbologies()) {
+        const Runs clean = RunsOf(ZintModules(folder, s.zint, s.data), kModule);
+        ASSERT_FALSE(clean.empty()) << s.name;
+        Runs longer = clean;
+        longer.insert(longer.end(), {kModule, kModule});
+        Runs wideGuard = clean;  // guards are never measured
+        wideGuard.front() = 0xFFFFFFFFu;
+        Runs hugeDigit = clean;
+        hugeDigit[s.digitRun] = 0xFFFFFFFFu;
+        Runs tooWide = clean;  // no digit has an element five modules wide
+        tooWide[s.digitRun + 1] = 5 * kModule;
+
+        struct Line {
+            const char* what;
+            Runs runs;
+            bool read;
+        };
+        const std::vector<Line> lines = {
+            {"clean", clean, true},
+            {"one run short", Runs(clean.begin(), clean.end() - 1), false},
+            {"one digit longer", longer, false},
+            {"truncated to half", Runs(clean.begin(), clean.begin() + static_cast<long>(clean.size() / 2)),
+             false},
+            {"all widths equal", Runs(clean.size(), 4), false},
+            {"all widths 0", Runs(clean.size(), 0), false},
+            {"a digit misprinted", Misprint(clean, s.digitRun), false},
+            {"a digit smudged", Smudge(clean, s.digitRun), false},
+            {"a five-module element", tooWide, false},
+            {"a huge digit run", hugeDigit, false},
+            {"a huge guard run", wideGuard, true},
+            {"no ink", Runs{0}, false},
+        };
+        const std::unique_ptr<CAcfEanUpcReco> reco = s.make();
+        for (const Line& line : lines) {
+            EXPECT_EQ(ReadLines(*reco, {line.runs}), std::vector<std::string>{line.read ? s.text : ""})
+                << s.name << ": " << line.what;
+        }
+    }
+}
+
+TEST(CAcfEanUpcReco, CompletesAFailedLineFromTheNextOne) {
+    TempFolder folder;
+    const Symbology& ean13 = Symbologies()[0];
+    const Runs clean = RunsOf(ZintModules(folder, ean13.zint, ean13.data), kModule);
+    const Runs noSecond = Smudge(clean, 7);  // left digit 2, which the leading digit depends on too
+    const Runs noTenth = Smudge(clean, 40);
+    const Runs wrongSecond = Misprint(clean, 7);
+    const Runs wrongTenth = Misprint(clean, 40);
+    const std::string text = ean13.text;
+
+    CAcfEAN13Reco reco;
+    EXPECT_EQ(ReadLines(reco, {noSecond, noTenth}), (std::vector<std::string>{"", text}));
+    EXPECT_EQ(ReadLines(reco, {noSecond, noSecond, noTenth}), (std::vector<std::string>{"", "", text}));
+    const std::vector<int> kept(reco.GetKeptDigits().begin(), reco.GetKeptDigits().end());
+    EXPECT_EQ(kept, (std::vector<int>{-1, 9, -1, 1, 2, 3, 4, 1, 2, 3, 4, 5, 7}));
+    // A known digit of the second line gives way to the first line's, which keeps the check failing.
+    EXPECT_EQ(ReadLines(reco, {wrongSecond, wrongTenth, clean}), (std::vector<std::string>{"", "", text}));
+    EXPECT_EQ(ReadLines(reco, {wrongTenth, noTenth}), (std::vector<std::string>{"", ""}));
+    // What one recognition kept is not there for the next.
+    EXPECT_EQ(ReadLines(reco, {noSecond}), std::vector<std::string>{""});
+    EXPECT_EQ(ReadLines(reco, {noTenth}), std::vector<std::string>{""});
+}
+
+// The number system comes from the first digit's parity and the check digit from the others; the UPC-A
+// number the symbol stands for must agree with that check digit.
+TEST(CAcfEanUpcReco, ReadsUpcEByItsParitiesAndChecksItsExpansion) {
+    TempFolder folder;
+    // Number system 0 and parities even-even-even-odd-odd-odd: check digit 0.
+    const Runs system0 = RunsOf(ZintModules(folder, kZintUpcE, "0123419"), kModule);
+    ASSERT_EQ(system0.size(), 33u);
+    Runs flippedParity = system0;  // the last digit printed from the other set
+    std::reverse(flippedParity.begin() + 23, flippedParity.begin() + 27);
+
+    CAcfUPCEReco reco;
+    EXPECT_EQ(ReadLines(reco, {system0}), std::vector<std::string>{"01234190"});
+    EXPECT_EQ(ReadLines(reco, {flippedParity}), std::vector<std::string>{""});
+    // Each of the four places the left-out zeros can take, by the last digit.
+    for (const auto& [data, text] :
+         std::vector<std::pair<std::string, std::string>>{{"0123452", "01234523"},
+                                                          {"0123453", "01234531"},
+                                                          {"0123404", "01234048"},
+                                                          {"0123457", "01234572"}}) {
+        EXPECT_EQ(ReadLines(reco, {RunsOf(ZintModules(folder, kZintUpcE, data), kModule)}),
+                  std::vector<std::string>{text})
+            << data;
+    }
+}
+
+TEST(CAcfEanUpcReco, SupplementTypesNeverYieldText) {
+    TempFolder folder;
+    const std::vector<bool> modules = ZintModules(folder, kZintEan, "590123412345");
+    const PrintedBarcode print = PrintBarcode(modules, 3, 0, CAcfBarcodeImage::kLeftToRight);
+    for (int type : {2, 3, 5, 6, 8, 9, 11, 12}) {
+        CAcfRecognizerSet set;
+        ASSERT_TRUE(set.AddBarcodeRecognizer(type));
+        CAcfBarcodeImage image = FieldImage(print, 0, CAcfBarcodeImage::kLeftToRight);
+        EXPECT_EQ(set.Recognize(&image), "") << type;
+    }
+}
+
+namespace {
+
+// What ZXingReader reads from the print (saved as an 8-bit PGM file, which it takes), restricted to
+// `format`; empty when it reads nothing.
+std::string ZxingText(const TempFolder& folder, const PrintedBarcode& print, const std::string& format) {
+    const auto image = folder.Path("print.pgm");
+    {
+        std::ofstream out(image, std::ios::binary);
+        out << "P5\n" << print.width << ' ' << print.height << "\n255\n";
+        const std::size_t rowBytes = static_cast<std::size_t>(CAcfDataImage::RowBytesOf(print.width));
+        for (int y = 0; y < print.height; ++y) {
+            for (int x = 0; x < print.width; ++x) {
+                const BYTE bits =
+                    print.bits[static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x / 8)];
+                out.put(((bits >> (7 - x % 8)) & 1) != 0 ? '\0' : '\xff');
+            }
+        }
+    }
+    const auto output = folder.Path("zxing.txt");
+    if (RunProgram({"ZXingReader", "-bytes", "-format", format, image.string()}, output) != 0) {
+        return {};
+    }
+    std::ifstream in(output, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+enum class Peer { kNone, kZbar, kZxing };
+
+struct ZintCase {
+    int zint;
+    std::string data;
+    int fieldType;  // the barcode type the field asks for
+    std::string text;
+    Peer peer;             // the reader that cross-checks the prints
+    std::string peerText;  // what it reads at every module width without ink gain or loss
+};
+
+// At 2 pixels per module one pixel of ink gain or loss makes a one-module bar or space 1.5 modules wide,
+// which rounds to 2; at 3 and 4 pixels it still rounds to 1. Every run is rounded on its own, so these
+// prints are lost, although zbar, which measures bars together with their neighbouring spaces, reads them.
+bool Readable(int module, int inkGain) {
+    return inkGain == 0 || module >= 3;
+}
+
+// Reads each case's symbol at 2 to 4 pixels per module, with and without ink gain and loss, in every
+// direction, with the recognisers of `types` in that order of trial.
+void ReadZintSymbols(const std::vector<int>& types, const std::vector<ZintCase>& cases) {
+    TempFolder folder;
+    for (const ZintCase& c : cases) {
+        const std::vector<bool> modules = ZintModules(folder, c.zint, c.data);
+        ASSERT_FALSE(modules.empty()) << c.data;
+        for (int module = 2; module <= 4; ++module) {
+            for (int gain = -1; gain <= 1; ++gain) {
+                for (int orientation = 0; orientation < 4; ++orientation) {
+                    const PrintedBarcode print = PrintBarcode(modules, module, gain, orientation);
+                    CAcfBarcodeImage image = FieldImage(print, c.fieldType, orientation);
+                    CAcfRecognizerSet set;
+                    for (int type : types) {
+                        ASSERT_TRUE(set.AddBarcodeRecognizer(type));
+                    }
+                    EXPECT_EQ(std::string(set.Recognize(&image).View()), Readable(module, gain) ? c.text : "")
+                        << c.data << " type " << c.fieldType << ", module " << module << ", gain " << gain
+                        << ", orientation " << orientation;
+                }
+                if (c.peer == Peer::kNone) {
+                    continue;
+                }
+                const PrintedBarcode upright = PrintBarcode(modules, module, gain, 0);
+                const std::string peer = c.peer == Peer::kZbar
+                                             ? ZbarText(folder, upright, {"-Supca.enable", "-Supce.enable"})
+                                             : ZxingText(folder, upright, "UPC-E");
+                if (gain == 0) {
+                    EXPECT_EQ(peer, c.peerText) << c.data << ", module " << module;
+                } else if (!peer.empty()) {
+                    EXPECT_EQ(peer, c.peerText) << c.data << ", module " << module << ", gain " << gain;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+TEST(CAcfEAN13Reco, ReadsZintSymbols) {
+    ReadZintSymbols({1, 7}, {
+                                {kZintEan, "590123412345", 7, "5901234123457", Peer::kZbar, "5901234123457"},
+                                {kZintEan, "590123412345", 0, "5901234123457", Peer::kNone, ""},
+                                {kZintEan, "400638133393", 7, "4006381333931", Peer::kZbar, "4006381333931"},
+                                // A leading 0 is UPC-A's number, which its recogniser, tried first, reads.
+                                {kZintEan, "012345678901", 0, "123456789012", Peer::kNone, ""},
+                                {kZintEan, "012345678901", 7, "0123456789012", Peer::kNone, ""},
+                                // The add-on's bars lengthen the line past the main symbol's.
+                                {kZintEan, "590123412345+12", 7, "", Peer::kZbar, "5901234123457"},
+                            });
+}
+
+TEST(CAcfEAN8Reco, ReadsZintSymbols) {
+    ReadZintSymbols({10}, {
+                              {kZintEan, "5901234", 10, "59012344", Peer::kZbar, "59012344"},
+                              {kZintEan, "9638507", 0, "96385074", Peer::kZbar, "96385074"},
+                          });
+}
+
+TEST(CAcfUPCAReco, ReadsZintSymbols) {
+    ReadZintSymbols({1}, {
+                             {kZintUpcA, "12345678901", 1, "123456789012", Peer::kZbar, "123456789012"},
+                             {kZintUpcA, "03600029145", 0, "036000291452", Peer::kZbar, "036000291452"},
+                         });
+}
+
+TEST(CAcfUPCEReco, ReadsZintSymbols) {
+    ReadZintSymbols({4}, {
+                             {kZintUpcE, "0654321", 4, "06543217", Peer::kZbar, "06543217"},
+                             {kZintUpcE, "0123419", 0, "01234190", Peer::kZbar, "01234190"},
+                             // zbar reads number system 0 only.
+                             {kZintUpcE, "1234567", 4, "12345670", Peer::kZxing, "12345670"},
+                         });
+}
