@@ -26,6 +26,7 @@ using LPCSTR = const char*;
 using LPTSTR = char*;
 using LPCTSTR = const char*;
 using HANDLE = void*;
+using DISPID = LONG;
 
 // An iteration position in the framework's collections: opaque to callers, null at the end.
 struct AfxPositionTag;
