@@ -1,0 +1,9 @@
+// The automation methods of the document as a dispatch table: every method a client can name, with its
+// dispatch id (its place in the table), its parameter and result types and, for the methods that are
+// built, the handler that calls the document. Methods without a handler answer "not implemented".
+#pragma once
+#include "platform/automation/DispatchTable.h"
+#include "server/CVorlatixDoc.h"
+
+// The handlers call `doc`, which must outlive the table.
+DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc);

@@ -1,0 +1,247 @@
+#include "server/CVorlatixDoc.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/afx/Exceptions.h"
+#include "tests/server/RefFixture.h"
+
+namespace {
+
+class RecordingPrompter : public Prompter {
+  public:
+    void ShowMessage(std::string_view text) override { texts.emplace_back(text); }
+    std::vector<std::string> texts;
+};
+
+class CVorlatixDocTest : public ::testing::Test {
+  protected:
+    std::string SettingsPath() const { return folder_.Path("Vorlatix.ini").string(); }
+
+    void WriteSettings(const std::string& text) const { std::ofstream(SettingsPath()) << text; }
+
+    TempFolder folder_{"vorlatix-doc"};
+    SettingsStore settings_{SettingsPath()};
+    RecordingPrompter prompter_;
+};
+
+TEST_F(CVorlatixDocTest, TriesTheLinearMarkThenTwelveBarcodeTypes) {
+    CVorlatixDoc doc(settings_, prompter_);
+    const CAcfRecognizerSet& set = doc.GetRecognizers();
+    ASSERT_EQ(set.GetCount(), 13);
+    EXPECT_NE(set.GetAt(0)->GetImageKind(), set.GetAt(1)->GetImageKind());
+    for (INT_PTR i = 1; i < set.GetCount(); ++i) {
+        EXPECT_EQ(set.GetAt(i)->GetImageKind(), set.GetAt(1)->GetImageKind()) << i;
+    }
+}
+
+TEST_F(CVorlatixDocTest, ClampsMaxSkewAndWarningLevel) {
+    CVorlatixDoc doc(settings_, prompter_);
+    struct SkewCase {
+        SHORT value;
+        SHORT stored;
+    };
+    for (SkewCase c : {SkewCase{-7, 5}, {-2, 2}, {-32768, 5}, {4, 4}, {0, 0}, {32767, 5}}) {
+        doc.SetMaxSkew(c.value);
+        EXPECT_EQ(doc.GetMaxSkew(), c.stored) << c.value;
+    }
+    // The flag is fixed when the document is made, from the default of 3.
+    doc.SetMaxSkew(5);
+    EXPECT_FALSE(doc.IsMaxSkew());
+
+    struct LevelCase {
+        SHORT value;
+        LONG stored;
+        float threshold;
+    };
+    for (LevelCase c : {LevelCase{0, 0, 0.5f},
+                        {1, 0, 0.5f},
+                        {2, 1, 0.65f},
+                        {3, 2, 0.8f},
+                        {-3, 2, 0.8f},
+                        {9, 2, 0.8f},
+                        {-32768, 2, 0.8f}}) {
+        doc.SetWarningLevel(c.value);
+        EXPECT_EQ(doc.GetWarningLevel(), c.stored) << c.value;
+        EXPECT_FLOAT_EQ(doc.GetSettingLevel(), c.threshold) << c.value;
+    }
+    doc.SetOrient(7);
+    doc.SetAutoScale(0);
+    EXPECT_TRUE(doc.IsAutoOrient());
+    EXPECT_FALSE(doc.IsAutoScale());
+}
+
+TEST_F(CVorlatixDocTest, OptionsRoundTripThroughTheSettingsFile) {
+    WriteSettings("[Options]\nAutoOrient=1\nMaxSkew=9\nOMRThreshold=-4\nWarningLevel=2\n");
+    {
+        CVorlatixDoc doc(settings_, prompter_);
+        EXPECT_TRUE(doc.IsAutoOrient());
+        EXPECT_FALSE(doc.IsAutoScale());  // absent reads as 0, which is in range
+        EXPECT_EQ(doc.GetMaxSkew(), 3);   // 9 is refused: the default stays
+        EXPECT_EQ(doc.GetOMRThreshold(), -4);
+        EXPECT_EQ(doc.GetWarningLevel(), 2);
+        doc.SetMaxSkew(4);
+        doc.SetAutoScale(1);
+    }
+    EXPECT_EQ(settings_.GetProfileInt("Options", "MaxSkew", -1), 4u);
+    EXPECT_EQ(settings_.GetProfileInt("Options", "AutoScale", -1), 1u);
+    CVorlatixDoc again(settings_, prompter_);
+    EXPECT_EQ(again.GetMaxSkew(), 4);
+    EXPECT_TRUE(again.IsAutoScale());
+    EXPECT_EQ(again.GetOMRThreshold(), -4);
+}
+
+TEST_F(CVorlatixDocTest, AFirstStartReadsEveryAbsentOptionAsZero) {
+    CVorlatixDoc doc(settings_, prompter_);
+    EXPECT_FALSE(doc.IsAutoOrient());
+    EXPECT_FALSE(doc.IsAutoScale());
+    EXPECT_EQ(doc.GetMaxSkew(), 0);
+    EXPECT_EQ(doc.GetWarningLevel(), 0);
+}
+
+TEST_F(CVorlatixDocTest, ServerTitleIsCutAtAFirstDotPastTheStart) {
+    CVorlatixDoc doc(settings_, prompter_);
+    struct Case {
+        const char* title;
+        const char* expected;
+    };
+    for (Case c :
+         {Case{"Book1.xls", "Book1"}, {".hidden", ".hidden"}, {"NoDot", "NoDot"}, {"a.b.c", "a"}, {"", ""}}) {
+        doc.SetServerTitle(c.title);
+        EXPECT_EQ(doc.GetTitle(), c.expected) << c.title;
+    }
+}
+
+TEST_F(CVorlatixDocTest, AcceptsTheThreeVersionMagicsOnly) {
+    struct Case {
+        const char* formName;
+        BOOL opens;
+    };
+    int n = 0;
+    for (Case c : {Case{"Vorlatix3.6:Form", TRUE},
+                   {"Vorlatix3.0:Form", TRUE},
+                   {"Vorlatix1.0:Form", TRUE},
+                   {"Vorlatix2.0:Form", FALSE},
+                   {"Vorlatix3.6", FALSE},
+                   {"Other", FALSE}}) {
+        const std::string name = "magic" + std::to_string(n++);
+        const std::string ref = MakeEveryKindRef(folder_, name.c_str(), c.formName);
+        ASSERT_FALSE(ref.empty()) << c.formName;
+        RecordingPrompter prompter;
+        CVorlatixDoc doc(settings_, prompter);
+        EXPECT_EQ(doc.OpenRefForm(ref.c_str()), c.opens) << c.formName;
+        EXPECT_EQ(doc.GetNumFields(), c.opens ? 13 : 0) << c.formName;
+        EXPECT_EQ(prompter.texts.size(), c.opens ? 0u : 1u) << c.formName;
+        if (!c.opens) {
+            EXPECT_EQ(prompter.texts.front(), CVorlatixDoc::kIncompatibleMessage);
+        }
+    }
+}
+
+TEST_F(CVorlatixDocTest, RefFileNameIsThePartAfterTheLastBackslash) {
+    CVorlatixDoc doc(settings_, prompter_);
+    EXPECT_FALSE(doc.OpenRefForm("C:\\forms\\survey.ref"));
+    EXPECT_STREQ(doc.GetRefFileName(), "survey.ref");
+    EXPECT_FALSE(doc.OpenRefForm("plain.ref"));
+    EXPECT_STREQ(doc.GetRefFileName(), "plain.ref");
+}
+
+TEST_F(CVorlatixDocTest, AFailedOpenKeepsTheOpenReference) {
+    const std::string good = MakeEveryKindRef(folder_);
+    const std::string wrongVersion = MakeEveryKindRef(folder_, "old", "Vorlatix2.0:Old");
+    std::ofstream(folder_.Path("broken.ref").string()) << "not a reference form";
+    CVorlatixDoc doc(settings_, prompter_);
+    ASSERT_TRUE(doc.OpenRefForm(good.c_str()));
+    const CAcfRefInfo* info = doc.GetRefInfo();
+    ASSERT_NE(info, nullptr);
+
+    for (const std::string& bad :
+         {wrongVersion, folder_.Path("broken.ref").string(), folder_.Path("missing.ref").string()}) {
+        EXPECT_FALSE(doc.OpenRefForm(bad.c_str())) << bad;
+        EXPECT_EQ(doc.GetNumFields(), 13) << bad;
+        EXPECT_EQ(doc.GetIndexCol(8), 4) << bad;
+        EXPECT_EQ(doc.GetRefInfo(), info) << bad;
+    }
+}
+
+TEST_F(CVorlatixDocTest, ReopeningResetsTheCurrentRecords) {
+    const std::string ref = MakeEveryKindRef(folder_);
+    CVorlatixDoc doc(settings_, prompter_);
+    ASSERT_TRUE(doc.OpenRefForm(ref.c_str()));
+    doc.GetFieldType(0);
+    doc.GetFieldType(3);
+    doc.GetFieldType(10);
+    doc.GetFieldType(11);
+    ASSERT_STREQ(doc.GetDtAttrName(), "Surname");
+    ASSERT_TRUE(doc.OpenRefForm(ref.c_str()));
+    EXPECT_STREQ(doc.GetDtAttrName(), "");
+    EXPECT_STREQ(doc.GetCkAttrDesc(), "");
+    EXPECT_STREQ(doc.GetBarAttrName(), "");
+    EXPECT_STREQ(doc.GetLinearAttrName(), "");
+    EXPECT_EQ(doc.GetCurrentIndex(), 0);
+}
+
+TEST_F(CVorlatixDocTest, FieldIndexesOutsideTheListRaise) {
+    CVorlatixDoc doc(settings_, prompter_);
+    EXPECT_EQ(doc.GetNumFields(), 0);
+    EXPECT_THROW(doc.GetFieldType(0), CInvalidArgException);
+    ASSERT_TRUE(doc.OpenRefForm(MakeEveryKindRef(folder_).c_str()));
+    for (SHORT index : {SHORT{-1}, SHORT{13}, SHORT{-32768}, SHORT{32767}}) {
+        EXPECT_THROW(doc.GetIndexCol(index), CInvalidArgException) << index;
+        EXPECT_THROW(doc.IsChkbox(index), CInvalidArgException) << index;
+        EXPECT_THROW(doc.GetOCR(index), CInvalidArgException) << index;
+    }
+}
+
+TEST_F(CVorlatixDocTest, OcrFlagAndLanguageFromTheDataOptionsWord) {
+    const std::string ref = MakeRef(folder_, "ocr", "Vorlatix3.6:Ocr", R"([
+        {"id": 1, "rect": [60, 60, 300, 90], "kind": "data", "record": {"Name": "a", "options": 3841}},
+        {"id": 2, "rect": [60, 100, 300, 130], "kind": "data", "record": {"Name": "b", "options": 5377}},
+        {"id": 3, "rect": [60, 140, 300, 170], "kind": "data", "record": {"Name": "c", "options": 5633}},
+        {"id": 4, "rect": [60, 220, 300, 250], "kind": "data", "record": {"Name": "d", "options": 3843}},
+        {"id": 5, "rect": [60, 260, 80, 280], "kind": "checkbox", "record": {"Desc": "box", "options": 3843}}
+    ])");
+    CVorlatixDoc doc(settings_, prompter_);
+    ASSERT_TRUE(doc.OpenRefForm(ref.c_str()));
+    struct Case {
+        SHORT index;
+        BOOL ocr;
+        LONG language;
+        const char* currentData;
+    };
+    doc.SetCurField(3);
+    // A check box answers FALSE / 0 and leaves the current data record alone.
+    for (Case c : {Case{4, FALSE, 0, "d"},
+                   {0, FALSE, 21, "a"},
+                   {1, FALSE, 31, "b"},
+                   {2, FALSE, 0, "c"},
+                   {3, TRUE, 21, "d"}}) {
+        EXPECT_EQ(doc.GetOCR(c.index), c.ocr) << c.index;
+        EXPECT_EQ(doc.GetLanguageID(c.index), c.language) << c.index;
+        EXPECT_STREQ(doc.GetDtAttrName(), c.currentData) << c.index;
+    }
+}
+
+TEST(LanguageCodeTest, MapsTheLanguageIndexToAWindowsLanguageId) {
+    struct Case {
+        int index;
+        LONG id;
+    };
+    for (Case c : {Case{0, 0x0804},
+                   {1, 0x0404},
+                   {5, 9},
+                   {15, 21},
+                   {19, 29},
+                   {20, 0x0800},
+                   {21, 31},
+                   {22, 0},
+                   {-1, 0},
+                   {255, 0}}) {
+        EXPECT_EQ(CVorlatixDoc::LanguageCode(c.index), c.id) << c.index;
+    }
+}
+
+}  // namespace

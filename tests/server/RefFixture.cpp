@@ -1,0 +1,76 @@
+#include "tests/server/RefFixture.h"
+
+#include <fstream>
+
+#include "tools/PbmImage.h"
+
+namespace {
+
+// 500 x 400 with three ruled rows and two ruled columns, so that line detection finds something.
+std::string WriteBlankForm(const TempFolder& folder) {
+    PbmImage image{500, 400, {}};
+    image.rows.assign(static_cast<std::size_t>(image.RowLength() * image.height), 0);
+    auto set = [&](LONG x, LONG y) {
+        image.rows[static_cast<std::size_t>(y * image.RowLength() + x / 8)] |=
+            static_cast<BYTE>(0x80u >> (x % 8));
+    };
+    for (LONG y : {50, 200, 350}) {
+        for (LONG x = 20; x < 480; ++x) {
+            set(x, y);
+        }
+    }
+    for (LONG x : {40, 460}) {
+        for (LONG y = 20; y < 380; ++y) {
+            set(x, y);
+        }
+    }
+    const std::string path = folder.Path("blank.pbm").string();
+    return WritePbm(path, image) ? path : std::string();
+}
+
+}  // namespace
+
+std::string MakeRef(const TempFolder& folder, const char* name, const std::string& formName,
+                    const std::string& fieldsJson) {
+    const std::string image = WriteBlankForm(folder);
+    const std::string base = folder.Path(name).string();
+    std::ofstream(base + ".json") << R"({"name": ")" << formName << R"(", "fields": )" << fieldsJson << "}";
+    const std::string ref = base + ".ref";
+    const int status =
+        RunProgram({VORLATIX_MKREF, "--image", image, "--fields", base + ".json", "--output", ref});
+    return status == 0 ? ref : std::string();
+}
+
+std::string MakeEveryKindRef(const TempFolder& folder, const char* name, const std::string& formName) {
+    return MakeRef(folder, name, formName, R"([
+        {"id": 1, "rect": [60, 60, 300, 90], "kind": "data",
+         "record": {"Name": "Surname", "options": 3843, "InputTitle": "Enter", "InputMsg": "Your surname",
+                    "Type": 2, "DataEq": 3, "Formu1": "=1", "Formu2": "=9", "IgBlank": 1, "ShowErr": 1,
+                    "ErrStyle": 2, "ErrTitle": "Oops", "ErrMsg": "Bad"}},
+        {"id": 2, "rect": [60, 100, 80, 120], "kind": "checkbox",
+         "record": {"flags": 1, "group": 1, "GroupName": "Q1", "Desc": "A", "ValueInx": 2}},
+        {"id": 3, "rect": [90, 100, 110, 120], "kind": "checkbox",
+         "record": {"flags": 1, "group": 1, "GroupName": "Q1", "Desc": "B", "ValueInx": 2}},
+        {"id": 4, "rect": [120, 100, 140, 120], "kind": "checkbox",
+         "record": {"flags": 1, "group": 1, "GroupName": "Q1", "Desc": "C", "ValueInx": 2}},
+        {"id": 5, "rect": [60, 130, 80, 150], "kind": "checkbox",
+         "record": {"flags": 1, "group": 2, "GroupName": "Q1", "Desc": "D"}},
+        {"id": 6, "rect": [90, 130, 110, 150], "kind": "checkbox",
+         "record": {"flags": 1, "group": 2, "GroupName": "Q1", "Desc": "E"}},
+        {"id": 7, "rect": [120, 130, 140, 150], "kind": "checkbox",
+         "record": {"flags": 1, "group": 2, "GroupName": "Q1", "Desc": "F"}},
+        {"id": 8, "rect": [60, 160, 80, 180], "kind": "checkbox",
+         "record": {"flags": 2, "group": 3, "GroupName": "Q2", "Desc": "G", "options": 8}},
+        {"id": 9, "rect": [90, 160, 110, 180], "kind": "checkbox",
+         "record": {"flags": 2, "group": 3, "GroupName": "Q2", "Desc": "H"}},
+        {"id": 10, "rect": [200, 160, 220, 180], "kind": "checkbox",
+         "record": {"flags": 0, "group": 0, "Desc": "Single", "ValueInx": 5, "InputTitle": "CT",
+                    "InputMsg": "CM", "options": 1}},
+        {"id": 11, "rect": [60, 220, 400, 300], "kind": "barcode", "barcodeType": 15, "orientation": 0,
+         "record": {"Name": "Parcel", "Type": 4, "ShowInput": 1, "InputTitle": "BT", "InputMsg": "BM"}},
+        {"id": 12, "rect": [60, 310, 400, 340], "kind": "linear",
+         "record": {"Name": "Satisfaction", "Type": 7, "ShowInput": 1, "InputTitle": "LT", "InputMsg": "LM"}},
+        {"id": 13, "rect": [420, 310, 440, 330], "kind": "checkbox",
+         "record": {"flags": 3, "group": 0, "Desc": "Note"}}
+    ])");
+}

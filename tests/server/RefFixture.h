@@ -1,0 +1,16 @@
+// Reference forms made at test time with mkref: a blank ruled form image and a description of its fields.
+#pragma once
+#include <string>
+
+#include "tools/RunProgram.h"
+
+// Writes `name`.ref in `folder` with the form name `formName` and the given JSON array of fields;
+// answers its path, or an empty string when mkref failed.
+std::string MakeRef(const TempFolder& folder, const char* name, const std::string& formName,
+                    const std::string& fieldsJson);
+
+// Every field kind and group shape, thirteen fields:
+//   0 data; 1-3 single-select group 1 "Q1"; 4-6 single-select group 2 "Q1" (a group array);
+//   7-8 multi-select group 3 "Q2"; 9 single box; 10 barcode; 11 linear mark; 12 box of kind 3.
+std::string MakeEveryKindRef(const TempFolder& folder, const char* name = "every",
+                             const std::string& formName = "Vorlatix3.6:Every");
