@@ -1,0 +1,80 @@
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "client/VorlatixClient.h"
+#include "tests/server/RefFixture.h"
+#include "tools/RunProgram.h"
+
+namespace {
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class VorlatixReadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("VORLATIX_SERVER", VORLATIX_SERVER, 1);
+        setenv("VORLATIX_CONFIG", folder_.Path("settings.ini").c_str(), 1);
+        ref_ = MakeEveryKindRef(folder_);
+        ASSERT_FALSE(ref_.empty());
+    }
+
+    int Read(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), VORLATIX_READ);
+        return RunProgram(arguments, folder_.Path("out.txt"), folder_.Path("err.txt"));
+    }
+
+    TempFolder folder_{"vorlatix-read"};
+    std::string ref_;
+};
+
+}  // namespace
+
+TEST_F(VorlatixReadTest, ListsTheFieldsOfAReferenceForm) {
+    ASSERT_EQ(Read({"--json", ref_}), 0) << ReadText(folder_.Path("err.txt"));
+    const nlohmann::json listing = nlohmann::json::parse(ReadText(folder_.Path("out.txt")));
+    const nlohmann::json& fields = listing.at("fields");
+    ASSERT_EQ(fields.size(), 13u);
+    EXPECT_EQ(fields[0]["kind"], "data");
+    EXPECT_EQ(fields[1]["kind"], "checkbox");
+    EXPECT_EQ(fields[10]["kind"], "barcode");
+    EXPECT_EQ(fields[11]["kind"], "linear");
+    // The boxes of one single-select group fill one column.
+    EXPECT_EQ(fields[1]["column"], fields[3]["column"]);
+    EXPECT_NE(fields[0]["column"], fields[1]["column"]);
+
+    ASSERT_EQ(Read({ref_}), 0);
+    const std::string table = ReadText(folder_.Path("out.txt"));
+    EXPECT_NE(table.find("index kind"), std::string::npos);
+    EXPECT_NE(table.find("barcode"), std::string::npos);
+}
+
+TEST_F(VorlatixReadTest, FailuresGiveAMessageAndANonZeroStatus) {
+    EXPECT_EQ(Read({folder_.Path("missing.ref").string()}), 1);
+    EXPECT_NE(ReadText(folder_.Path("err.txt")).find("not a reference form"), std::string::npos);
+    EXPECT_EQ(Read({}), 2);
+    EXPECT_EQ(Read({"--bogus", ref_}), 2);
+}
+
+TEST_F(VorlatixReadTest, TheClientClassCallsMethodsAndReleasesTheServer) {
+    VorlatixClient client(VorlatixClient::DefaultServerPath());
+    EXPECT_TRUE(client.Call("OpenRefForm", {ref_}).get<bool>());
+    EXPECT_EQ(client.Call("GetNumFields").get<int>(), 13);
+    try {
+        client.Call("GetFieldType", {99});
+        FAIL() << "an index outside the field list is an error";
+    } catch (const ClientError& e) {
+        EXPECT_EQ(e.code(), -32001);
+    }
+    EXPECT_THROW(client.Call("NoSuchMethod"), ClientError);
+    EXPECT_EQ(client.Release(), 0);
+    EXPECT_THROW(client.Call("GetNumFields"), ClientError);
+}
