@@ -2,11 +2,13 @@
 //
 //   vorlatix-read [--json] FORM.ref
 //
-// Lists the form's fields with their kinds, spreadsheet columns and header texts: a table by default,
-// JSON with --json. Any failure gives a message on stderr and a non-zero exit status.
+// Lists the form's fields with their kinds, spreadsheet columns, header texts and attribute records: a
+// table by default, JSON with --json. Any failure gives a message on stderr and a non-zero exit status.
 #include <cstdio>
+#include <initializer_list>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -29,6 +31,34 @@ const char* KindName(int type) {
             return "linear";
         default:
             return "other";
+    }
+}
+
+// The attribute record of the current field, by the getters of its kind.
+nlohmann::json Attributes(VorlatixClient& server, int type) {
+    auto ask = [&server](std::initializer_list<std::pair<const char*, const char*>> getters) {
+        nlohmann::json values = nlohmann::json::object();
+        for (const auto& [key, method] : getters) {
+            values[key] = server.Call(method);
+        }
+        return values;
+    };
+    switch (type) {
+        case 1:
+            return ask({{"name", "GetDtAttrName"},
+                        {"inputTitle", "GetDtAttrInputTitle"},
+                        {"inputMessage", "GetDtAttrInputMsg"},
+                        {"type", "GetDtAttrType"}});
+        case 2:
+            return ask({{"description", "GetCkAttrDesc"},
+                        {"groupName", "GetCkAttrGroupName"},
+                        {"yesNoStyle", "GetCkAttrValueInx"}});
+        case 3:
+            return ask({{"name", "GetBarAttrName"}, {"type", "GetBarAttrType"}});
+        case 7:
+            return ask({{"name", "GetLinearAttrName"}, {"type", "GetLinearAttrType"}});
+        default:
+            return nlohmann::json::object();
     }
 }
 
@@ -69,10 +99,13 @@ int main(int argc, char** argv) {
         nlohmann::json fields = nlohmann::json::array();
         const int count = server.Call("GetNumFields").get<int>();
         for (int index = 0; index < count; ++index) {
+            const int type = server.Call("GetFieldType", {index}).get<int>();
+            server.Call("SetCurField", {index});
             fields.push_back({{"index", index},
-                              {"kind", KindName(server.Call("GetFieldType", {index}).get<int>())},
+                              {"kind", KindName(type)},
                               {"column", server.Call("GetIndexCol", {index})},
-                              {"head", server.Call("GetHeadText", {index})}});
+                              {"head", server.Call("GetHeadText", {index})},
+                              {"attributes", Attributes(server, type)}});
         }
         if (server.Release() != 0) {
             std::fprintf(stderr, "vorlatix-read: the server did not end cleanly\n");
@@ -82,11 +115,11 @@ int main(int argc, char** argv) {
             std::cout << nlohmann::json{{"form", paths[0]}, {"fields", fields}}.dump(2) << '\n';
             return 0;
         }
-        std::printf("%-5s %-14s %-7s %s\n", "index", "kind", "column", "head");
+        std::printf("%-5s %-14s %-7s %-24s %s\n", "index", "kind", "column", "head", "attributes");
         for (const nlohmann::json& field : fields) {
-            std::printf("%-5d %-14s %-7d %s\n", field["index"].get<int>(),
+            std::printf("%-5d %-14s %-7d %-24s %s\n", field["index"].get<int>(),
                         field["kind"].get<std::string>().c_str(), field["column"].get<int>(),
-                        field["head"].get<std::string>().c_str());
+                        field["head"].get<std::string>().c_str(), field["attributes"].dump().c_str());
         }
         return 0;
     } catch (const ClientError& e) {

@@ -31,6 +31,8 @@ void SampleNormaliser::setup(std::int32_t bitsPerPixel, bool whiteIsZero, std::i
         if (whiteIsZero && kind == CsKind::gray) {
             operation_ = Operation::invertBytes;
         } else if (bitsPerPixel == 24) {
+            // Every pixel leaves four bytes wide: callers size the rows they hand in by the output.
+            outputBits_ = 32;
             operation_ = Operation::expandRgbTo32;
         }
     }

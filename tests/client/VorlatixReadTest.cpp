@@ -47,6 +47,11 @@ TEST_F(VorlatixReadTest, ListsTheFieldsOfAReferenceForm) {
     EXPECT_EQ(fields[1]["kind"], "checkbox");
     EXPECT_EQ(fields[10]["kind"], "barcode");
     EXPECT_EQ(fields[11]["kind"], "linear");
+    EXPECT_EQ(fields[0]["attributes"]["name"], "Surname");
+    EXPECT_EQ(fields[0]["attributes"]["inputMessage"], "Your surname");
+    EXPECT_EQ(fields[2]["attributes"]["description"], "B");
+    EXPECT_EQ(fields[2]["attributes"]["groupName"], "Q1");
+    EXPECT_EQ(fields[2]["attributes"]["yesNoStyle"], 2);
     // The boxes of one single-select group fill one column.
     EXPECT_EQ(fields[1]["column"], fields[3]["column"]);
     EXPECT_NE(fields[0]["column"], fields[1]["column"]);

@@ -119,6 +119,10 @@ TEST(SampleNormaliser, NarrowSamplesComeOutAsBytes) {
     EXPECT_FALSE(normaliser.hasLevelTable());
     EXPECT_EQ(normaliser.chunkFlag(), 0);
 
+    normaliser.setup(24, false, 1, CsKind::rgb);
+    EXPECT_EQ(normaliser.inputBits(), 24);
+    EXPECT_EQ(normaliser.outputBits(), 32) << "rows are handed in at the widened size";
+
     normaliser.setup(4, false, 1, CsKind::gray);
     const SampleNormaliser copy = normaliser;
     std::vector<BYTE> row = {0x8F};
