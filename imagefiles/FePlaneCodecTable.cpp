@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "imagefiles/FeG3G4PlaneCodec.h"
 #include "imagefiles/FeGenDecPlaneCodec.h"
+#include "imagefiles/FeLZWPlaneCodec.h"
 #include "imagefiles/FePKBPlaneCodec.h"
 
 namespace {
@@ -10,6 +12,8 @@ namespace {
 // In registration order, which fixes the identifiers that every context gives the built-in codecs.
 constexpr FeCodecFamily builtinFamilies[] = {
     newFePKBPlaneCodec,
+    newFeG3G4PlaneCodec,
+    newFeLZWPlaneCodec,
 };
 
 constexpr int decoderDirection = 1;

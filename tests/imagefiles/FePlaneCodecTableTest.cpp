@@ -38,22 +38,32 @@ std::unique_ptr<FeCodecInterface> fakeDecoderOnlyFamily(int direction, int varia
 TEST(FePlaneCodecTable, ANewContextFindsTheBuiltInCodecsByExactName) {
     const FeInit library;
     const FePlaneCodecTable& table = *feCurrentContext()->planeCodecs;
-    EXPECT_EQ(table.count(), 1);
+    // PackBits, the eight facsimile variants and the four LZW variants, in that order.
+    EXPECT_EQ(table.count(), 13);
     struct Case {
         const char* name;
         FePlaneCodecId id;
     };
     const Case cases[] = {
-        {"MACPAINT PACKBITS", 1}, {"macpaint packbits", 0}, {"MACPAINT PACKBITS ", 0},
-        {"MACPAINT", 0},          {"UNCOMPRESSED", 0},      {nullptr, 0},
+        {"MACPAINT PACKBITS", 1},
+        {"CCITT G3 1D BYTE-ALIGN", 2},
+        {"CCITT G4 2D", 6},
+        {"LZW", 10},
+        {"TIFF LZW PREDICTOR", 13},
+        {"macpaint packbits", 0},
+        {"MACPAINT PACKBITS ", 0},
+        {"MACPAINT", 0},
+        {"UNCOMPRESSED", 0},
+        {nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name != nullptr ? c.name : "null");
         EXPECT_EQ(table.findPlaneCodec(c.name), c.id);
     }
     EXPECT_TRUE(hasCodec(1));
+    EXPECT_TRUE(hasCodec(13));
     EXPECT_FALSE(hasCodec(0));
-    EXPECT_FALSE(hasCodec(2));
+    EXPECT_FALSE(hasCodec(14));
     const std::unique_ptr<FePlaneCodec> encoder = encoderFor(1);
     const std::unique_ptr<FePlaneCodec> decoder = decoderFor(1);
     ASSERT_NE(encoder, nullptr);
@@ -164,5 +174,5 @@ TEST(FePlaneCodecTable, FamilyRegistrationAndWalkingTheEntries) {
 
     registerAllPlaneCodecs(table);
     EXPECT_EQ(table.findPlaneCodec("MACPAINT PACKBITS"), 3);
-    EXPECT_EQ(table.count(), 3);
+    EXPECT_EQ(table.count(), 15);
 }
