@@ -103,6 +103,9 @@ void CVorlatixDoc::WriteOptions() {
 }
 
 BOOL CVorlatixDoc::OpenRefForm(const char* path) {
+    if (m_view != nullptr) {
+        m_view->ForgetForms();
+    }
     m_docForm.reset();
     m_refForm.reset();
     const std::string_view fullPath = path ? path : "";
@@ -145,6 +148,9 @@ BOOL CVorlatixDoc::OpenRefForm(const char* path) {
     m_fieldList = std::move(list);
     m_fields = std::move(fields);
     m_columns = std::move(columns);
+    if (m_view != nullptr) {
+        m_view->ShowReference(*m_refForm, *m_fieldList);
+    }
     return TRUE;
 }
 

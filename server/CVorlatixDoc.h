@@ -22,6 +22,7 @@
 #include "platform/afx/CString.h"
 #include "platform/win/SettingsStore.h"
 #include "platform/win/WinTypes.h"
+#include "server/FormViewPort.h"
 #include "server/Prompter.h"
 
 class CVorlatixDoc {
@@ -37,6 +38,9 @@ class CVorlatixDoc {
     CVorlatixDoc(const CVorlatixDoc&) = delete;
     CVorlatixDoc& operator=(const CVorlatixDoc&) = delete;
     ~CVorlatixDoc();
+
+    // The window that shows the forms, borrowed; null (the start) for none.
+    void SetView(FormViewPort* view) { m_view = view; }
 
     // Reference loading. A failure keeps the fields, columns and reference info already open.
     BOOL OpenRefForm(const char* path);
@@ -145,6 +149,7 @@ class CVorlatixDoc {
 
     SettingsStore& m_settings;
     Prompter& m_prompter;
+    FormViewPort* m_view = nullptr;
 
     std::unique_ptr<CAcfRefForm> m_refForm;
     std::unique_ptr<CAcfRefInfo> m_refInfo;

@@ -167,6 +167,27 @@ TEST_F(CVorlatixDocTest, AFailedOpenKeepsTheOpenReference) {
     }
 }
 
+// A view that records what the document tells it.
+class RecordingView : public FormViewPort {
+  public:
+    void ForgetForms() override { events.push_back("forget"); }
+    void ShowReference(const CAcfRefForm& form, const CAcfFieldList& fields) override {
+        events.push_back("show " + form.GetName() + " " + std::to_string(fields.GetCount()));
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(CVorlatixDocTest, TheViewForgetsTheFormsAndIsShownANewReference) {
+    const std::string good = MakeEveryKindRef(folder_);
+    CVorlatixDoc doc(settings_, prompter_);
+    ASSERT_TRUE(doc.OpenRefForm(good.c_str())) << "no view is needed";
+    RecordingView view;
+    doc.SetView(&view);
+    ASSERT_TRUE(doc.OpenRefForm(good.c_str()));
+    EXPECT_FALSE(doc.OpenRefForm(folder_.Path("missing.ref").c_str()));
+    EXPECT_EQ(view.events, (std::vector<std::string>{"forget", "show Vorlatix3.6:Every 13", "forget"}));
+}
+
 TEST_F(CVorlatixDocTest, ReopeningResetsTheCurrentRecords) {
     const std::string ref = MakeEveryKindRef(folder_);
     CVorlatixDoc doc(settings_, prompter_);
