@@ -16,6 +16,7 @@
 #include "imagefiles/FeCodecInterface.h"
 #include "imagefiles/FeG3G4PlaneCodec.h"
 #include "imagefiles/FeLZWPlaneCodec.h"
+#include "imagefiles/FePKBPlaneCodec.h"
 
 namespace {
 
@@ -189,6 +190,9 @@ void prepare(CodecPage& page) {
 // Our row codec of the page's name, driven row by row as the plane-codec driver does. (The driver's
 // sample normaliser would widen 24-bit rows to 32 bits, which libtiff does not do.)
 std::unique_ptr<FeCodecInterface> ourCodec(const CodecPage& page, int direction) {
+    if (page.compression == COMPRESSION_PACKBITS) {
+        return newFePKBPlaneCodec(direction, 0);
+    }
     for (int variant = 0; variant < feLZWVariantCount; ++variant) {
         auto candidate = newFeLZWPlaneCodec(direction, variant);
         if (candidate != nullptr && std::strcmp(candidate->name(), page.ourName) == 0) {
@@ -234,6 +238,18 @@ CodecPage& lzwPage(std::int32_t channels, int predictor) {
         page.compression = COMPRESSION_LZW;
         page.predictor = predictor;
         page.ourName = predictor == PREDICTOR_HORIZONTAL ? "TIFF LZW PREDICTOR" : "TIFF LZW";
+        prepare(page);
+    }
+    return page;
+}
+
+CodecPage& packBitsPage(std::int32_t channels) {
+    static CodecPage pages[2];
+    CodecPage& page = pages[channels == 3 ? 1 : 0];
+    if (page.pixels.empty()) {
+        page.channels = channels;
+        page.compression = COMPRESSION_PACKBITS;
+        page.ourName = "MACPAINT PACKBITS";
         prepare(page);
     }
     return page;
@@ -312,6 +328,25 @@ void encodeLibtiff(benchmark::State& state, CodecPage& page) {
         libtiffEncode(file, page);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.pixels.size()));
+}
+
+void BM_DecodePackBitsGray_ours(benchmark::State& state) {
+    decodeOurs(state, packBitsPage(1));
+}
+void BM_DecodePackBitsGray_libtiff(benchmark::State& state) {
+    decodeLibtiff(state, packBitsPage(1));
+}
+void BM_EncodePackBitsGray_ours(benchmark::State& state) {
+    encodeOurs(state, packBitsPage(1));
+}
+void BM_EncodePackBitsGray_libtiff(benchmark::State& state) {
+    encodeLibtiff(state, packBitsPage(1));
+}
+void BM_DecodePackBitsRgb_ours(benchmark::State& state) {
+    decodeOurs(state, packBitsPage(3));
+}
+void BM_DecodePackBitsRgb_libtiff(benchmark::State& state) {
+    decodeLibtiff(state, packBitsPage(3));
 }
 
 void BM_DecodeLZWGray_ours(benchmark::State& state) {
@@ -557,6 +592,16 @@ VORLATIX_BILEVEL_CASES(G3, COMPRESSION_CCITTRLE, Dithered, dithered)
 
 }  // namespace
 
+BENCHMARK(BM_DecodePackBitsGray_ours)->Name("BM_DecodePackBitsGray/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePackBitsGray_libtiff)
+    ->Name("BM_DecodePackBitsGray/libtiff")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodePackBitsGray_ours)->Name("BM_EncodePackBitsGray/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodePackBitsGray_libtiff)
+    ->Name("BM_EncodePackBitsGray/libtiff")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePackBitsRgb_ours)->Name("BM_DecodePackBitsRgb/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePackBitsRgb_libtiff)->Name("BM_DecodePackBitsRgb/libtiff")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeLZWGray_ours)->Name("BM_DecodeLZWGray/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeLZWGray_libtiff)->Name("BM_DecodeLZWGray/libtiff")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeLZWGray_ours)->Name("BM_EncodeLZWGray/ours")->Unit(benchmark::kMillisecond);
