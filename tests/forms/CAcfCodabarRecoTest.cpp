@@ -54,12 +54,7 @@ TEST(CAcfCodabarReco, ReadsZintSymbolsAtEveryModuleAndDirection) {
         for (int module = 2; module <= 4; ++module) {
             for (int gain = -1; gain <= 1; ++gain) {
                 for (int orientation = 0; orientation < 4; ++orientation) {
-                    const PrintedBarcode print = PrintBarcode(modules, module, gain, orientation);
-                    CAcfBarcodeImage image = FieldImage(print, c.fieldType, orientation);
-                    CAcfRecognizerSet set;
-                    ASSERT_TRUE(set.AddBarcodeRecognizer(17));
-                    ASSERT_TRUE(set.AddBarcodeRecognizer(18));
-                    EXPECT_EQ(std::string(set.Recognize(&image).View()),
+                    EXPECT_EQ(ReadPrint(modules, module, gain, orientation, c.fieldType, {17, 18}),
                               Readable(module, gain, orientation, c.data.back() != 'B') ? c.text : "")
                         << c.data << " type " << c.fieldType << ", module " << module << ", gain " << gain
                         << ", orientation " << orientation;

@@ -158,12 +158,7 @@ TEST(CAcfCode39Reco, ReadsZintSymbolsAtEveryModuleAndDirection) {
         for (int module = 2; module <= 4; ++module) {
             for (int gain = -1; gain <= 1; ++gain) {
                 for (int orientation = 0; orientation < 4; ++orientation) {
-                    const PrintedBarcode print = PrintBarcode(modules, module, gain, orientation);
-                    CAcfBarcodeImage image = FieldImage(print, c.fieldType, orientation);
-                    CAcfRecognizerSet set;
-                    ASSERT_TRUE(set.AddBarcodeRecognizer(13));
-                    ASSERT_TRUE(set.AddBarcodeRecognizer(14));
-                    EXPECT_EQ(std::string(set.Recognize(&image).View()),
+                    EXPECT_EQ(ReadPrint(modules, module, gain, orientation, c.fieldType, {13, 14}),
                               Readable(module, gain, orientation) ? c.text : "")
                         << c.data << " type " << c.fieldType << ", module " << module << ", gain " << gain
                         << ", orientation " << orientation;

@@ -272,13 +272,8 @@ void ReadZintSymbols(const std::vector<int>& types, const std::vector<ZintCase>&
         for (int module = 2; module <= 4; ++module) {
             for (int gain = -1; gain <= 1; ++gain) {
                 for (int orientation = 0; orientation < 4; ++orientation) {
-                    const PrintedBarcode print = PrintBarcode(modules, module, gain, orientation);
-                    CAcfBarcodeImage image = FieldImage(print, c.fieldType, orientation);
-                    CAcfRecognizerSet set;
-                    for (int type : types) {
-                        ASSERT_TRUE(set.AddBarcodeRecognizer(type));
-                    }
-                    EXPECT_EQ(std::string(set.Recognize(&image).View()), Readable(module, gain) ? c.text : "")
+                    EXPECT_EQ(ReadPrint(modules, module, gain, orientation, c.fieldType, types),
+                              Readable(module, gain) ? c.text : "")
                         << c.data << " type " << c.fieldType << ", module " << module << ", gain " << gain
                         << ", orientation " << orientation;
                 }

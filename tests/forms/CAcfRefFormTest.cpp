@@ -393,7 +393,8 @@ TEST(CAcfRefForm, AnalyzingFindsTheRulesOfTheImage) {
         for (const auto& [line, expected] : {std::pair{lines.horizontal[i], expectedRows[i]},
                                              std::pair{lines.vertical[i], expectedColumns[i]}}) {
             EXPECT_LE(std::abs(line.angle - 90.0), 0.25) << i;
-            EXPECT_EQ(line.distance, line.angle == 90.0 ? expected : expected - 1) << i << " at " << line.angle;
+            EXPECT_EQ(line.distance, line.angle == 90.0 ? expected : expected - 1)
+                << i << " at " << line.angle;
         }
     }
 

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "forms/CAcfRecognizerSet.h"
+
 namespace {
 
 constexpr int kQuietModules = 10;
@@ -121,6 +123,19 @@ PrintedBarcode PrintBarcode(const std::vector<bool>& modules, int module, int in
 
 CAcfBarcodeImage FieldImage(const PrintedBarcode& print, int barcodeType, int orientation) {
     return CAcfBarcodeImage(1, print.bits, print.width, print.height, barcodeType, orientation);
+}
+
+std::string ReadPrint(const std::vector<bool>& modules, int module, int inkGain, int orientation,
+                      int fieldType, const std::vector<int>& types) {
+    CAcfBarcodeImage image =
+        FieldImage(PrintBarcode(modules, module, inkGain, orientation), fieldType, orientation);
+    CAcfRecognizerSet set;
+    for (int type : types) {
+        if (!set.AddBarcodeRecognizer(type)) {
+            return "<refused>";
+        }
+    }
+    return std::string(set.Recognize(&image).View());
 }
 
 std::string ZbarText(const TempFolder& folder, const PrintedBarcode& print,

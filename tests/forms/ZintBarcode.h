@@ -28,6 +28,12 @@ PrintedBarcode PrintBarcode(const std::vector<bool>& modules, int module, int in
 
 CAcfBarcodeImage FieldImage(const PrintedBarcode& print, int barcodeType, int orientation);
 
+// What a recogniser set holding the recognisers of `types`, in that order of trial, reads from the print
+// at that module width, ink gain and orientation, in a field that asks for `fieldType`; "<refused>" when
+// the set does not take one of the types.
+std::string ReadPrint(const std::vector<bool>& modules, int module, int inkGain, int orientation,
+                      int fieldType, const std::vector<int>& types);
+
 // What zbarimg reads from the print (saved as a PBM file), empty when it reads nothing. `options` are
 // zbarimg's, for example to enable a symbology it leaves off by default.
 std::string ZbarText(const TempFolder& folder, const PrintedBarcode& print,
