@@ -265,25 +265,26 @@ void checkDecoders(CodecPage& page) {
     }
 }
 
+// Times `decode(out)`, which decodes a whole page of `bytes` bytes into `out`.
+template <class Decode>
+void timeDecode(benchmark::State& state, std::size_t bytes, Decode decode) {
+    Bytes out(bytes);
+    for (auto _ : state) {
+        decode(out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
 void decodeOurs(benchmark::State& state, CodecPage& page) {
     checkDecoders(page);
     auto codec = ourCodec(page, 1);
-    Bytes out(page.pixels.size());
-    for (auto _ : state) {
-        ourDecode(*codec, page, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.pixels.size()));
+    timeDecode(state, page.pixels.size(), [&](Bytes& out) { ourDecode(*codec, page, out); });
 }
 
 void decodeLibtiff(benchmark::State& state, CodecPage& page) {
     checkDecoders(page);
-    Bytes out(page.pixels.size());
-    for (auto _ : state) {
-        libtiffDecode(page, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.pixels.size()));
+    timeDecode(state, page.pixels.size(), [&](Bytes& out) { libtiffDecode(page, out); });
 }
 
 // libtiff decides for itself when to start a new table, so the strips may differ in bytes but never in
@@ -528,22 +529,12 @@ void checkBilevelDecoders(BilevelPage& page) {
 void decodeBilevelOurs(benchmark::State& state, BilevelPage& page) {
     checkBilevelDecoders(page);
     auto codec = newFeG3G4PlaneCodec(1, page.variant);
-    Bytes out(page.pixels.size());
-    for (auto _ : state) {
-        ourDecodeBilevel(*codec, page, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.pixels.size()));
+    timeDecode(state, page.pixels.size(), [&](Bytes& out) { ourDecodeBilevel(*codec, page, out); });
 }
 
 void decodeBilevelLibtiff(benchmark::State& state, BilevelPage& page) {
     checkBilevelDecoders(page);
-    Bytes out(page.pixels.size());
-    for (auto _ : state) {
-        libtiffDecodeBilevel(page, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.pixels.size()));
+    timeDecode(state, page.pixels.size(), [&](Bytes& out) { libtiffDecodeBilevel(page, out); });
 }
 
 void encodeBilevelOurs(benchmark::State& state, BilevelPage& page) {
