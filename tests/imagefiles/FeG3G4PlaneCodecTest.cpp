@@ -13,6 +13,7 @@
 
 #include "imagefiles/FeGenDecPlaneCodec.h"
 #include "imagefiles/FePlaneCodecTable.h"
+#include "tests/imagefiles/ChunkDecoding.h"
 
 namespace {
 
@@ -73,27 +74,8 @@ Bytes encodeChunk(int variant, const Bytes& pixels, std::int32_t width, std::int
     return coded;
 }
 
-struct DecodedChunk {
-    Bytes pixels;
-    std::int32_t failurePoint;
-};
-
-DecodedChunk decodeChunk(int variant, Bytes coded, std::int32_t width, std::int32_t rows) {
-    FeGenDecPlaneCodec codec(newFeG3G4PlaneCodec(1, variant));
-    const SampleNormaliser asStored;
-    codec.setup(CsSpace(), FePixelType(2), &asStored);
-    const std::int32_t rowBytes = (width + 7) / 8;
-    // Exactly the rows' size, so that a write past them is caught by the sanitizers.
-    DecodedChunk result{Bytes(static_cast<std::size_t>(rowBytes * rows), 0xCC), -1};
-    FePlaneRowBuf caller(result.pixels.data(), 0, FALSE, rowBytes, rows);
-    codec.begin(FeCell(rows, width), rows, static_cast<std::int32_t>(coded.size()));
-    int status = 0;
-    for (int call = 0; call < 10 && status != fePlaneCodecChunkDone; ++call) {
-        status = codec.process(caller, coded.data());
-    }
-    EXPECT_EQ(status, fePlaneCodecChunkDone);
-    result.failurePoint = codec.failurePoint();
-    return result;
+DecodedChunk decodeChunk(int variant, const Bytes& coded, std::int32_t width, std::int32_t rows) {
+    return DecodeChunk(newFeG3G4PlaneCodec(1, variant), coded, width, (width + 7) / 8, rows);
 }
 
 std::string bitsOf(const Bytes& bytes) {

@@ -12,6 +12,7 @@
 #include <tiffio.h>
 
 #include "imagefiles/FeGenDecPlaneCodec.h"
+#include "tests/imagefiles/ChunkDecoding.h"
 
 namespace {
 
@@ -226,25 +227,8 @@ Bytes encodeChunk(int variant, const Rows& rows, std::int32_t bufferBytes) {
     return coded;
 }
 
-struct DecodedChunk {
-    Bytes pixels;
-    std::int32_t failurePoint;
-};
-
-DecodedChunk decodeChunk(int variant, Bytes coded, std::int32_t rows, std::int32_t width) {
-    FeGenDecPlaneCodec codec(newFeLZWPlaneCodec(1, variant));
-    const SampleNormaliser asStored;
-    codec.setup(CsSpace(), FePixelType(2), &asStored);
-    DecodedChunk result{Bytes(static_cast<std::size_t>(rows * width), 0xCC), -1};
-    FePlaneRowBuf caller(result.pixels.data(), 0, FALSE, width, rows);
-    codec.begin(FeCell(rows, width), rows, static_cast<std::int32_t>(coded.size()));
-    int status = 0;
-    for (int call = 0; call < 10 && status != fePlaneCodecChunkDone; ++call) {
-        status = codec.process(caller, coded.data());
-    }
-    EXPECT_EQ(status, fePlaneCodecChunkDone);
-    result.failurePoint = codec.failurePoint();
-    return result;
+DecodedChunk decodeChunk(int variant, const Bytes& coded, std::int32_t rows, std::int32_t width) {
+    return DecodeChunk(newFeLZWPlaneCodec(1, variant), coded, width, width, rows);
 }
 
 }  // namespace

@@ -45,16 +45,11 @@ TEST(FePlaneCodecTable, ANewContextFindsTheBuiltInCodecsByExactName) {
         FePlaneCodecId id;
     };
     const Case cases[] = {
-        {"MACPAINT PACKBITS", 1},
-        {"CCITT G3 1D BYTE-ALIGN", 2},
-        {"CCITT G4 2D", 6},
-        {"LZW", 10},
-        {"TIFF LZW PREDICTOR", 13},
-        {"macpaint packbits", 0},
-        {"MACPAINT PACKBITS ", 0},
-        {"MACPAINT", 0},
-        {"UNCOMPRESSED", 0},
-        {nullptr, 0},
+        {"MACPAINT PACKBITS", 1},   {"CCITT G3 1D BYTE-ALIGN", 2},
+        {"CCITT G4 2D", 6},         {"LZW", 10},
+        {"TIFF LZW PREDICTOR", 13}, {"macpaint packbits", 0},
+        {"MACPAINT PACKBITS ", 0},  {"MACPAINT", 0},
+        {"UNCOMPRESSED", 0},        {nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name != nullptr ? c.name : "null");
