@@ -5,6 +5,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "imagefiles/FeDict.h"
 #include "imagefiles/FePlaneCodecTable.h"
 
 // fromLink turns a node back into its context, which is sound only for a standard-layout class whose
@@ -15,13 +16,19 @@ static_assert(offsetof(FeContext, link) == 0);
 FeContext::FeContext(FeList& contexts) {
     auto codecs = std::make_unique<FePlaneCodecTable>();
     registerAllPlaneCodecs(*codecs);
+    auto modules = std::make_unique<FeFileDict>();
     planeCodecs = codecs.release();
+    fileModules = modules.release();
     setDefaultIOKind(feDefaultIOKind);
     contexts.pushBack(link);
 }
 
 FeContext::~FeContext() {
+    dropFormatNames();
+    // Codecs first: a plug-in's codecs live in the table but their code in the plug-in, which the
+    // registry unloads.
     delete planeCodecs;
+    delete fileModules;
     tileRing.clear();
     link.unlink();
 }
@@ -34,6 +41,13 @@ std::uint32_t FeContext::setMemoryBudget(std::uint32_t bytes) {
     limitWords = bytes / 4;
     highWaterWords = static_cast<std::uint32_t>(std::uint64_t{limitWords} * 3 / 2);
     return highWaterWords;
+}
+
+void FeContext::dropFormatNames() {
+    delete[] readerNames;
+    readerNames = nullptr;
+    delete[] writerNames;
+    writerNames = nullptr;
 }
 
 bool FeContext::setDefaultIOKind(std::string_view kind) {

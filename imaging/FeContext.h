@@ -1,5 +1,6 @@
 // The state that every object of the library shares: memory accounting, the ring of live tiles, swap
-// settings, the progress callback, the file-access kind for files opened by name and the codec registry.
+// settings, the progress callback, the file-access kind for files opened by name, the codec registry and
+// the registry of format modules.
 // One context is current per process; the library's start-up makes it (FeLibrary.h).
 #pragma once
 
@@ -10,6 +11,7 @@
 #include "imaging/FeConstants.h"
 #include "imaging/FeList.h"
 
+class FeFileDict;
 class FePlaneCodecTable;
 
 // Called with the number of rows still to come; a non-zero answer asks the work to stop.
@@ -37,6 +39,9 @@ class FeContext {
     // A name that would not fit with its terminator is refused and the kind in force kept.
     bool setDefaultIOKind(std::string_view kind);
 
+    // Forgets both cached lists of format names, so that the next listing sees the modules as they are.
+    void dropFormatNames();
+
     // First, so that the context list can find the context from its node.
     FeListNode link;
     // The users of the library: one per start-up not yet matched by a shut-down.
@@ -56,4 +61,11 @@ class FeContext {
     // through a plain pointer, deleted with the context: a unique_ptr member would cost the class its
     // standard layout, on which fromLink relies.
     FePlaneCodecTable* planeCodecs = nullptr;
+    // Made empty; the built-in modules are registered at library start. Plain pointer for the same
+    // reason as the codec table.
+    FeFileDict* fileModules = nullptr;
+    // The null-terminated lists of reader and writer format names, built on first use; the names belong
+    // to the analyzers.
+    const char** readerNames = nullptr;
+    const char** writerNames = nullptr;
 };
