@@ -1,0 +1,93 @@
+#include "imaging/FeFileCxt.h"
+
+#include "imagefiles/FeGenReader.h"
+
+FeFileCxt::FeFileCxt(FeGenReader* reader, FePoint size, FePixelType pixelType, const CsSpace& space)
+    : reader_(reader) {
+    reader_->beginChunks();
+    chunksBegun_ = true;
+    auto node = std::make_unique<FfeFileCxt>(this);
+    node->setFormat(FeCell(size.y, size.x), pixelType, space, reader_);
+    node_ = node.release();
+    readContext_ = node_;
+}
+
+FeFileCxt::~FeFileCxt() {
+    endChunkAccess();
+    if (node_ != nullptr) {
+        FfeFileCxt* node = node_;
+        node_ = nullptr;
+        node->owner_ = nullptr;
+        delete node;
+    }
+}
+
+void FeFileCxt::endChunkAccess() {
+    if (chunksBegun_) {
+        chunksBegun_ = false;
+        reader_->endChunks();
+    }
+}
+
+const FePoint& FeFileCxt::size() {
+    return readContext_->size();
+}
+
+FePixelType FeFileCxt::pixelType() const {
+    return readContext_->pixelType();
+}
+
+const CsSpace& FeFileCxt::colorSpace() const {
+    return readContext_->colorSpace();
+}
+
+void FeFileCxt::setColorSpace(const CsSpace& space) {
+    readContext_->setColorSpace(space);
+}
+
+std::int32_t FeFileCxt::rowBytes() const {
+    return readContext_->rowBytes();
+}
+
+BYTE* FeFileCxt::nextRowData() {
+    return readContext_->nextRowData();
+}
+
+void FeFileCxt::rewind() {
+    readContext_->rewind();
+}
+
+std::int32_t FeFileCxt::rowsRemaining() {
+    return readContext_->rowsRemaining();
+}
+
+FfeFileCxt::FfeFileCxt(FeFileCxt* owner) : FeReadContext(0), owner_(owner) {}
+
+FfeFileCxt::~FfeFileCxt() {
+    if (owner_ != nullptr) {
+        FeFileCxt* owner = owner_;
+        owner_ = nullptr;
+        owner->node_ = nullptr;
+        delete owner;
+    }
+}
+
+void FfeFileCxt::setFormat(FeCell extent, FePixelType pixelType, const CsSpace& space, FeGenReader* reader) {
+    setup(extent, pixelType, space, FALSE);
+    setPlane(0, std::make_unique<FePlaneCxt>(owner_, reader, *this));
+}
+
+FePlaneCxt::FePlaneCxt(FeFileCxt* owner, FeGenReader* reader, FeReadContext& node)
+    : FePlaneReadCxt(owner, 0),
+      reader_(reader),
+      rowsRemaining_(node.extent().row),
+      row_(newFePlaneRowBuf(node.rowBytes(), nullptr)) {}
+
+FePlaneRowBuf* FePlaneCxt::readRow() {
+    if (rowsRemaining_ <= 0 || row_ == nullptr) {
+        return nullptr;
+    }
+    --rowsRemaining_;
+    reader_->readRow(*row_);
+    return row_.get();
+}
