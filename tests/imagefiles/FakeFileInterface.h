@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -39,8 +40,9 @@ struct FakeFile {
     std::vector<std::vector<BYTE>> rows;
     std::vector<std::vector<BYTE>> chunks;
     int openResult = 1;
-    // setAttribute refuses these codes.
+    // setAttribute refuses these codes, and these values of a code.
     std::set<std::int32_t> refusedCodes;
+    std::set<std::pair<std::int32_t, std::uint32_t>> refusedValues;
     std::function<std::unique_ptr<FeCodecInterface>()> rawDecoder;
     std::function<std::unique_ptr<FeCodecInterface>()> rawEncoder;
 
@@ -95,6 +97,9 @@ class FakeFileInterface final : public FeFileInterface {
         }
         std::uint32_t slot = 0;
         std::memcpy(&slot, value, sizeof slot);
+        if (file_.refusedValues.count({code, slot}) != 0) {
+            return 0;
+        }
         file_.setValues[code] = slot;
         return 1;
     }
