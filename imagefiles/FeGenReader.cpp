@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "imagefiles/FeAttributes.h"
@@ -502,8 +503,8 @@ void FeGenReader::readRow(FePlaneRowBuf& rowBuffer) {
     if (compressedChunks_ || rawRows_) {
         if (rowsLeftInChunk_ == 0 && !loadNextStoredChunk()) {
             std::memset(row, 0, static_cast<std::size_t>(rowBytes_));
-        } else if (chunkBuffer_.empty()) {
-            // The chunk could not be read: its rows come out blank.
+        } else if (chunkBuffer_.empty() || (compressedChunks_ && decoder_ == nullptr)) {
+            // The chunk could not be read or decoded: its rows come out blank.
             std::memset(row, 0, static_cast<std::size_t>(rowBytes_));
         } else if (compressedChunks_) {
             decoder_->process(rowBuffer, chunkBuffer_.data());
