@@ -55,8 +55,11 @@ std::int32_t FePlaneConvert::rowsRemaining() {
 
 void FePlaneConvert::allocateRow(std::int64_t bytes) {
     row_.reset();
-    if (bytes >= 0 && bytes <= std::numeric_limits<std::int32_t>::max()) {
-        row_ = std::make_unique<FePlaneRowBuf>(static_cast<std::int32_t>(bytes), 1);
+    // Padded to whole 32-bit words like every stored row, so that a consumer may read a row of the
+    // node's rowBytes from plane 0.
+    const std::int64_t padded = (bytes + 3) & ~std::int64_t{3};
+    if (bytes >= 0 && padded <= std::numeric_limits<std::int32_t>::max()) {
+        row_ = std::make_unique<FePlaneRowBuf>(static_cast<std::int32_t>(padded), 1);
     }
 }
 
