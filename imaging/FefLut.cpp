@@ -26,8 +26,11 @@ bool FefLut::canMap(const FeReadContext& source, const FeIntMatrix& table) {
     if (!source.pixelType().isValid() || table.rows() < 256) {
         return false;
     }
-    return lutAppliesPerPlane(source.colorSpace(), source.planeCount(), table.columns()) ||
-           FeImageColorConvert::canConvert(source, source.pixelType(), csRgbSpace());
+    if (lutAppliesPerPlane(source.colorSpace(), source.planeCount(), table.columns())) {
+        // A palette or gray space on 32-bit pixels would be mapped a byte at a time.
+        return source.bitsPerPlane() == 8;
+    }
+    return FeImageColorConvert::canConvert(source, source.pixelType(), csRgbSpace());
 }
 
 FefLut::FefLut(std::unique_ptr<FeReadContext> source, FeIntMatrix* table, BOOL ownsTable) : FeReadContext(1) {
