@@ -270,6 +270,7 @@ TEST(FeColorConversion, ConvertToEverySpaceAndPixelType) {
          2,
          2,
          {{19, 4, 19, 4, 4, 19, 4, 19}}},
+        {"bits to non-visual bytes", kBits, csNonVisualSpace(), 2, 2, {{1, 0, 1, 0, 0, 1, 0, 1}}},
         {"bits to non-visual in their own type", kBits, csNonVisualSpace(), 1, 1, {{0xA5}}},
         {"gray to gray", kGray, csGraySpace(), 0, 2, {kLumas}},
         {"gray to RGB with alpha", kGray, csRgbSpace(), 4, 4, {{0,   0,   0,   255, 76,  76,  76,  255,
