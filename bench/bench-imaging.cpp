@@ -1,6 +1,7 @@
 // Every page the system reads passes through the one-bit row mover: a tiled file, or an image wider
 // than one chunk, is assembled piece by piece at whatever bit offsets the chunk edges fall on. The
-// floor is a plain memcpy of the same bytes, which is what a byte-aligned row costs.
+// floor is a plain memcpy of the same bytes, which is what a byte-aligned row costs. A page printed
+// goes through the one conversion the system makes, one-bit bi-tonal to 8-bit gray.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,11 @@
 #include <benchmark/benchmark.h>
 
 #include "imaging/BitAddress.h"
+#include "imaging/CsInit.h"
+#include "imaging/CsSystem.h"
 #include "imaging/FeBitMover.h"
+#include "imaging/FeColorConversion.h"
+#include "tests/imaging/FeRowSource.h"
 
 namespace {
 
@@ -91,7 +96,70 @@ void moveRowMemcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 64 * Row::kBytes);
 }
 
+const CsInit colourSystem;
+
+// A 300 dpi A4 page of random one-bit rows.
+struct Page {
+    static constexpr std::int32_t kWidth = 2480;
+    static constexpr std::int32_t kHeight = 3508;
+
+    Page() : rows(kHeight, fetest::Row(kWidth / 8)) {
+        std::mt19937 random(3508);
+        for (fetest::Row& row : rows) {
+            for (BYTE& byte : row) {
+                byte = static_cast<BYTE>(random());
+            }
+        }
+    }
+
+    fetest::PlaneRows rows;
+};
+
+// Pulls every row of the page through the node; before anything is timed, every gray byte must be
+// 255 for a set bit and 0 for a clear one.
+void pullPage(FeReadContext& node, const Page* check) {
+    for (std::int32_t y = 0; y < Page::kHeight; ++y) {
+        FePlaneRowBuf* row = node.pullPlaneRow(0);
+        if (row == nullptr) {
+            std::fprintf(stderr, "the gray page ended at row %d\n", y);
+            std::abort();
+        }
+        benchmark::DoNotOptimize(row->readRow());
+        if (check == nullptr) {
+            continue;
+        }
+        const fetest::Row& bits = check->rows[static_cast<std::size_t>(y)];
+        for (std::int32_t x = 0; x < Page::kWidth; ++x) {
+            const BYTE expected = bitAt(bits.data(), x) ? 255 : 0;
+            if (row->readRow()[x] != expected) {
+                std::fprintf(stderr, "gray pixel (%d, %d) is %d, not %d\n", x, y, row->readRow()[x],
+                             expected);
+                std::abort();
+            }
+        }
+    }
+}
+
+void bitonalToGrayOurs(benchmark::State& state) {
+    const Page page;
+    auto* source = new fetest::RowSource(Page::kWidth, FePixelType(1), csBitonalSpace(),
+                                         std::vector<fetest::PlaneRows>{page.rows});
+    const std::unique_ptr<Fef> gray(convertToColorSpace(source, csGraySpace(), FePixelType(2)));
+    if (gray == nullptr || gray.get() == source) {
+        std::fprintf(stderr, "no conversion of the page to gray\n");
+        std::abort();
+    }
+    FeReadContext& node = *gray->readContext();
+    pullPage(node, &page);
+    for (auto _ : state) {
+        node.rewind();
+        pullPage(node, nullptr);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Page::kHeight);
+}
+
 }  // namespace
 
+BENCHMARK(bitonalToGrayOurs)->Name("BM_BitonalToGray/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(moveRowOurs)->Name("BM_MoveRow1Bit/ours");
 BENCHMARK(moveRowMemcpy)->Name("BM_MoveRow1Bit/memcpy");

@@ -32,3 +32,7 @@ bool isPixelTypeCompatible(FePixelType type, const CsSpace& space) {
             return false;
     }
 }
+
+bool FePixelType::accepts(const CsSpace& space) const {
+    return isPixelTypeCompatible(*this, space);
+}

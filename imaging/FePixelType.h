@@ -31,6 +31,9 @@ class FePixelType {
         return planeCount == 1 ? bitsPerPixel() : bitsPerSample();
     }
 
+    // Whether pixels of this type can carry the space's colours as they are (isPixelTypeCompatible).
+    bool accepts(const CsSpace& space) const;
+
     constexpr bool operator==(const FePixelType&) const = default;
 
   private:
