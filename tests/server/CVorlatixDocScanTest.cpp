@@ -1,6 +1,5 @@
 // Loading scans into the automation object, registering them and reading their values: scans of one
 // generated form (ScanFixture) made by mkscan, loaded from their bits as a file reader would.
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,15 @@ namespace {
 class SilentPrompter : public Prompter {
   public:
     void ShowMessage(std::string_view) override {}
+};
+
+// A view that records what the document tells it.
+class RecordingView : public FormViewPort {
+  public:
+    void ForgetForms() override { events.push_back("forget"); }
+    void ShowReference(const CAcfRefForm&, const CAcfFieldList&) override { events.push_back("reference"); }
+    void SetDocument(const CAcfDocForm&) override { events.push_back("document"); }
+    std::vector<std::string> events;
 };
 
 // The form and the scans of it, made once for all the tests.
@@ -100,7 +108,13 @@ TEST_F(CVorlatixDocScanTest, WithoutAScanEveryResultAndValueIsEmpty) {
 
 TEST_F(CVorlatixDocScanTest, LoadsRegistersAndCutsOutAScan) {
     ASSERT_TRUE(Open());
+    RecordingView view;
+    doc_.SetView(&view);
     ASSERT_TRUE(doc_.LoadDocFormWith(ImageOf(*TheScans().upright)));
+    EXPECT_FALSE(doc_.LoadDocFormWith(ImageOf(MakeBlankPbm(850, 1100))));
+    EXPECT_EQ(view.events, (std::vector<std::string>{"forget", "document", "forget"}));
+    ASSERT_TRUE(doc_.LoadDocFormWith(ImageOf(*TheScans().upright)));
+    doc_.SetView(nullptr);
     EXPECT_EQ(doc_.GetFieldImageCount(), static_cast<std::size_t>(ScanForm::kFieldCount));
     EXPECT_GE(doc_.GetSimilarity(), 0.9);
     EXPECT_TRUE(doc_.CheckSimilarity());
@@ -112,7 +126,7 @@ TEST_F(CVorlatixDocScanTest, LoadsRegistersAndCutsOutAScan) {
     EXPECT_FALSE(doc_.IsRotated());
     // The reference form object goes with the first scan; its fields and columns stay for the next ones.
     EXPECT_EQ(doc_.GetNumFields(), ScanForm::kFieldCount);
-    EXPECT_EQ(cursor_.GetLevel(), 1) << "the registration's level is left for the display";
+    EXPECT_EQ(cursor_.GetLevel(), 3) << "each registration's level is left for the display";
 }
 
 // A scan that cannot be used leaves nothing of the scan before it answering for it.
@@ -151,8 +165,10 @@ TEST_F(CVorlatixDocScanTest, AFailedLoadAnswersAsWithoutAScan) {
 TEST_F(CVorlatixDocScanTest, SearchesTwiceMaxSkewAndTheRedoFiveDegreesEitherWay) {
     ASSERT_TRUE(Open());
     const double skew = -4.5;  // counter-clockwise as viewed, the opposite of the scan maker's sense
-    doc_.LoadDocFormWith(ImageOf(*TheScans().skewed));
-    EXPECT_GT(std::abs(doc_.GetSkew() - skew), 0.75) << "a search of 3 degrees either way misses it";
+    // A search of 3 degrees either way finds no lines; the scan stays loaded for the wider search.
+    EXPECT_FALSE(doc_.LoadDocFormWith(ImageOf(*TheScans().skewed)));
+    EXPECT_EQ(doc_.GetRegResult(), nullptr);
+    ASSERT_NE(doc_.GetDocForm(), nullptr);
     ASSERT_TRUE(doc_.RedoRegister());
     EXPECT_NEAR(doc_.GetSkew(), skew, 0.3);
     EXPECT_EQ(doc_.GetFieldImageCount(), static_cast<std::size_t>(ScanForm::kFieldCount));
