@@ -724,15 +724,14 @@ BOOL CVorlatixDoc::RedoRegister() {
         return FALSE;
     }
     BeginWait();
-    ForgetScanResults();
+    m_regResult.reset();
     m_regResult = m_docForm->Register(kRedoSpan, TRUE, m_autoOrient ? FALSE : TRUE);
     if (!m_regResult) {
+        // The field images were cut from this same scan by its earlier registration.
         return FALSE;
     }
-    if (!CutOutFieldImages()) {
-        m_regResult.reset();
-        return FALSE;
-    }
+    // Registered: a cut-out that fails leaves no field images, and the values answer as without them.
+    CutOutFieldImages();
     return TRUE;
 }
 

@@ -136,11 +136,12 @@ TEST_F(CVorlatixDocScanTest, AFailedLoadAnswersAsWithoutAScan) {
         CVorlatixDoc::DocImageLoader loader;
         bool keepsDocForm;  // a scan with an image may still be registered again
         int levelsLeft;     // the registration's level, when it ran
+        bool redoRegisters;
     };
     const Case cases[] = {
-        {"unreadable image", [](CAcfDocForm&) { return FALSE; }, false, 0},
-        {"no lines to register", ImageOf(MakeBlankPbm(850, 1100)), true, 1},
-        {"fields beyond the scanned part", ImageOf(TopOf(*TheScans().upright, 790)), true, 1},
+        {"unreadable image", [](CAcfDocForm&) { return FALSE; }, false, 0, false},
+        {"no lines to register", ImageOf(MakeBlankPbm(850, 1100)), true, 1, false},
+        {"fields beyond the scanned part", ImageOf(TopOf(*TheScans().upright, 790)), true, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,7 +158,8 @@ TEST_F(CVorlatixDocScanTest, AFailedLoadAnswersAsWithoutAScan) {
         EXPECT_STREQ(doc_.GetChkboxValue(ScanForm::kSingleYMarked), "");
         EXPECT_EQ(doc_.GetLinearValue(ScanForm::kLinearHalf), -1.0f);
         EXPECT_EQ(doc_.GetDocForm() != nullptr, c.keepsDocForm);
-        EXPECT_FALSE(doc_.RedoRegister());
+        // A scan that registers but reaches outside the fields is registered again, still without images.
+        EXPECT_EQ(doc_.RedoRegister() != FALSE, c.redoRegisters);
         EXPECT_EQ(doc_.GetFieldImageCount(), 0u);
     }
 }
