@@ -74,8 +74,9 @@ class CVorlatixDoc {
     // registration finds nothing. Begins a wait-cursor level that the display ends.
     BOOL Register();
     // Registers the loaded scan again with the widest search, auto-scale on and the upside-down test
-    // opposite to AutoOrient, and cuts the fields out afresh. FALSE without a scan image, when the
-    // registration finds nothing or when a field falls outside the scan.
+    // opposite to AutoOrient, and cuts the fields out afresh. FALSE without a scan image or when the
+    // registration finds nothing (the earlier field images stay); TRUE once registered, also when a field
+    // falls outside the scan and no field images are left.
     BOOL RedoRegister();
 
     // Registration results; 0 or FALSE without one.
