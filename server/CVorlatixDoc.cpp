@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "platform/afx/Exceptions.h"
+#include "platform/win/ShellFolders.h"
 
 namespace {
 
@@ -15,6 +19,29 @@ constexpr std::array kBarcodeOrder{4, 17, 18, 13, 14, 15, 16, 19, 20, 1, 4, 10, 
 
 constexpr std::array<const char*, 10> kYesNoStyles{"Yes,No", "Yes, ", "Y,N", "Y, ", "True,False",
                                                    "True, ", "T,F",   "T, ", "1,0", "1, "};
+
+// The texts of a marked and of an unmarked box, by yes/no style; an empty text stays empty in the cell.
+struct YesNoTexts {
+    const char* marked;
+    const char* unmarked;
+};
+constexpr std::array<YesNoTexts, 10> kYesNoValues{{{"Yes", "No"},
+                                                   {"Yes", ""},
+                                                   {"Y", "N"},
+                                                   {"Y", ""},
+                                                   {"True", "False"},
+                                                   {"True", ""},
+                                                   {"T", "F"},
+                                                   {"T", ""},
+                                                   {"1", "0"},
+                                                   {"1", ""}}};
+
+// The inner rectangle of a box judged for its value: a quarter of the frame's side off every side.
+constexpr double kValueInset = 0.25;
+// The widest registration: five degrees either way.
+constexpr int kRedoSpan = 10;
+
+constexpr const char* kSavedImageFolder = "/Halvorsten/Vorlatix";
 
 constexpr std::array<LONG, 22> kLanguageIds{0x0804, 0x0404, 5,  6,  19, 9,  11, 12, 7,  8,      14,
                                             16,     17,     18, 20, 21, 22, 25, 10, 29, 0x0800, 31};
@@ -61,6 +88,10 @@ int RunEnd(std::span<CAcfDataField* const> fields, int first) {
 // |value| taken in 32 bits, so that -32768 has a magnitude.
 LONG Magnitude(SHORT value) {
     return std::abs(static_cast<LONG>(value));
+}
+
+bool IsFillIn(const AcfCheckBoxAttr& box) {
+    return (box.flags & 4) != 0;
 }
 
 }  // namespace
@@ -112,6 +143,8 @@ BOOL CVorlatixDoc::OpenRefForm(const char* path) {
     const std::size_t slash = fullPath.rfind('\\');
     m_refFileTitle = std::string(slash == std::string_view::npos ? fullPath : fullPath.substr(slash + 1));
 
+    const WaitLevel wait(*this);
+
     // Everything is built aside and taken over at the end, so a failure leaves the open reference whole.
     auto form = std::make_unique<CAcfRefForm>();
     if (!form->LoadRef(std::string(fullPath).c_str())) {
@@ -135,7 +168,7 @@ BOOL CVorlatixDoc::OpenRefForm(const char* path) {
         return FALSE;
     }
     std::unique_ptr<CAcfFieldList> list = packed->ToFieldList();
-    list->Merge();
+    CObList* fieldObjects = list->Merge();
     std::vector<CAcfDataField*> fields;
     for (int position = 1; position <= list->GetCount(); ++position) {
         fields.push_back(list->GetAt(position));
@@ -146,6 +179,7 @@ BOOL CVorlatixDoc::OpenRefForm(const char* path) {
     m_refForm = std::move(form);
     m_refInfo = std::move(info);
     m_fieldList = std::move(list);
+    m_fieldObjects = fieldObjects;
     m_fields = std::move(fields);
     m_columns = std::move(columns);
     if (m_view != nullptr) {
@@ -625,4 +659,280 @@ std::vector<UINT> CVorlatixDoc::BuildColumnIndex(std::span<CAcfDataField* const>
         i = end + 1;
     }
     return columns;
+}
+
+void CVorlatixDoc::BeginWait() {
+    if (m_busyCursor != nullptr) {
+        m_busyCursor->Begin();
+    }
+}
+
+void CVorlatixDoc::EndWait() {
+    if (m_busyCursor != nullptr) {
+        m_busyCursor->End();
+    }
+}
+
+void CVorlatixDoc::ForgetScanResults() {
+    m_regResult.reset();
+    m_fieldImages.clear();
+}
+
+BOOL CVorlatixDoc::LoadDocFormWith(const DocImageLoader& loadImage) {
+    if (m_view != nullptr) {
+        m_view->ForgetForms();
+    }
+    m_refForm.reset();
+    if (!m_refInfo) {
+        return FALSE;
+    }
+    m_docForm.reset();
+    ForgetScanResults();
+    const WaitLevel wait(*this);
+
+    auto form = std::make_unique<CAcfDocForm>(*m_refInfo);
+    // A form without its image is not kept: nothing could register it again.
+    if (!loadImage || !loadImage(*form)) {
+        return FALSE;
+    }
+    m_docForm = std::move(form);
+    if (!Register()) {
+        return FALSE;
+    }
+    if (!CutOutFieldImages()) {
+        m_regResult.reset();
+        return FALSE;
+    }
+    if (m_view != nullptr) {
+        m_view->SetDocument(*m_docForm);
+    }
+    return TRUE;
+}
+
+BOOL CVorlatixDoc::Register() {
+    if (!m_refInfo || m_fieldObjects == nullptr || !m_docForm) {
+        return FALSE;
+    }
+    BeginWait();
+    m_regResult.reset();
+    m_regResult = m_docForm->Register(static_cast<int>(2 * m_maxSkew), m_autoScale, m_autoOrient);
+    return m_regResult ? TRUE : FALSE;
+}
+
+BOOL CVorlatixDoc::RedoRegister() {
+    if (!m_docForm || m_docForm->GetBitmap(0) == nullptr || m_fieldObjects == nullptr) {
+        return FALSE;
+    }
+    BeginWait();
+    m_regResult.reset();
+    m_regResult = m_docForm->Register(kRedoSpan, TRUE, m_autoOrient ? FALSE : TRUE);
+    if (!m_regResult) {
+        // The field images were cut from this same scan by its earlier registration.
+        return FALSE;
+    }
+    // Registered: a cut-out that fails leaves no field images, and the values answer as without them.
+    CutOutFieldImages();
+    return TRUE;
+}
+
+BOOL CVorlatixDoc::CutOutFieldImages() {
+    m_fieldImages.clear();
+    std::optional<CAcfDocForm::FieldImages> images = m_docForm->ExtractFieldImages(*m_fieldObjects);
+    if (!images) {
+        return FALSE;
+    }
+    m_fieldImages = std::move(*images);
+    return TRUE;
+}
+
+double CVorlatixDoc::SimilarityThreshold(LONG warningLevel) {
+    switch (warningLevel) {
+        case 0:
+            return 0.5;
+        case 1:
+            return 0.65;
+        default:
+            return 0.8;
+    }
+}
+
+BOOL CVorlatixDoc::CheckSimilarity() const {
+    return m_regResult && m_regResult->GetSimilarity() >= SimilarityThreshold(m_warningLevel) ? TRUE : FALSE;
+}
+
+double CVorlatixDoc::GetSimilarity() const {
+    return m_regResult ? m_regResult->GetSimilarity() : 0.0;
+}
+
+float CVorlatixDoc::GetSkew() const {
+    return m_regResult ? static_cast<float>(m_regResult->GetSkew()) : 0.0f;
+}
+
+LONG CVorlatixDoc::GetXOffset() const {
+    return m_regResult ? m_regResult->GetOffset().x : 0;
+}
+
+LONG CVorlatixDoc::GetYOffset() const {
+    return m_regResult ? m_regResult->GetOffset().y : 0;
+}
+
+float CVorlatixDoc::GetScaleFactorX() const {
+    return m_regResult ? static_cast<float>(m_regResult->GetScaleX()) : 0.0f;
+}
+
+float CVorlatixDoc::GetScaleFactorY() const {
+    return m_regResult ? static_cast<float>(m_regResult->GetScaleY()) : 0.0f;
+}
+
+BOOL CVorlatixDoc::GetOrient() const {
+    return m_regResult ? m_regResult->IsRotated() : FALSE;
+}
+
+CAcfDataImage& CVorlatixDoc::FieldImageAt(SHORT index) const {
+    FieldAt(index);
+    if (static_cast<std::size_t>(index) >= m_fieldImages.size()) {
+        AfxThrowInvalidArgException();
+    }
+    return *m_fieldImages[static_cast<std::size_t>(index)];
+}
+
+double CVorlatixDoc::InkRatio(const AcfCheckBoxAttr& box, LONG omrThreshold) {
+    const double base = IsFillIn(box) ? 0.5 : 0.15;
+    return base * (1.0 + 0.1 * static_cast<double>(omrThreshold));
+}
+
+BOOL CVorlatixDoc::IsSingleBoxMarked(CAcfCheckBoxImage& image, double ratio) {
+    image.SetInset(kValueInset);
+    return image.IsMarked(ratio);
+}
+
+BOOL CVorlatixDoc::IsGroupBoxMarked(CAcfCheckBoxImage& image, double ratio, LONG& ink) {
+    image.SetInset(kValueInset);
+    const CRect inner = image.GetInnerRect();
+    ink = image.CountInk(inner.left, inner.top, inner.right, inner.bottom);
+    if (inner.right <= inner.left || inner.bottom <= inner.top) {
+        return FALSE;
+    }
+    const double size =
+        (static_cast<double>(inner.right) - inner.left) * (static_cast<double>(inner.bottom) - inner.top);
+    return static_cast<double>(ink) > std::trunc(size * ratio) ? TRUE : FALSE;
+}
+
+CString CVorlatixDoc::YesNoValue(LONG valueInx, BOOL marked) {
+    if (valueInx < 0 || valueInx >= static_cast<LONG>(kYesNoValues.size())) {
+        return CString();
+    }
+    const YesNoTexts& texts = kYesNoValues[static_cast<std::size_t>(valueInx)];
+    return CString(marked ? texts.marked : texts.unmarked);
+}
+
+CString CVorlatixDoc::GetChkboxValue(SHORT index) {
+    if (m_fieldImages.empty()) {
+        return CString();
+    }
+    const AcfCheckBoxAttr* box = CheckBoxOf(FieldAt(index));
+    auto* image = dynamic_cast<CAcfCheckBoxImage*>(&FieldImageAt(index));
+    if (!box || !image) {
+        return CString();
+    }
+    return YesNoValue(box->ValueInx, IsSingleBoxMarked(*image, InkRatio(*box, m_omrThreshold)));
+}
+
+CString CVorlatixDoc::GroupCheckBoxValue(SHORT index) {
+    if (m_fieldImages.empty()) {
+        return CString();
+    }
+    const AcfCheckBoxAttr* first = CheckBoxOf(FieldAt(index));
+    FieldImageAt(index);
+    if (!first) {
+        return CString(" ");
+    }
+    const double ratio = InkRatio(*first, m_omrThreshold);
+    const int last = std::min(RunEnd(m_fields, index), static_cast<int>(m_fieldImages.size()) - 1);
+    int marked = 0;
+    int kept = -1;
+    LONG keptInk = 0;
+    for (int k = index; k <= last; ++k) {
+        auto* image = dynamic_cast<CAcfCheckBoxImage*>(m_fieldImages[static_cast<std::size_t>(k)].get());
+        LONG ink = 0;
+        if (!image || !IsGroupBoxMarked(*image, ratio, ink)) {
+            continue;
+        }
+        ++marked;
+        if (kept < 0 || ink > keptInk) {
+            kept = k;
+            keptInk = ink;
+        }
+    }
+    if (marked == 0) {
+        return CString(" ");
+    }
+    const AcfCheckBoxAttr& keptBox = *CheckBoxOf(m_fields[static_cast<std::size_t>(kept)]);
+    int showInput = 0;
+    int rule = 0;
+    int commentDetection = 0;
+    DecodeCheckBoxOptions(keptBox.options, showInput, rule, commentDetection);
+    if (commentDetection) {
+        return Text(first->Desc);
+    }
+    if (marked >= 2 && rule == 1) {
+        return CString(" ");
+    }
+    if (marked >= 2 && rule == 2) {
+        return CString("?");
+    }
+    // Rule 0, and the rule 3 that no record is written with, keep the fullest box.
+    return Text(keptBox.Desc);
+}
+
+CString CVorlatixDoc::GetGroupArrayChkboxValue(SHORT column) {
+    const SHORT first = GetIndexField(column);
+    const AcfCheckBoxAttr* box = CheckBoxOf(FieldAt(first));
+    if (!box) {
+        return CString(" ");
+    }
+    std::string value = GroupCheckBoxValue(first).GetString();
+    LONG lastGroup = box->group;
+    for (std::size_t i = static_cast<std::size_t>(first) + 1; i < m_fields.size(); ++i) {
+        const AcfCheckBoxAttr* next = CheckBoxOf(m_fields[i]);
+        if (!next || !SameGroupName(*next, *box)) {
+            break;
+        }
+        if (next->group != lastGroup) {
+            value += GroupCheckBoxValue(static_cast<SHORT>(i)).GetString();
+            lastGroup = next->group;
+        }
+    }
+    return CString(value.c_str());
+}
+
+CString CVorlatixDoc::GetFieldValue(SHORT index) const {
+    const AcfCheckBoxAttr* box = CheckBoxOf(FieldAt(index));
+    return box ? Text(box->Desc) : CString();
+}
+
+CString CVorlatixDoc::GetBarcodeValue(SHORT index) {
+    if (m_fieldImages.empty()) {
+        return CString();
+    }
+    return m_recognizers.Recognize(&FieldImageAt(index));
+}
+
+float CVorlatixDoc::GetLinearValue(SHORT index) {
+    if (m_fieldImages.empty()) {
+        return -1.0f;
+    }
+    const CString text = m_recognizers.Recognize(&FieldImageAt(index));
+    // The recognisers write their numbers with a decimal point whatever the locale, so it is read the same
+    // way; a text that does not start with a number has no position.
+    const std::string_view digits = text.GetString();
+    float value = 0.0f;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return error == std::errc() && end != digits.data() ? value : -1.0f;
+}
+
+CString CVorlatixDoc::SavedImagePath(SHORT index) const {
+    const std::string path =
+        GetLocalAppDataFolder() + kSavedImageFolder + "/qz_vorlatix_" + std::to_string(index) + ".tif";
+    return CString(path.c_str());
 }

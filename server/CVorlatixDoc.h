@@ -5,7 +5,13 @@
 // taking a field index make current. The current records point into the field list, so they are
 // reset whenever the list is replaced. The data record is held by its kind, because barcode and linear
 // mark records stand in for it with the five fields they share and a check box never may.
+//
+// A scan is loaded, registered and cut out as one step: the registration result and the field images
+// always come from the same registration of the scan now loaded. When a load, a registration or a
+// cut-out fails, the previous scan's result and images are gone too, so the result getters and the value
+// methods answer as with no scan rather than for another one.
 #pragma once
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -14,11 +20,13 @@
 
 #include "forms/AcfAttr.h"
 #include "forms/AcfRegResult.h"
+#include "forms/CAcfCheckBoxImage.h"
 #include "forms/CAcfDataImage.h"
 #include "forms/CAcfDocForm.h"
 #include "forms/CAcfFieldList.h"
 #include "forms/CAcfRecognizerSet.h"
 #include "forms/CAcfRefForm.h"
+#include "platform/afx/BusyCursor.h"
 #include "platform/afx/CString.h"
 #include "platform/win/SettingsStore.h"
 #include "platform/win/WinTypes.h"
@@ -39,8 +47,13 @@ class CVorlatixDoc {
     CVorlatixDoc& operator=(const CVorlatixDoc&) = delete;
     ~CVorlatixDoc();
 
+    // Puts the scan's image into a new document form; FALSE when there is no usable image.
+    using DocImageLoader = std::function<BOOL(CAcfDocForm&)>;
+
     // The window that shows the forms, borrowed; null (the start) for none.
     void SetView(FormViewPort* view) { m_view = view; }
+    // The wait cursor that loading and registration hold up, borrowed; null (the start) for none.
+    void SetBusyCursor(BusyCursor* cursor) { m_busyCursor = cursor; }
 
     // Reference loading. A failure keeps the fields, columns and reference info already open.
     BOOL OpenRefForm(const char* path);
@@ -52,6 +65,59 @@ class CVorlatixDoc {
     const std::string& GetTitle() const { return m_title; }
     void LoadOptions();
     void WriteOptions();
+
+    // Scan loading: everything of loading a scan but reading its file, which `loadImage` does into the new
+    // document form. TRUE when the scan was loaded, registered and cut out. A failed image load leaves no
+    // document form behind; the registration's wait-cursor level stays for the display to end.
+    BOOL LoadDocFormWith(const DocImageLoader& loadImage);
+    // Registers the loaded scan with the options; FALSE without a reference or a scan, or when the
+    // registration finds nothing. Begins a wait-cursor level that the display ends.
+    BOOL Register();
+    // Registers the loaded scan again with the widest search, auto-scale on and the upside-down test
+    // opposite to AutoOrient, and cuts the fields out afresh. FALSE without a scan image or when the
+    // registration finds nothing (the earlier field images stay); TRUE once registered, also when a field
+    // falls outside the scan and no field images are left.
+    BOOL RedoRegister();
+
+    // Registration results; 0 or FALSE without one.
+    BOOL CheckSimilarity() const;
+    double GetSimilarity() const;
+    float GetSkew() const;
+    LONG GetXOffset() const;
+    LONG GetYOffset() const;
+    float GetScaleFactorX() const;
+    float GetScaleFactorY() const;
+    BOOL GetOrient() const;
+    BOOL IsRotated() const { return GetOrient(); }
+    // The least similarity that does not warn at that warning level.
+    static double SimilarityThreshold(LONG warningLevel);
+
+    // Field values. Without field images they answer an empty string (-1 for the linear value); an index
+    // outside the field list or the field images throws CInvalidArgException. An image whose kind is not
+    // the field's (the images of a scan of the previous reference) is read as nothing.
+    CString GetChkboxValue(SHORT index);
+    CString GetGroupChkboxValue(SHORT index) { return GroupCheckBoxValue(index); }
+    CString GetGroupArrayChkboxValue(SHORT column);
+    CString GetFieldValue(SHORT index) const;
+    CString GetBarcodeValue(SHORT index);
+    float GetLinearValue(SHORT index);
+    CString GetSavedImageTempPath(SHORT index) const { return SavedImagePath(index); }
+    // The value of the group of check boxes whose run starts at `index`: the Desc of the marked box, " "
+    // for none, and for several what the kept box's multiple-mark rule says.
+    CString GroupCheckBoxValue(SHORT index);
+    // Where field image `index` is saved: qz_vorlatix_<index>.tif in the application's folder under the
+    // user's local application data folder.
+    CString SavedImagePath(SHORT index) const;
+
+    // The check-box decisions. The share of a box that must be inked, raised or lowered by steps of 10 %
+    // of the OMR threshold; fill-in boxes need more.
+    static double InkRatio(const AcfCheckBoxAttr& box, LONG omrThreshold);
+    // A single box counts its inner rectangle with the right column and bottom row; a box in a group
+    // without them. Both answer whether the box is marked; the group test also gives the ink counted.
+    static BOOL IsSingleBoxMarked(CAcfCheckBoxImage& image, double ratio);
+    static BOOL IsGroupBoxMarked(CAcfCheckBoxImage& image, double ratio, LONG& ink);
+    // The text of yes/no style `valueInx` for a box marked or not; empty for an unknown style.
+    static CString YesNoValue(LONG valueInx, BOOL marked);
 
     // Options.
     BOOL IsAutoOrient() const { return m_autoOrient; }
@@ -135,6 +201,9 @@ class CVorlatixDoc {
 
     const CAcfRecognizerSet& GetRecognizers() const { return m_recognizers; }
     const CAcfRefInfo* GetRefInfo() const { return m_refInfo.get(); }
+    const CAcfDocForm* GetDocForm() const { return m_docForm.get(); }
+    const AcfRegResult* GetRegResult() const { return m_regResult.get(); }
+    std::size_t GetFieldImageCount() const { return m_fieldImages.size(); }
     SHORT GetCurrentIndex() const { return m_curIndex; }
 
   private:
@@ -146,10 +215,30 @@ class CVorlatixDoc {
     void ResetCurrentRecords();
     const AcfDataAttr* CurrentDataOnly() const;
     const AcfMarkAttr* CurrentDataShared() const;
+    // The field image of a field index; throws like FieldAt outside the field images.
+    CAcfDataImage& FieldImageAt(SHORT index) const;
+    // Replaces the field images by the cut-out of the registered scan; FALSE, leaving none, when a field
+    // falls outside it.
+    BOOL CutOutFieldImages();
+    void ForgetScanResults();
+    void BeginWait();
+    void EndWait();
+    // One wait-cursor level for the length of a call.
+    class WaitLevel {
+      public:
+        explicit WaitLevel(CVorlatixDoc& doc) : m_doc(doc) { m_doc.BeginWait(); }
+        WaitLevel(const WaitLevel&) = delete;
+        WaitLevel& operator=(const WaitLevel&) = delete;
+        ~WaitLevel() { m_doc.EndWait(); }
+
+      private:
+        CVorlatixDoc& m_doc;
+    };
 
     SettingsStore& m_settings;
     Prompter& m_prompter;
     FormViewPort* m_view = nullptr;
+    BusyCursor* m_busyCursor = nullptr;
 
     std::unique_ptr<CAcfRefForm> m_refForm;
     std::unique_ptr<CAcfRefInfo> m_refInfo;
@@ -160,7 +249,8 @@ class CVorlatixDoc {
     CAcfRecognizerSet m_recognizers;
     std::vector<UINT> m_columns;
     std::unique_ptr<CAcfFieldList> m_fieldList;
-    // Borrowed from the field list's merged main list, in field order.
+    // The field list's merged main list, borrowed, and its fields in field order.
+    CObList* m_fieldObjects = nullptr;
     std::vector<CAcfDataField*> m_fields;
 
     DataRecord m_curData;

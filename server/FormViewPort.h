@@ -2,6 +2,7 @@
 // it was given, and to none until the window is built, so the view plugs in without changing it.
 #pragma once
 
+class CAcfDocForm;
 class CAcfRefForm;
 class CAcfFieldList;
 
@@ -12,4 +13,6 @@ class FormViewPort {
     virtual void ForgetForms() = 0;
     // A reference form was opened: the view renders its image and frames and labels its fields.
     virtual void ShowReference(const CAcfRefForm& form, const CAcfFieldList& fields) = 0;
+    // A scan was registered and cut out: the view keeps it for when the document form is to be shown.
+    virtual void SetDocument(const CAcfDocForm& form) = 0;
 };

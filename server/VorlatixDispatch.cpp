@@ -205,6 +205,39 @@ void AddFieldHandlers(Handlers& h, CVorlatixDoc& doc) {
     };
 }
 
+void AddScanHandlers(Handlers& h, CVorlatixDoc& doc) {
+    h["RedoRegister"] = [&doc](AutomationCall&) { return AutomationValue::Bool(doc.RedoRegister()); };
+    h["CheckSimilarity"] = [&doc](AutomationCall&) { return AutomationValue::Bool(doc.CheckSimilarity()); };
+    h["GetSimilarity"] = [&doc](AutomationCall&) { return AutomationValue::Double(doc.GetSimilarity()); };
+    h["GetSkew"] = [&doc](AutomationCall&) { return AutomationValue::Float(doc.GetSkew()); };
+    h["GetXOffset"] = [&doc](AutomationCall&) { return AutomationValue::Long(doc.GetXOffset()); };
+    h["GetYOffset"] = [&doc](AutomationCall&) { return AutomationValue::Long(doc.GetYOffset()); };
+    h["GetScaleFactorX"] = [&doc](AutomationCall&) { return AutomationValue::Float(doc.GetScaleFactorX()); };
+    h["GetScaleFactorY"] = [&doc](AutomationCall&) { return AutomationValue::Float(doc.GetScaleFactorY()); };
+    h["GetOrient"] = [&doc](AutomationCall&) { return AutomationValue::Bool(doc.GetOrient()); };
+    h["IsRotated"] = [&doc](AutomationCall&) { return AutomationValue::Bool(doc.IsRotated()); };
+}
+
+AutomationValue Var(const CString& text) {
+    return AutomationValue::Variant(std::string(text.GetString()));
+}
+
+void AddValueHandlers(Handlers& h, CVorlatixDoc& doc) {
+    h["GetChkboxValue"] = [&doc](AutomationCall& c) { return Var(doc.GetChkboxValue(Index(c))); };
+    h["GetGroupChkboxValue"] = [&doc](AutomationCall& c) { return Var(doc.GetGroupChkboxValue(Index(c))); };
+    h["GetGroupArrayChkboxValue"] = [&doc](AutomationCall& c) {
+        return Var(doc.GetGroupArrayChkboxValue(Index(c)));
+    };
+    h["GetFieldValue"] = [&doc](AutomationCall& c) { return Var(doc.GetFieldValue(Index(c))); };
+    h["GetBarcodeValue"] = [&doc](AutomationCall& c) { return Str(doc.GetBarcodeValue(Index(c))); };
+    h["GetLinearValue"] = [&doc](AutomationCall& c) {
+        return AutomationValue::Float(doc.GetLinearValue(Index(c)));
+    };
+    h["GetSavedImageTempPath"] = [&doc](AutomationCall& c) {
+        return Str(doc.GetSavedImageTempPath(Index(c)));
+    };
+}
+
 // The getters that take nothing and read a current record.
 template <class Result>
 DispatchHandler Getter(CVorlatixDoc& doc, Result (CVorlatixDoc::*getter)() const) {
@@ -264,6 +297,8 @@ DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc) {
     AddOptionHandlers(handlers, doc);
     AddFieldHandlers(handlers, doc);
     AddAttributeHandlers(handlers, doc);
+    AddScanHandlers(handlers, doc);
+    AddValueHandlers(handlers, doc);
 
     DispatchTable table;
     DISPID dispid = 0;

@@ -174,6 +174,7 @@ class RecordingView : public FormViewPort {
     void ShowReference(const CAcfRefForm& form, const CAcfFieldList& fields) override {
         events.push_back("show " + form.GetName() + " " + std::to_string(fields.GetCount()));
     }
+    void SetDocument(const CAcfDocForm&) override { events.push_back("document"); }
     std::vector<std::string> events;
 };
 

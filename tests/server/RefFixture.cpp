@@ -7,7 +7,7 @@
 namespace {
 
 // 500 x 400 with three ruled rows and two ruled columns, so that line detection finds something.
-std::string WriteBlankForm(const TempFolder& folder) {
+PbmImage BlankForm() {
     PbmImage image{500, 400, {}};
     image.rows.assign(static_cast<std::size_t>(image.RowLength() * image.height), 0);
     auto set = [&](LONG x, LONG y) {
@@ -24,21 +24,44 @@ std::string WriteBlankForm(const TempFolder& folder) {
             set(x, y);
         }
     }
-    const std::string path = folder.Path("blank.pbm").string();
-    return WritePbm(path, image) ? path : std::string();
+    return image;
 }
 
 }  // namespace
 
 std::string MakeRef(const TempFolder& folder, const char* name, const std::string& formName,
                     const std::string& fieldsJson) {
-    const std::string image = WriteBlankForm(folder);
+    return MakeRef(folder, name, formName, fieldsJson, BlankForm());
+}
+
+std::string MakeRef(const TempFolder& folder, const char* name, const std::string& formName,
+                    const std::string& fieldsJson, const PbmImage& form) {
     const std::string base = folder.Path(name).string();
+    if (!WritePbm(base + ".pbm", form)) {
+        return std::string();
+    }
     std::ofstream(base + ".json") << R"({"name": ")" << formName << R"(", "fields": )" << fieldsJson << "}";
     const std::string ref = base + ".ref";
     const int status =
-        RunProgram({VORLATIX_MKREF, "--image", image, "--fields", base + ".json", "--output", ref});
+        RunProgram({VORLATIX_MKREF, "--image", base + ".pbm", "--fields", base + ".json", "--output", ref});
     return status == 0 ? ref : std::string();
+}
+
+std::optional<PbmImage> MakeScan(const TempFolder& folder, const char* name, const std::string& fillJson,
+                                 const std::vector<std::string>& options) {
+    const std::string base = folder.Path(name).string();
+    static int scans = 0;
+    const std::string scan = base + ".scan" + std::to_string(++scans);
+    std::ofstream(scan + ".json") << fillJson;
+    std::vector<std::string> arguments{VORLATIX_MKSCAN, "--image",      base + ".pbm",
+                                       "--fields",      base + ".json", "--fill",
+                                       scan + ".json",  "--output",     scan + ".pbm"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    if (RunProgram(arguments, {}, folder.Path("mkscan.err")) != 0) {
+        return std::nullopt;
+    }
+    std::string error;
+    return ReadPbm(scan + ".pbm", error);
 }
 
 std::string MakeEveryKindRef(const TempFolder& folder, const char* name, const std::string& formName) {

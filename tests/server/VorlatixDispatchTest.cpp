@@ -9,6 +9,7 @@
 #include "platform/automation/Json.h"
 #include "platform/automation/RpcDispatcher.h"
 #include "tests/server/RefFixture.h"
+#include "tests/server/ScanFixture.h"
 
 namespace {
 
@@ -52,12 +53,13 @@ TEST_F(VorlatixDispatchTest, ListsAllMethodsByDispatchId) {
     for (const Case& c :
          {Case{1, "OpenRefForm", {T::String}, T::Bool, true},
           Case{2, "LoadDocForm", {T::String}, T::Bool, false},
-          Case{31, "GetDtattrErrTitle", {}, T::String, true}, Case{48, "GetSimilarity", {}, T::Double, false},
+          Case{31, "GetDtattrErrTitle", {}, T::String, true}, Case{48, "GetSimilarity", {}, T::Double, true},
           Case{59, "GetSettingLevel", {}, T::Float, true},
           Case{60, "ScrollView", {T::Short, T::Short}, T::Void, false},
-          Case{80, "GetGroupArrayChkboxValue", {T::Short}, T::Variant, false},
+          Case{80, "GetGroupArrayChkboxValue", {T::Short}, T::Variant, true},
+          Case{90, "SaveImageToFile", {T::Short}, T::Bool, false},
           Case{92, "GetLanguageID", {T::Short}, T::Long, true},
-          Case{93, "GetSavedImageTempPath", {T::Short}, T::String, false}}) {
+          Case{93, "GetSavedImageTempPath", {T::Short}, T::String, true}}) {
         const DispatchEntry* entry = table_.FindById(c.dispid);
         ASSERT_NE(entry, nullptr) << c.dispid;
         EXPECT_EQ(entry->name, c.name);
@@ -187,7 +189,7 @@ TEST_F(VorlatixDispatchTest, ErrorsReachTheClientAndTheObjectGoesOn) {
     };
     for (const Case& c : {Case{"GetIndexCol", {13}, -32001}, Case{"GetHeadText", {-1}, -32001},
                           Case{"IsChkbox", {32767}, -32001}, Case{"LoadDocForm", {"scan.tif"}, -32003},
-                          Case{"GetSimilarity", Json::array(), -32003},
+                          Case{"SaveImageToFile", {0}, -32003}, Case{"GetFieldValue", {13}, -32001},
                           Case{"NoSuchMethod", Json::array(), -32601}, Case{"GetIndexCol", {1, 2}, -32602},
                           Case{"GetIndexCol", {"one"}, -32602}, Case{"GetIndexCol", {40000}, -32602}}) {
         const Json reply = Call(c.method, c.params);
@@ -195,6 +197,62 @@ TEST_F(VorlatixDispatchTest, ErrorsReachTheClientAndTheObjectGoesOn) {
     }
     EXPECT_EQ(Call("GetIndexCol", {13})["error"]["data"]["exception"], "invalid_argument");
     EXPECT_EQ(Call("getnumfields")["result"], 13);
+}
+
+TEST_F(VorlatixDispatchTest, AnswersTheResultsAndValuesOfARegisteredScan) {
+    const std::string ref = MakeScanFormRef(folder_);
+    ASSERT_FALSE(ref.empty());
+    const std::optional<PbmImage> scan = MakeScan(folder_, "scanform", ScanFormFill());
+    ASSERT_TRUE(scan);
+    ASSERT_EQ(Call("OpenRefForm", {ref})["result"], true);
+    EXPECT_EQ(Call("GetSimilarity")["result"], 0.0) << "no scan yet";
+    EXPECT_EQ(Call("RedoRegister")["result"], false);
+    Call("SetWarningLevel", {2});
+    Call("SetMaxSkew", {3});
+    Call("SetAutoScale", {1});
+    ASSERT_TRUE(doc_.LoadDocFormWith(ImageOf(*scan)));
+
+    using namespace ScanForm;
+    const SHORT grid = doc_.GetIndexCol(kIdGrid);
+    struct Step {
+        const char* method;
+        Json params;
+        Json expected;
+    };
+    const std::vector<Step> steps{
+        {"CheckSimilarity", Json::array(), true},
+        {"GetSkew", Json::array(), 0.0},
+        {"GetXOffset", Json::array(), 0},
+        {"GetYOffset", Json::array(), 0},
+        {"GetScaleFactorX", Json::array(), 1.0},
+        {"GetScaleFactorY", Json::array(), 1.0},
+        {"GetOrient", Json::array(), false},
+        {"IsRotated", Json::array(), false},
+        {"GetChkboxValue", {kSingleYMarked}, "Y"},
+        {"GetGroupChkboxValue", {kRuleTwo}, "?"},
+        {"GetGroupArrayChkboxValue", {grid}, "3102"},
+        {"GetFieldValue", {kColour}, "Red"},
+        {"GetBarcodeValue", {kData}, ""},
+        {"GetLinearValue", {kLinearBlank}, -1.0},
+        {"RedoRegister", Json::array(), true},
+        {"GetChkboxValue", {kSingleYBlank}, ""},
+    };
+    for (const Step& step : steps) {
+        const Json reply = Call(step.method, step.params);
+        ASSERT_TRUE(reply.contains("result")) << step.method << " " << reply.dump();
+        if (step.expected.is_number_float()) {
+            EXPECT_NEAR(reply["result"].get<double>(), step.expected.get<double>(), 0.02) << step.method;
+        } else if (step.expected.is_number()) {
+            EXPECT_NEAR(reply["result"].get<int>(), step.expected.get<int>(), 3) << step.method;
+        } else {
+            EXPECT_EQ(reply["result"], step.expected) << step.method;
+        }
+    }
+    EXPECT_GE(Call("GetSimilarity")["result"].get<double>(), 0.9);
+    EXPECT_NEAR(Call("GetLinearValue", {kLinearHalf})["result"].get<double>(), 0.5, 0.01);
+    const std::string path = Call("GetSavedImageTempPath", {-3})["result"];
+    EXPECT_TRUE(path.ends_with("/Halvorsten/Vorlatix/qz_vorlatix_-3.tif")) << path;
+    EXPECT_EQ(Call("GetChkboxValue", {kFieldCount})["error"]["code"], -32001);
 }
 
 TEST_F(VorlatixDispatchTest, CloseAppEndsTheSessionAfterItsReply) {

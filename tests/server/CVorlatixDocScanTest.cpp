@@ -1,0 +1,372 @@
+// Loading scans into the automation object, registering them and reading their values: scans of one
+// generated form (ScanFixture) made by mkscan, loaded from their bits as a file reader would.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/afx/Exceptions.h"
+#include "server/CVorlatixDoc.h"
+#include "tests/server/RefFixture.h"
+#include "tests/server/ScanFixture.h"
+#include "tools/ScanTransform.h"
+
+namespace {
+
+class SilentPrompter : public Prompter {
+  public:
+    void ShowMessage(std::string_view) override {}
+};
+
+// A view that records what the document tells it.
+class RecordingView : public FormViewPort {
+  public:
+    void ForgetForms() override { events.push_back("forget"); }
+    void ShowReference(const CAcfRefForm&, const CAcfFieldList&) override { events.push_back("reference"); }
+    void SetDocument(const CAcfDocForm&) override { events.push_back("document"); }
+    std::vector<std::string> events;
+};
+
+// The form and the scans of it, made once for all the tests.
+struct Scans {
+    Scans() {
+        ref = MakeScanFormRef(folder);
+        if (ref.empty()) {
+            return;
+        }
+        upright = MakeScan(folder, "scanform", ScanFormFill());
+        skewed = MakeScan(folder, "scanform", ScanFormFill(), {"--skew", "4.5"});
+        upsideDown = MakeScan(folder, "scanform", ScanFormFill(), {"--rotate180"});
+    }
+    bool Made() const { return !ref.empty() && upright && skewed && upsideDown; }
+
+    TempFolder folder{"vorlatix-scans"};
+    std::string ref;
+    std::optional<PbmImage> upright;
+    std::optional<PbmImage> skewed;
+    std::optional<PbmImage> upsideDown;
+};
+
+const Scans& TheScans() {
+    static const Scans scans;
+    return scans;
+}
+
+// The top `height` rows of a scan: the rest of the page was not scanned.
+PbmImage TopOf(const PbmImage& scan, LONG height) {
+    PbmImage top = scan;
+    top.height = height;
+    top.rows.resize(static_cast<std::size_t>(height * scan.RowLength()));
+    return top;
+}
+
+class CVorlatixDocScanTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(TheScans().Made()) << "mkref or mkscan failed";
+        doc_.SetBusyCursor(&cursor_);
+        // A first start reads every option as 0; these are the defaults a user has.
+        doc_.SetOrient(1);
+        doc_.SetAutoScale(1);
+        doc_.SetMaxSkew(3);
+        doc_.SetWarningLevel(2);
+    }
+
+    BOOL Open() { return doc_.OpenRefForm(TheScans().ref.c_str()); }
+
+    TempFolder folder_{"vorlatix-doc-scan"};
+    SettingsStore settings_{folder_.Path("Vorlatix.ini").string()};
+    SilentPrompter prompter_;
+    BusyCursor cursor_;
+    CVorlatixDoc doc_{settings_, prompter_};
+};
+
+TEST_F(CVorlatixDocScanTest, WithoutAScanEveryResultAndValueIsEmpty) {
+    EXPECT_FALSE(doc_.LoadDocFormWith(ImageOf(*TheScans().upright))) << "no reference is open";
+    EXPECT_EQ(cursor_.GetLevel(), 0);
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(cursor_.GetLevel(), 0) << "opening a reference begins and ends its own level";
+    EXPECT_FALSE(doc_.RedoRegister());
+    EXPECT_FALSE(doc_.CheckSimilarity());
+    EXPECT_FALSE(doc_.IsRotated());
+    EXPECT_FALSE(doc_.GetOrient());
+    EXPECT_EQ(doc_.GetSimilarity(), 0.0);
+    EXPECT_EQ(doc_.GetSkew(), 0.0f);
+    EXPECT_EQ(doc_.GetXOffset(), 0);
+    EXPECT_EQ(doc_.GetYOffset(), 0);
+    EXPECT_EQ(doc_.GetScaleFactorX(), 0.0f);
+    EXPECT_EQ(doc_.GetScaleFactorY(), 0.0f);
+    EXPECT_STREQ(doc_.GetChkboxValue(ScanForm::kSingleYMarked), "");
+    EXPECT_STREQ(doc_.GetGroupChkboxValue(ScanForm::kColour), "");
+    EXPECT_STREQ(doc_.GetBarcodeValue(ScanForm::kBarcode), "");
+    EXPECT_EQ(doc_.GetLinearValue(ScanForm::kLinearHalf), -1.0f);
+    // The Desc is the reference's, not the scan's.
+    EXPECT_STREQ(doc_.GetFieldValue(ScanForm::kColour + 1), "Green");
+    EXPECT_STREQ(doc_.GetFieldValue(ScanForm::kData), "");
+    EXPECT_EQ(cursor_.GetLevel(), 0);
+}
+
+TEST_F(CVorlatixDocScanTest, LoadsRegistersAndCutsOutAScan) {
+    ASSERT_TRUE(Open());
+    RecordingView view;
+    doc_.SetView(&view);
+    ASSERT_TRUE(doc_.LoadDocFormWith(ImageOf(*TheScans().upright)));
+    EXPECT_FALSE(doc_.LoadDocFormWith(ImageOf(MakeBlankPbm(850, 1100))));
+    EXPECT_EQ(view.events, (std::vector<std::string>{"forget", "document", "forget"}));
+    ASSERT_TRUE(doc_.LoadDocFormWith(ImageOf(*TheScans().upright)));
+    doc_.SetView(nullptr);
+    EXPECT_EQ(doc_.GetFieldImageCount(), static_cast<std::size_t>(ScanForm::kFieldCount));
+    EXPECT_GE(doc_.GetSimilarity(), 0.9);
+    EXPECT_TRUE(doc_.CheckSimilarity());
+    EXPECT_NEAR(doc_.GetSkew(), 0.0, 0.25);
+    EXPECT_NEAR(doc_.GetScaleFactorX(), 1.0, 0.01);
+    EXPECT_NEAR(doc_.GetScaleFactorY(), 1.0, 0.01);
+    EXPECT_NEAR(doc_.GetXOffset(), 0, 3);
+    EXPECT_NEAR(doc_.GetYOffset(), 0, 3);
+    EXPECT_FALSE(doc_.IsRotated());
+    // The reference form object goes with the first scan; its fields and columns stay for the next ones.
+    EXPECT_EQ(doc_.GetNumFields(), ScanForm::kFieldCount);
+    EXPECT_EQ(cursor_.GetLevel(), 3) << "each registration's level is left for the display";
+}
+
+// A scan that cannot be used leaves nothing of the scan before it answering for it.
+TEST_F(CVorlatixDocScanTest, AFailedLoadAnswersAsWithoutAScan) {
+    struct Case {
+        const char* name;
+        CVorlatixDoc::DocImageLoader loader;
+        bool keepsDocForm;  // a scan with an image may still be registered again
+        int levelsLeft;     // the registration's level, when it ran
+        bool redoRegisters;
+    };
+    const Case cases[] = {
+        {"unreadable image", [](CAcfDocForm&) { return FALSE; }, false, 0, false},
+        {"no lines to register", ImageOf(MakeBlankPbm(850, 1100)), true, 1, false},
+        {"fields beyond the scanned part", ImageOf(TopOf(*TheScans().upright, 790)), true, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Open());
+        ASSERT_TRUE(doc_.LoadDocFormWith(ImageOf(*TheScans().upright)));
+        ASSERT_STREQ(doc_.GetChkboxValue(ScanForm::kSingleYMarked), "Y");
+        const int before = cursor_.GetLevel();
+        EXPECT_FALSE(doc_.LoadDocFormWith(c.loader));
+        EXPECT_EQ(cursor_.GetLevel() - before, c.levelsLeft);
+        EXPECT_EQ(doc_.GetRegResult(), nullptr);
+        EXPECT_EQ(doc_.GetSimilarity(), 0.0);
+        EXPECT_FALSE(doc_.CheckSimilarity());
+        EXPECT_EQ(doc_.GetFieldImageCount(), 0u);
+        EXPECT_STREQ(doc_.GetChkboxValue(ScanForm::kSingleYMarked), "");
+        EXPECT_EQ(doc_.GetLinearValue(ScanForm::kLinearHalf), -1.0f);
+        EXPECT_EQ(doc_.GetDocForm() != nullptr, c.keepsDocForm);
+        // A scan that registers but reaches outside the fields is registered again, still without images.
+        EXPECT_EQ(doc_.RedoRegister() != FALSE, c.redoRegisters);
+        EXPECT_EQ(doc_.GetFieldImageCount(), 0u);
+    }
+}
+
+TEST_F(CVorlatixDocScanTest, SearchesTwiceMaxSkewAndTheRedoFiveDegreesEitherWay) {
+    ASSERT_TRUE(Open());
+    const double skew = -4.5;  // counter-clockwise as viewed, the opposite of the scan maker's sense
+    // A search of 3 degrees either way finds no lines; the scan stays loaded for the wider search.
+    EXPECT_FALSE(doc_.LoadDocFormWith(ImageOf(*TheScans().skewed)));
+    EXPECT_EQ(doc_.GetRegResult(), nullptr);
+    ASSERT_NE(doc_.GetDocForm(), nullptr);
+    ASSERT_TRUE(doc_.RedoRegister());
+    EXPECT_NEAR(doc_.GetSkew(), skew, 0.3);
+    EXPECT_EQ(doc_.GetFieldImageCount(), static_cast<std::size_t>(ScanForm::kFieldCount));
+    EXPECT_STREQ(doc_.GetGroupArrayChkboxValue(doc_.GetIndexCol(ScanForm::kIdGrid)), "3102");
+
+    doc_.SetMaxSkew(5);
+    ASSERT_TRUE(doc_.LoadDocFormWith(ImageOf(*TheScans().skewed)));
+    EXPECT_NEAR(doc_.GetSkew(), skew, 0.3);
+}
+
+TEST_F(CVorlatixDocScanTest, TurnsAnUpsideDownScanAsAutoOrientSaysAndTheRedoTheOtherWay) {
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(doc_.LoadDocFormWith(ImageOf(*TheScans().upsideDown)));
+    EXPECT_TRUE(doc_.IsRotated());
+    EXPECT_TRUE(doc_.GetOrient());
+    EXPECT_STREQ(doc_.GetGroupArrayChkboxValue(doc_.GetIndexCol(ScanForm::kIdGrid)), "3102");
+    // The scan now lies upright, and the redo does not look for it upside down.
+    ASSERT_TRUE(doc_.RedoRegister());
+    EXPECT_FALSE(doc_.IsRotated());
+    EXPECT_TRUE(doc_.CheckSimilarity());
+
+    doc_.SetOrient(0);
+    doc_.LoadDocFormWith(ImageOf(*TheScans().upsideDown));
+    EXPECT_FALSE(doc_.IsRotated());
+    EXPECT_FALSE(doc_.CheckSimilarity());
+    ASSERT_TRUE(doc_.RedoRegister());
+    EXPECT_TRUE(doc_.IsRotated());
+    EXPECT_TRUE(doc_.CheckSimilarity());
+    EXPECT_STREQ(doc_.GetGroupArrayChkboxValue(doc_.GetIndexCol(ScanForm::kIdGrid)), "3102");
+}
+
+TEST_F(CVorlatixDocScanTest, EachRegistrationLeavesOneWaitLevelForTheDisplay) {
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(doc_.LoadDocFormWith(ImageOf(*TheScans().upright)));
+    ASSERT_TRUE(doc_.LoadDocFormWith(ImageOf(*TheScans().upright)));
+    EXPECT_EQ(cursor_.GetLevel(), 2);
+    cursor_.End();  // as displaying the scan does
+    EXPECT_EQ(cursor_.GetLevel(), 1);
+    ASSERT_TRUE(doc_.RedoRegister());
+    EXPECT_EQ(cursor_.GetLevel(), 2);
+}
+
+TEST(CVorlatixDocSimilarity, IsCheckedAgainstTheWarningLevelsThreshold) {
+    struct Case {
+        LONG warningLevel;
+        double similarity;
+        bool enough;
+    };
+    for (const Case& c : {Case{1, 0.65, true},
+                          {1, 0.649, false},
+                          {2, 0.79, false},
+                          {2, 0.8, true},
+                          {0, 0.5, true},
+                          {0, 0.499, false},
+                          {7, 0.79, false}}) {
+        EXPECT_EQ(c.similarity >= CVorlatixDoc::SimilarityThreshold(c.warningLevel), c.enough)
+            << c.warningLevel << " " << c.similarity;
+    }
+}
+
+TEST_F(CVorlatixDocScanTest, ReadsTheValuesOfARegisteredScan) {
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(doc_.LoadDocFormWith(ImageOf(*TheScans().upright)));
+    using namespace ScanForm;
+    struct Case {
+        const char* method;
+        SHORT index;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"box", kSingleYMarked, "Y"}, {"box", kSingleYBlank, ""},    {"box", kSingleYesNoBlank, "No"},
+        {"box", kColour + 1, "Yes"},  // a box of a group reads on its own too, in its own style
+        {"box", kLinearHalf, ""},     // not a check box
+        {"group", kColour, "Green"},  {"group", kSize, " "},         {"group", kRuleTwo, "?"},
+        {"group", kRuleOne, " "},     {"group", kRuleZero, "Cross"},  // the fuller of the two
+        {"group", kComment, "Other"},  // the kept box detects comments: the group's first Desc
+        {"group", kMulti, "y"},       {"group", kIdGrid + 4, "1"},   {"group", kData, " "},
+        {"array", kIdGrid, "3102"},   {"array", kColour, "Green"},   {"array", kLinearHalf, " "},
+    };
+    for (const Case& c : cases) {
+        const std::string method = c.method;
+        const CString value = method == "box"     ? doc_.GetChkboxValue(c.index)
+                              : method == "group" ? doc_.GetGroupChkboxValue(c.index)
+                                                  : doc_.GetGroupArrayChkboxValue(doc_.GetIndexCol(c.index));
+        EXPECT_STREQ(value, c.value) << c.method << " " << c.index;
+    }
+    EXPECT_NEAR(doc_.GetLinearValue(kLinearHalf), 0.5f, 0.01f);
+    EXPECT_EQ(doc_.GetLinearValue(kLinearBlank), -1.0f);
+    EXPECT_EQ(doc_.GetLinearValue(kColour), -1.0f);
+    EXPECT_STREQ(doc_.GetBarcodeValue(kBarcode), "") << "nothing is printed there";
+    for (SHORT index : {SHORT{-1}, SHORT{kFieldCount}}) {
+        EXPECT_THROW(doc_.GetChkboxValue(index), CInvalidArgException) << index;
+        EXPECT_THROW(doc_.GetGroupChkboxValue(index), CInvalidArgException) << index;
+        EXPECT_THROW(doc_.GetBarcodeValue(index), CInvalidArgException) << index;
+        EXPECT_THROW(doc_.GetLinearValue(index), CInvalidArgException) << index;
+        EXPECT_THROW(doc_.GetFieldValue(index), CInvalidArgException) << index;
+    }
+}
+
+TEST_F(CVorlatixDocScanTest, ReadsABarcodePrintedOnTheScan) {
+    ASSERT_TRUE(Open());
+    const std::optional<PbmImage> scan =
+        MakeScan(TheScans().folder, "scanform", ScanFormFillWithBarcode("VX-2024"));
+    ASSERT_TRUE(scan) << "mkscan could not print the barcode (it needs zint)";
+    ASSERT_TRUE(doc_.LoadDocFormWith(ImageOf(*scan)));
+    EXPECT_STREQ(doc_.GetBarcodeValue(ScanForm::kBarcode), "VX-2024");
+    EXPECT_STREQ(doc_.GetBarcodeValue(ScanForm::kBarcode), "VX-2024") << "reading twice reads the same";
+    EXPECT_STREQ(doc_.GetBarcodeValue(ScanForm::kData), "");
+}
+
+// A 44 x 44 box image with its frame on columns and rows 2 to 41 and `ink` pixels inside, filled row by
+// row from the corner of the rectangle that the value tests count: with the quarter inset it is
+// (12, 12, 31, 31), 19 pixels a side.
+CAcfCheckBoxImage BoxWithInk(LONG ink) {
+    const int side = 44;
+    const std::size_t rowBytes = static_cast<std::size_t>(CAcfDataImage::RowBytesOf(side));
+    std::vector<BYTE> bits(rowBytes * side, 0);
+    auto set = [&](int x, int y) { bits[y * rowBytes + x / 8] |= static_cast<BYTE>(0x80u >> (x % 8)); };
+    for (int i = 2; i <= 41; ++i) {
+        for (int t = 0; t < 2; ++t) {
+            set(i, 2 + t);
+            set(i, 40 + t);
+            set(2 + t, i);
+            set(40 + t, i);
+        }
+    }
+    for (LONG n = 0; n < ink; ++n) {
+        set(12 + static_cast<int>(n % 19), 12 + static_cast<int>(n / 19));
+    }
+    return CAcfCheckBoxImage(1, std::move(bits), side, side, 0.3);
+}
+
+TEST(CVorlatixDocCheckBoxes, ASingleBoxCountsItsLastRowAndColumnAndAGroupBoxDoesNot) {
+    struct Case {
+        LONG ink;
+        double ratio;
+        bool single;  // more than 20 x 20 x ratio
+        bool group;   // more than 19 x 19 x ratio
+    };
+    for (const Case& c : {Case{60, 0.15, false, true},
+                          {61, 0.15, true, true},
+                          {54, 0.15, false, false},
+                          {55, 0.15, false, true},
+                          {90, 0.225, false, true},
+                          {91, 0.225, true, true},
+                          {30, 0.075, false, true},
+                          {31, 0.075, true, true}}) {
+        CAcfCheckBoxImage box = BoxWithInk(c.ink);
+        EXPECT_EQ(CVorlatixDoc::IsSingleBoxMarked(box, c.ratio), c.single ? TRUE : FALSE) << c.ink;
+        EXPECT_EQ(box.GetInnerRect(), CRect(12, 12, 31, 31));
+        LONG counted = 0;
+        EXPECT_EQ(CVorlatixDoc::IsGroupBoxMarked(box, c.ratio, counted), c.group ? TRUE : FALSE) << c.ink;
+        EXPECT_EQ(counted, c.ink);
+    }
+}
+
+TEST(CVorlatixDocCheckBoxes, TheInkRatioFollowsTheFillInFlagAndTheOmrThreshold) {
+    struct Case {
+        LONG flags;
+        LONG omrThreshold;
+        double ratio;
+    };
+    for (const Case& c : {Case{0, 0, 0.15},
+                          {0, 5, 0.225},
+                          {0, -5, 0.075},
+                          {1, 0, 0.15},
+                          {4, 0, 0.5},
+                          {5, 5, 0.75},
+                          {6, -5, 0.25}}) {
+        AcfCheckBoxAttr box;
+        box.flags = c.flags;
+        EXPECT_DOUBLE_EQ(CVorlatixDoc::InkRatio(box, c.omrThreshold), c.ratio)
+            << c.flags << " " << c.omrThreshold;
+    }
+}
+
+TEST(CVorlatixDocCheckBoxes, YesNoStylesGiveTheTextsOfMarkedAndUnmarkedBoxes) {
+    const char* const marked[] = {"Yes", "Yes", "Y", "Y", "True", "True", "T", "T", "1", "1"};
+    const char* const unmarked[] = {"No", "", "N", "", "False", "", "F", "", "0", ""};
+    for (LONG style = 0; style < 10; ++style) {
+        EXPECT_STREQ(CVorlatixDoc::YesNoValue(style, TRUE), marked[style]) << style;
+        EXPECT_STREQ(CVorlatixDoc::YesNoValue(style, FALSE), unmarked[style]) << style;
+    }
+    for (LONG style : {-1, 10, 255}) {
+        EXPECT_STREQ(CVorlatixDoc::YesNoValue(style, TRUE), "") << style;
+        EXPECT_STREQ(CVorlatixDoc::YesNoValue(style, FALSE), "") << style;
+    }
+}
+
+TEST_F(CVorlatixDocScanTest, SavedImagesGoToTheApplicationsLocalDataFolder) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", "/xdg/data", 1);
+    EXPECT_STREQ(doc_.GetSavedImageTempPath(7), "/xdg/data/Halvorsten/Vorlatix/qz_vorlatix_7.tif");
+    EXPECT_STREQ(doc_.SavedImagePath(-3), "/xdg/data/Halvorsten/Vorlatix/qz_vorlatix_-3.tif");
+    old ? setenv("XDG_DATA_HOME", saved.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
