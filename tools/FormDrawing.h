@@ -1,6 +1,6 @@
 // The printed parts of a blank form, drawn from its description: its rules, an outline for every check
-// box and the printed line of every linear mark. Barcode and data fields print nothing, because the
-// barcode image takes every long, thin component inside its field for a bar.
+// box and the printed line of every linear mark. Barcode and data fields print nothing: the barcode image
+// takes any long, thin component inside its field for a bar, and a frame round a wide field is one.
 #pragma once
 
 #include <optional>

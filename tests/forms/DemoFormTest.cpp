@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ constexpr int kSpan = 6;
 // The barcode types in the order the server tries them.
 constexpr std::array kBarcodeOrder{4, 17, 18, 13, 14, 15, 16, 19, 20, 1, 10, 7};
 
-// What each field of the demo's fill reads as. Boxes are listed by whether they are marked.
+// What the demo's fill makes each field read as: these boxes are marked and every other one is not.
 const std::vector<LONG> kMarkedBoxes{2, 7, 9, 14, 20, 37, 42, 50};
 const std::map<LONG, std::string> kBarcodeTexts{
     {52, "DEMO-39"},       {53, "123456"},   {54, "12345670"},     {55, "Vorlatix-128"},
@@ -102,14 +103,10 @@ class DemoFormTest : public ::testing::Test {
     }
 
     std::string Errors() const {
-        std::string text;
-        if (FILE* file = std::fopen(Path("errors.txt").c_str(), "r")) {
-            for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
-                text.push_back(static_cast<char>(c));
-            }
-            std::fclose(file);
-        }
-        return text;
+        std::ifstream file(Path("errors.txt"));
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
     }
 
     TempFolder folder_{"demo-form"};
@@ -139,7 +136,7 @@ TEST_F(DemoFormTest, EveryFieldOfTheScanReadsAsFilledIn) {
         recognizers.AddBarcodeRecognizer(type);
     }
     std::map<LONG, CAcfCheckBoxImage*> boxes;
-    std::map<std::string, std::vector<const CAcfDataField*>> groups;
+    std::map<LONG, std::vector<const CAcfDataField*>> groups;  // single-select, by group number
     for (std::size_t i = 0; i < images->size(); ++i) {
         CAcfDataImage* image = (*images)[i].get();
         const CAcfDataField* field = fields_->GetAt(static_cast<int>(i) + 1);
@@ -153,7 +150,7 @@ TEST_F(DemoFormTest, EveryFieldOfTheScanReadsAsFilledIn) {
             boxes[id] = box;
             const AcfCheckBoxAttr* record = field->GetCheckBoxAttr();
             if (record->group != 0 && (record->flags & 3) == 1) {
-                groups[record->GroupName.value_or("") + std::to_string(record->group)].push_back(field);
+                groups[record->group].push_back(field);
             }
         } else if (id == kLinearMark) {
             const std::string text(recognizers.Recognize(image).GetString());
@@ -163,10 +160,10 @@ TEST_F(DemoFormTest, EveryFieldOfTheScanReadsAsFilledIn) {
             EXPECT_EQ(std::string(recognizers.Recognize(image).GetString()), kBarcodeTexts.at(id));
         }
     }
-    EXPECT_EQ(GroupValue(groups.at("Q1 satisfaction1"), boxes), "B");
+    EXPECT_EQ(GroupValue(groups.at(1), boxes), "B");
     std::string identification;
-    for (int group = 3; group <= 6; ++group) {
-        identification += GroupValue(groups.at("ID" + std::to_string(group)), boxes);
+    for (LONG group = 3; group <= 6; ++group) {
+        identification += GroupValue(groups.at(group), boxes);
     }
     EXPECT_EQ(identification, "4072");
 }
