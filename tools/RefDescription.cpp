@@ -112,12 +112,17 @@ AcfAttr ReadRecord(int kind, const json& values) {
     return record;
 }
 
+// [left, top, right, bottom]; `what` names the value in the message when it is not four numbers.
+CRect ReadRect(const json& rect, const char* what) {
+    if (!rect.is_array() || rect.size() != 4) {
+        throw std::invalid_argument(std::string(what) + " is [left, top, right, bottom], not " + rect.dump());
+    }
+    return CRect(rect[0].get<LONG>(), rect[1].get<LONG>(), rect[2].get<LONG>(), rect[3].get<LONG>());
+}
+
 std::unique_ptr<CAcfDataField> ReadField(const json& field) {
     const LONG id = field.at("id").get<LONG>();
-    const json& rect = field.at("rect");
-    if (!rect.is_array() || rect.size() != 4) {
-        throw std::invalid_argument("a field's rect is [left, top, right, bottom]");
-    }
+    const CRect rect = ReadRect(field.at("rect"), "a field's rect");
     const int kind = KindCode(field.at("kind"));
     std::vector<BYTE> packed;
     if (const auto record = field.find("record"); record != field.end() && !record->is_null()) {
@@ -125,15 +130,13 @@ std::unique_ptr<CAcfDataField> ReadField(const json& field) {
     }
     const BYTE* bytes = packed.empty() ? nullptr : packed.data();
     const int length = static_cast<int>(packed.size());
-    const LONG l = rect[0].get<LONG>();
-    const LONG t = rect[1].get<LONG>();
-    const LONG r = rect[2].get<LONG>();
-    const LONG b = rect[3].get<LONG>();
     if (kind == AcfFieldBarcode) {
-        return std::make_unique<CAcfBarcodeField>(
-            id, l, t, r, b, bytes, length, field.value("barcodeType", 0), field.value("orientation", 0));
+        return std::make_unique<CAcfBarcodeField>(id, rect.left, rect.top, rect.right, rect.bottom, bytes,
+                                                  length, field.value("barcodeType", 0),
+                                                  field.value("orientation", 0));
     }
-    return std::make_unique<CAcfDataField>(id, l, t, r, b, bytes, length, kind, field.value("flag", 1));
+    return std::make_unique<CAcfDataField>(id, rect.left, rect.top, rect.right, rect.bottom, bytes, length,
+                                           kind, field.value("flag", 1));
 }
 
 }  // namespace
@@ -142,11 +145,20 @@ std::optional<RefDescription> ParseRefDescription(const std::string& text, std::
     try {
         const json description = json::parse(text);
         RefDescription result{description.value("name", std::string(kRefMagic36) + "Form"),
-                              std::make_unique<CAcfPackedFieldList>()};
+                              std::make_unique<CAcfPackedFieldList>(),
+                              {}};
         for (const json& field : description.at("fields")) {
             std::unique_ptr<CAcfDataField> made = ReadField(field);
             result.fields->Append(made.get());
             static_cast<void>(made.release());
+        }
+        if (const auto lines = description.find("lines"); lines != description.end()) {
+            if (!lines->is_array()) {
+                throw std::invalid_argument("\"lines\" is an array of [left, top, right, bottom]");
+            }
+            for (const json& line : *lines) {
+                result.lines.push_back(ReadRect(line, "a line"));
+            }
         }
         return result;
     } catch (const std::exception& e) {

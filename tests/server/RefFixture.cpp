@@ -2,36 +2,27 @@
 
 #include <fstream>
 
-#include "tools/PbmImage.h"
-
 namespace {
 
-// 500 x 400 with three ruled rows and two ruled columns, so that line detection finds something.
-PbmImage BlankForm() {
-    PbmImage image{500, 400, {}};
-    image.rows.assign(static_cast<std::size_t>(image.RowLength() * image.height), 0);
-    auto set = [&](LONG x, LONG y) {
-        image.rows[static_cast<std::size_t>(y * image.RowLength() + x / 8)] |=
-            static_cast<BYTE>(0x80u >> (x % 8));
-    };
-    for (LONG y : {50, 200, 350}) {
-        for (LONG x = 20; x < 480; ++x) {
-            set(x, y);
-        }
-    }
-    for (LONG x : {40, 460}) {
-        for (LONG y = 20; y < 380; ++y) {
-            set(x, y);
-        }
-    }
-    return image;
-}
+// Three ruled rows and two ruled columns on a 500 x 400 form, so that line detection finds something.
+constexpr const char* kRules =
+    "[[20, 50, 480, 51], [20, 200, 480, 201], [20, 350, 480, 351], [40, 20, 41, 380], [460, 20, 461, 380]]";
 
 }  // namespace
 
 std::string MakeRef(const TempFolder& folder, const char* name, const std::string& formName,
                     const std::string& fieldsJson) {
-    return MakeRef(folder, name, formName, fieldsJson, BlankForm());
+    const std::string base = folder.Path(name).string();
+    const std::string json = base + ".json";
+    const std::string image = base + ".pbm";
+    std::ofstream(json) << R"({"name": ")" << formName << R"(", "lines": )" << kRules << R"(, "fields": )"
+                        << fieldsJson << "}";
+    if (RunProgram({VORLATIX_MKFORM, "--fields", json, "--output", image, "--size", "500", "400"}) != 0) {
+        return std::string();
+    }
+    const std::string ref = base + ".ref";
+    const int status = RunProgram({VORLATIX_MKREF, "--image", image, "--fields", json, "--output", ref});
+    return status == 0 ? ref : std::string();
 }
 
 std::string MakeRef(const TempFolder& folder, const char* name, const std::string& formName,

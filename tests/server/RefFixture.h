@@ -1,4 +1,5 @@
-// Reference forms made at test time with mkref: a blank ruled form image and a description of its fields.
+// Reference forms made at test time by the tools: mkform draws the blank ruled form of a description of
+// its fields, and mkref makes the reference of it.
 #pragma once
 #include <optional>
 #include <string>
