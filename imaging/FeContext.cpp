@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "imagefiles/FePlaneCodecTable.h"
+#include "imaging/FeSwapFile.h"
 
 // fromLink turns a node back into its context, which is sound only for a standard-layout class whose
 // first member is the node.
@@ -22,6 +23,7 @@ FeContext::FeContext(FeList& contexts) {
 
 FeContext::~FeContext() {
     delete planeCodecs;
+    delete swapFile;
     tileRing.clear();
     link.unlink();
 }
