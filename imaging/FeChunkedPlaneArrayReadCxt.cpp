@@ -50,9 +50,10 @@ FeChunkedPlaneArrayReadCxt::FeChunkedPlaneArrayReadCxt(FePixArrayReadCxt* node, 
         rowBytes(static_cast<std::uint32_t>(outputLength_), static_cast<std::uint32_t>(outputBits_));
     const std::int64_t startBit =
         std::int64_t{planeBits_} * (start_.column - topLeftOf(firstCell->rect).column);
-    // In place the consumer gets the chunk's row from the first pixel on; it must hold a whole output row.
-    const bool rowFits =
-        firstCell->tile->bytesPerRow() - startBit / 8 >= static_cast<std::int64_t>(outputRowBytes);
+    // In place the consumer gets the chunk's row from the first pixel on, which must hold every pixel of
+    // the output row; the row buffer's length says where the chunk's row ends.
+    const std::int64_t pixelBytes = (std::int64_t{outputLength_} * outputBits_ + 7) / 8;
+    const bool rowFits = firstCell->tile->bytesPerRow() - startBit / 8 >= pixelBytes;
     buffered_ = !(chunksPerBand_ == 1 && !direction_.isTransposed() && direction_.columnStep > 0 &&
                   byteIndex_ < 0 && startBit % 8 == 0 && rowFits);
     if (!buffered_) {
