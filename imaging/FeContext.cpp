@@ -7,6 +7,7 @@
 
 #include "imagefiles/FeDict.h"
 #include "imagefiles/FePlaneCodecTable.h"
+#include "imaging/FeSwapFile.h"
 
 // fromLink turns a node back into its context, which is sound only for a standard-layout class whose
 // first member is the node.
@@ -29,6 +30,7 @@ FeContext::~FeContext() {
     // registry unloads.
     delete planeCodecs;
     delete fileModules;
+    delete swapFile;
     tileRing.clear();
     link.unlink();
 }

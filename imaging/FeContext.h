@@ -13,6 +13,7 @@
 
 class FeFileDict;
 class FePlaneCodecTable;
+class FeSwapFile;
 
 // Called with the number of rows still to come; a non-zero answer asks the work to stop.
 using FeProgressCallback = int (*)(std::int32_t rowsToCome);
@@ -22,7 +23,8 @@ class FeContext {
   public:
     // Joins the list of contexts at its end.
     explicit FeContext(FeList& contexts);
-    // Lets go of every tile still in the ring (the tiles belong to their images) and leaves the list.
+    // Lets go of every tile still in the ring (the tiles belong to their images), closes the swap file
+    // and leaves the list.
     ~FeContext();
     FeContext(const FeContext&) = delete;
     FeContext& operator=(const FeContext&) = delete;
@@ -55,6 +57,8 @@ class FeContext {
     std::int32_t swapBlockBytes = feInitialSwapBlockBytes;
     std::int32_t swapMode = 0;
     bool swapEnabled = false;
+    // The open swap file, owned; null while none is open.
+    FeSwapFile* swapFile = nullptr;
     FeProgressCallback progressCallback = nullptr;
     std::array<char, feIOKindSize> ioKind{};
     // Made with the built-in codecs registered; readers add the codecs of their format modules. Owned
