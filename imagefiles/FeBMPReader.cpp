@@ -251,7 +251,42 @@ bool FeBMPReader::decodeRunLengthRow(BYTE* row) {
         }
         started = true;
     }
+    skipToRowEnd();
     return true;
+}
+
+void FeBMPReader::skipToRowEnd() {
+    // Some encoders code the padding pixels of a row too: what follows a full row up to its end mark
+    // belongs to no pixel.
+    BYTE count = 0;
+    BYTE value = 0;
+    while (fetch(count) && fetch(value)) {
+        if (count > 0) {
+            continue;
+        }
+        if (value == 0) {
+            return;
+        }
+        if (value == 1) {
+            endOfBitmap_ = true;
+            return;
+        }
+        if (value == 2) {
+            BYTE dx = 0;
+            BYTE dy = 0;
+            if (fetch(dx) && fetch(dy) && dy > 0) {
+                blankRows_ = dy - 1;
+            }
+            return;
+        }
+        const std::int32_t bytes = bits_ == 4 ? (value + 1) / 2 : value;
+        BYTE skipped = 0;
+        for (std::int32_t k = 0; k < bytes + bytes % 2; ++k) {
+            if (!fetch(skipped)) {
+                return;
+            }
+        }
+    }
 }
 
 int FeBMPReader::readRow(std::int32_t rowIndex, BYTE* row) {

@@ -32,6 +32,7 @@ class FeBMPReader final : public FeFileInterface {
     bool readColourTable();
     bool fetch(BYTE& byte);
     bool decodeRunLengthRow(BYTE* row);
+    void skipToRowEnd();
     void put(BYTE* row, std::int32_t& x, BYTE value) const;
 
     std::vector<BYTE> colourTable_;  // blue, green, red
