@@ -171,7 +171,8 @@ FeCodecInterface* FePCXReader::createRawDecoder() {
 }
 
 int FePCXReader::readRaw(std::int32_t chunkIndex, BYTE* destination) {
-    if (!accessOpen_ || chunkIndex != 0 || destination == nullptr ||
+    // Without a reported size (attribute 279) no caller could have sized the destination.
+    if (!accessOpen_ || !oneChunk() || chunkIndex != 0 || destination == nullptr ||
         access_->seek(headerBytes, 0) != headerBytes) {
         return 0;
     }

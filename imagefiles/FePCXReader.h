@@ -22,6 +22,7 @@ class FePCXReader final : public FeFileInterface {
     int resume() override;
     void suspend() override;
     FeCodecInterface* createRawDecoder() override;
+    // The coded rows of a file read as one chunk; nothing for the others.
     int readRaw(std::int32_t chunkIndex, BYTE* destination) override;
     // Rows in order; index 0 starts again. Every row consumes all its coded bytes, padding included.
     int readRow(std::int32_t rowIndex, BYTE* row) override;

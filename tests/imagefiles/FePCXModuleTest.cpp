@@ -132,6 +132,8 @@ TEST_F(PcxModule, ReadsLikePcxtoppm) {
                       std::filesystem::file_size(path) - 128 - trailer);
         } else {
             EXPECT_EQ(pcx.file->createRawDecoder(), nullptr);
+            std::vector<BYTE> unsized(16);
+            EXPECT_EQ(pcx.file->readRaw(0, unsized.data()), 0);
         }
     }
 }
