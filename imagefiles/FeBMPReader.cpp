@@ -1,0 +1,383 @@
+#include "imagefiles/FeBMPReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "imagefiles/FeAttributes.h"
+#include "imagefiles/FeFileAccess.h"
+
+namespace {
+
+constexpr std::size_t fileHeaderBytes = 14;
+constexpr std::uint32_t coreHeaderBytes = 12;
+constexpr std::uint32_t infoHeaderBytes = 40;
+constexpr std::size_t inputBytes = 4096;
+// Rows wider than this are not scans; it keeps every row size well inside 32 bits.
+constexpr std::int32_t widest = 1 << 24;
+
+std::uint32_t u16(const BYTE* p) {
+    return static_cast<std::uint32_t>(p[0] | p[1] << 8);
+}
+
+std::uint32_t u32(const BYTE* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::int32_t rowBytesOf(std::int32_t width, std::int32_t bits) {
+    return static_cast<std::int32_t>((std::int64_t{width} * bits + 31) / 32 * 4);
+}
+
+template <typename T>
+int answer(void* value, T v) {
+    *static_cast<T*>(value) = v;
+    return 1;
+}
+
+}  // namespace
+
+int FeBMPReader::open(int mode) {
+    if (mode != 0 || access_ == nullptr || accessOpen_) {
+        return 0;
+    }
+    if (access_->open(0) == 0) {
+        return 0;
+    }
+    accessOpen_ = true;
+    if (!readHeaders() || !readColourTable()) {
+        close();
+        return 0;
+    }
+    input_.assign(inputBytes, 0);
+    left_ = 0;
+    moreData_ = true;
+    return 1;
+}
+
+bool FeBMPReader::readHeaders() {
+    BYTE header[fileHeaderBytes + infoHeaderBytes] = {};
+    if (access_->read(header, fileHeaderBytes + coreHeaderBytes) != fileHeaderBytes + coreHeaderBytes) {
+        return false;
+    }
+    dataOffset_ = u32(header + 10);
+    headerSize_ = u32(header + 14);
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    if (headerSize_ == coreHeaderBytes) {
+        width = u16(header + 18);
+        height = u16(header + 20);
+        planes_ = static_cast<std::int32_t>(u16(header + 22));
+        bits_ = static_cast<std::int32_t>(u16(header + 24));
+    } else {
+        if (headerSize_ < infoHeaderBytes || access_->seek(fileHeaderBytes, 0) != fileHeaderBytes ||
+            access_->read(header + fileHeaderBytes, infoHeaderBytes) != infoHeaderBytes) {
+            return false;
+        }
+        width = static_cast<std::int32_t>(u32(header + 18));
+        height = static_cast<std::int32_t>(u32(header + 22));
+        planes_ = static_cast<std::int32_t>(u16(header + 26));
+        bits_ = static_cast<std::int32_t>(u16(header + 28));
+        compression_ = u32(header + 30);
+        xPixelsPerMetre_ = static_cast<std::int32_t>(u32(header + 38));
+        yPixelsPerMetre_ = static_cast<std::int32_t>(u32(header + 42));
+        coloursUsed_ = u32(header + 46);
+    }
+    // A negative height stores the top row first.
+    topDown_ = height < 0;
+    height = topDown_ ? -height : height;
+    if (width <= 0 || width > widest || height == 0 || height > widest) {
+        return false;
+    }
+    width_ = static_cast<std::int32_t>(width);
+    height_ = static_cast<std::int32_t>(height);
+    if (bits_ != 1 && bits_ != 4 && bits_ != 8 && bits_ != 24) {
+        return false;
+    }
+    // Bit fields and the embedded formats are not read; a run-length file has one depth of its own and
+    // is always stored bottom row first.
+    if (compression_ > 2 || (compression_ == 1 && bits_ != 8) || (compression_ == 2 && bits_ != 4) ||
+        (compression_ != 0 && topDown_)) {
+        return false;
+    }
+    fileRowBytes_ = rowBytesOf(width_, bits_);
+    const std::int32_t deliveredBits = bits_ == 4 ? 8 : (bits_ == 24 ? 32 : bits_);
+    rowBytes_ = rowBytesOf(width_, deliveredBits);
+    return true;
+}
+
+bool FeBMPReader::readColourTable() {
+    if (bits_ == 24) {
+        photometric_ = 2;
+        return true;
+    }
+    const bool core = headerSize_ == coreHeaderBytes;
+    const std::size_t entryBytes = core ? 3 : 4;
+    const std::uint32_t fileEntries = 1u << bits_;
+    const std::uint32_t given = coloursUsed_ == 0 ? fileEntries : std::min(coloursUsed_, fileEntries);
+    // Longer information headers put the table after all of themselves.
+    if (access_->seek(static_cast<std::int64_t>(fileHeaderBytes) + headerSize_, 0) < 0) {
+        return false;
+    }
+    const std::uint32_t tableEntries = bits_ == 1 ? 2 : 256;
+    colourTable_.assign(std::size_t{tableEntries} * 3, 0);
+    std::vector<BYTE> entries(given * entryBytes);
+    if (access_->read(entries.data(), entries.size()) != entries.size()) {
+        return false;
+    }
+    for (std::uint32_t k = 0; k < given; ++k) {
+        std::memcpy(&colourTable_[k * 3], &entries[k * entryBytes], 3);
+    }
+    if (bits_ == 1) {
+        photometric_ = colourTable_[0] < colourTable_[3] ? 1 : 0;
+        colourTable_.clear();
+    } else {
+        photometric_ = 3;
+    }
+    return true;
+}
+
+void FeBMPReader::close() {
+    if (accessOpen_) {
+        access_->close();
+        accessOpen_ = false;
+        input_.clear();
+        colourTable_.clear();
+    }
+}
+
+int FeBMPReader::resume() {
+    return accessOpen_ ? access_->resume() : 0;
+}
+
+void FeBMPReader::suspend() {
+    if (accessOpen_) {
+        access_->suspend();
+    }
+}
+
+bool FeBMPReader::fetch(BYTE& byte) {
+    if (left_ == 0) {
+        if (!moreData_) {
+            return false;
+        }
+        left_ = access_->read(input_.data(), input_.size());
+        cursor_ = 0;
+        moreData_ = left_ == input_.size();
+        if (left_ == 0) {
+            return false;
+        }
+    }
+    byte = input_[cursor_++];
+    --left_;
+    return true;
+}
+
+void FeBMPReader::put(BYTE* row, std::int32_t& x, BYTE value) const {
+    if (x < width_) {
+        row[x++] = value;
+    }
+}
+
+bool FeBMPReader::decodeRunLengthRow(BYTE* row) {
+    std::memset(row, 0, static_cast<std::size_t>(rowBytes_));
+    if (endOfBitmap_) {
+        return true;
+    }
+    if (blankRows_ > 0) {
+        --blankRows_;
+        return true;
+    }
+    std::int32_t x = std::min(nextRowStart_, width_);
+    bool started = nextRowStart_ > 0;
+    nextRowStart_ = 0;
+    const bool fourBit = bits_ == 4;
+    while (x < width_) {
+        BYTE count = 0;
+        BYTE value = 0;
+        if (!fetch(count) || !fetch(value)) {
+            return false;
+        }
+        if (count > 0) {
+            for (int k = 0; k < count && x < width_; ++k) {
+                put(row, x, fourBit ? static_cast<BYTE>(k % 2 == 0 ? value >> 4 : value & 0x0F) : value);
+            }
+            started = true;
+            continue;
+        }
+        if (value == 0 || value == 1) {
+            if (value == 1) {
+                endOfBitmap_ = true;
+                return true;
+            }
+            if (started) {
+                return true;
+            }
+            continue;
+        }
+        if (value == 2) {
+            BYTE dx = 0;
+            BYTE dy = 0;
+            if (!fetch(dx) || !fetch(dy)) {
+                return false;
+            }
+            started = true;
+            if (dy > 0) {
+                blankRows_ = dy - 1;
+                nextRowStart_ = std::min(x + dx, width_);
+                return true;
+            }
+            x = std::min(x + dx, width_);
+            continue;
+        }
+        const std::int32_t bytes = fourBit ? (value + 1) / 2 : value;
+        for (std::int32_t k = 0; k < bytes; ++k) {
+            BYTE data = 0;
+            if (!fetch(data)) {
+                return false;
+            }
+            if (fourBit) {
+                put(row, x, static_cast<BYTE>(data >> 4));
+                if (2 * k + 1 < value) {
+                    put(row, x, static_cast<BYTE>(data & 0x0F));
+                }
+            } else {
+                put(row, x, data);
+            }
+        }
+        BYTE pad = 0;
+        if (bytes % 2 == 1 && !fetch(pad)) {
+            return false;
+        }
+        started = true;
+    }
+    skipToRowEnd();
+    return true;
+}
+
+void FeBMPReader::skipToRowEnd() {
+    // Some encoders code the padding pixels of a row too: what follows a full row up to its end mark
+    // belongs to no pixel.
+    BYTE count = 0;
+    BYTE value = 0;
+    while (fetch(count) && fetch(value)) {
+        if (count > 0) {
+            continue;
+        }
+        if (value == 0) {
+            return;
+        }
+        if (value == 1) {
+            endOfBitmap_ = true;
+            return;
+        }
+        if (value == 2) {
+            BYTE dx = 0;
+            BYTE dy = 0;
+            if (fetch(dx) && fetch(dy) && dy > 0) {
+                blankRows_ = dy - 1;
+            }
+            return;
+        }
+        const std::int32_t bytes = bits_ == 4 ? (value + 1) / 2 : value;
+        BYTE skipped = 0;
+        for (std::int32_t k = 0; k < bytes + bytes % 2; ++k) {
+            if (!fetch(skipped)) {
+                return;
+            }
+        }
+    }
+}
+
+int FeBMPReader::readRow(std::int32_t rowIndex, BYTE* row) {
+    if (!accessOpen_ || row == nullptr || rowIndex < 0 || rowIndex >= height_) {
+        return 0;
+    }
+    if (rowIndex == 0) {
+        left_ = 0;
+        moreData_ = true;
+        endOfBitmap_ = false;
+        blankRows_ = 0;
+        nextRowStart_ = 0;
+        if (access_->seek(dataOffset_, 0) != static_cast<std::int64_t>(dataOffset_)) {
+            return 0;
+        }
+    }
+    if (compression_ != 0) {
+        return decodeRunLengthRow(row) ? 1 : 0;
+    }
+    const auto stored = static_cast<std::size_t>(fileRowBytes_);
+    if (access_->read(row, stored) != stored) {
+        return 0;
+    }
+    if (bits_ == 4) {
+        for (std::int32_t i = width_ - 1; i >= 0; --i) {
+            const BYTE packed = row[i / 2];
+            row[i] = static_cast<BYTE>(i % 2 == 0 ? packed >> 4 : packed & 0x0F);
+        }
+    } else if (bits_ == 24) {
+        for (std::int32_t i = width_ - 1; i >= 0; --i) {
+            const BYTE blue = row[3 * i];
+            const BYTE green = row[3 * i + 1];
+            const BYTE red = row[3 * i + 2];
+            row[4 * i] = red;
+            row[4 * i + 1] = green;
+            row[4 * i + 2] = blue;
+            row[4 * i + 3] = 255;
+        }
+    }
+    return 1;
+}
+
+int FeBMPReader::readRaw(std::int32_t chunkIndex, BYTE* destination) {
+    if (chunkIndex != 0 || destination == nullptr) {
+        return 0;
+    }
+    int result = 0;
+    for (std::int32_t i = 0; i < height_; ++i) {
+        const std::int32_t target = topDown_ ? i : height_ - 1 - i;
+        result = readRow(i, destination + std::int64_t{target} * rowBytes_);
+        if (result == 0) {
+            break;
+        }
+    }
+    return result;
+}
+
+int FeBMPReader::getAttribute(std::int32_t code, void* value) {
+    if (!accessOpen_ || value == nullptr) {
+        return 0;
+    }
+    switch (code) {
+        case ATTR_IMAGE_WIDTH:
+            return answer<std::uint32_t>(value, static_cast<std::uint32_t>(width_));
+        case ATTR_IMAGE_LENGTH:
+            return answer<std::uint32_t>(value, static_cast<std::uint32_t>(height_));
+        case ATTR_BITS_PER_SAMPLE:
+            return answer<std::uint32_t>(value, bits_ == 1 ? 1 : 8);
+        case ATTR_COMPRESSION:
+            return answer<const char*>(value, compression_ == 1   ? "BI_RLE8"
+                                              : compression_ == 2 ? "BI_RLE4"
+                                                                  : "UNCOMPRESSED");
+        case ATTR_PHOTOMETRIC:
+            return answer<std::uint32_t>(value, photometric_);
+        case ATTR_ORIENTATION:
+            return answer<std::uint32_t>(value, topDown_ ? 1 : 4);
+        case ATTR_SAMPLES_PER_PIXEL:
+            return answer<std::uint32_t>(value, bits_ == 24 ? 3 : 1);
+        case ATTR_X_RESOLUTION:
+            return answer<float>(value, static_cast<float>(xPixelsPerMetre_ * 2.54 / 100));
+        case ATTR_Y_RESOLUTION:
+            return answer<float>(value, static_cast<float>(yPixelsPerMetre_ * 2.54 / 100));
+        case ATTR_RESOLUTION_UNIT:
+            return answer<std::uint32_t>(value, 2);
+        case ATTR_COLOR_MAP:
+            return colourTable_.empty() ? 0 : answer<const BYTE*>(value, colourTable_.data());
+        case ATTR_PALETTE_ORDER:
+            return answer<std::uint32_t>(value, 2);
+        case ATTR_ROW_STRIDE:
+            return answer<std::uint32_t>(value, static_cast<std::uint32_t>(rowBytes_));
+        default:
+            return 0;
+    }
+}

@@ -1,0 +1,282 @@
+#include "imagefiles/FePCXReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "imagefiles/FeAttributes.h"
+#include "imagefiles/FeFileAccess.h"
+
+namespace {
+
+constexpr std::int64_t headerBytes = 128;
+constexpr std::int64_t trailerBytes = 769;
+constexpr BYTE trailerMark = 12;
+constexpr std::size_t inputBytes = 4096;
+constexpr std::int32_t headerEntries = 16;
+
+// Stored blue, green, red.
+constexpr BYTE defaultTable[headerEntries * 3] = {
+    0,   0,   0,   0, 0, 128, 0, 128, 0, 0, 128, 128, 128, 0, 0, 128, 0, 128, 128, 128, 0, 128, 128, 128,
+    192, 192, 192, 0, 0, 255, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255, 0, 255, 255, 255, 0, 255, 255, 255,
+};
+
+std::uint32_t u16(const BYTE* p) {
+    return static_cast<std::uint32_t>(p[0] | p[1] << 8);
+}
+
+bool acceptedLayout(std::int32_t bits, std::int32_t planes) {
+    switch (bits) {
+        case 1:
+            return planes >= 1 && planes <= 4;
+        case 2:
+        case 4:
+            return planes == 1;
+        case 8:
+            return planes == 1 || planes == 3;
+        default:
+            return false;
+    }
+}
+
+template <typename T>
+int answer(void* value, T v) {
+    *static_cast<T*>(value) = v;
+    return 1;
+}
+
+}  // namespace
+
+int FePCXReader::open(int mode) {
+    if (mode != 0 || access_ == nullptr || accessOpen_) {
+        return 0;
+    }
+    if (access_->open(0) == 0) {
+        return 0;
+    }
+    accessOpen_ = true;
+    if (!readHeader()) {
+        close();
+        return 0;
+    }
+    return 1;
+}
+
+bool FePCXReader::readHeader() {
+    BYTE header[headerBytes];
+    if (access_->read(header, sizeof header) != sizeof header || header[0] != 10 || header[2] != 1) {
+        return false;
+    }
+    bits_ = header[3];
+    planes_ = header[65];
+    const std::uint32_t xMin = u16(header + 4);
+    const std::uint32_t yMin = u16(header + 6);
+    const std::uint32_t xMax = u16(header + 8);
+    const std::uint32_t yMax = u16(header + 10);
+    bytesPerLine_ = static_cast<std::int32_t>(u16(header + 66));
+    if (!acceptedLayout(bits_, planes_) || xMax < xMin || yMax < yMin) {
+        return false;
+    }
+    width_ = static_cast<std::int32_t>(xMax - xMin + 1);
+    height_ = static_cast<std::int32_t>(yMax - yMin + 1);
+    // A plane row shorter than its pixels would make every merge read past it.
+    if (bytesPerLine_ == 0 || bytesPerLine_ < (width_ * bits_ + 7) / 8) {
+        return false;
+    }
+    const std::int64_t fileSize = access_->size();
+    if (fileSize < headerBytes || fileSize - headerBytes > std::numeric_limits<std::uint32_t>::max()) {
+        return false;
+    }
+    std::int64_t dataSize = fileSize - headerBytes;
+    const std::int32_t bitsPerPixel = bits_ * planes_;
+    if (bitsPerPixel == 8) {
+        BYTE mark = 0;
+        if (dataSize < trailerBytes || access_->seek(fileSize - trailerBytes, 0) < 0 ||
+            access_->read(&mark, 1) != 1 || mark != trailerMark) {
+            return false;
+        }
+        dataSize -= trailerBytes;
+    }
+    dataSize_ = static_cast<std::uint32_t>(dataSize);
+    needsPlaneBuffer_ = planes_ > 1 || bits_ == 2 || bits_ == 4;
+    if (!readColourTable(header, header[1])) {
+        return false;
+    }
+    const std::int32_t lineBytes = bytesPerLine_ * planes_;
+    line_.assign(static_cast<std::size_t>(lineBytes), 0);
+    // A coded row takes at most twice its bytes, so a refill always brings in a whole row.
+    input_.assign(std::max(inputBytes, static_cast<std::size_t>(lineBytes) * 4), 0);
+    decodedRowBytes_ = (width_ * bitsPerPixel + 15) / 8;
+    uses16_ = !(lineBytes < decodedRowBytes_ || planes_ > 1);
+    if (!uses16_) {
+        decodedRowBytes_ = lineBytes;
+    }
+    decoderInUse().init(width_, bitsPerPixel);
+    extraBytes_ = lineBytes - decodedRowBytes_;
+    return true;
+}
+
+bool FePCXReader::readColourTable(const BYTE* header, std::uint32_t version) {
+    std::int32_t colours = planes_ * bits_ >= 24 ? 0 : 1 << (planes_ * bits_);
+    if (needsPlaneBuffer_) {
+        colours = 256;
+    }
+    if (colours <= 2) {
+        return true;
+    }
+    colourTable_.assign(static_cast<std::size_t>(colours) * 3, 0);
+    colourOrder_ = 1;
+    if (version == 5) {
+        if (planes_ * bits_ == 8) {
+            // The trailer's mark was just read: its entries follow.
+            return access_->read(colourTable_.data(), colourTable_.size()) == colourTable_.size();
+        }
+        std::memcpy(colourTable_.data(), header + 16, headerEntries * 3);
+        return true;
+    }
+    std::memcpy(colourTable_.data(), defaultTable, sizeof defaultTable);
+    colourOrder_ = planes_ == 3 ? 1 : 2;
+    return true;
+}
+
+void FePCXReader::close() {
+    if (accessOpen_) {
+        access_->close();
+        accessOpen_ = false;
+        line_.clear();
+        input_.clear();
+        colourTable_.clear();
+    }
+}
+
+int FePCXReader::resume() {
+    return accessOpen_ ? access_->resume() : 0;
+}
+
+void FePCXReader::suspend() {
+    if (accessOpen_) {
+        access_->suspend();
+    }
+}
+
+FePCXRowDecoder& FePCXReader::decoderInUse() {
+    return uses16_ ? static_cast<FePCXRowDecoder&>(decoder16_) : decoder_;
+}
+
+FeCodecInterface* FePCXReader::createRawDecoder() {
+    if (!accessOpen_ || !oneChunk()) {
+        return nullptr;
+    }
+    return decoderInUse().clone().release();
+}
+
+int FePCXReader::readRaw(std::int32_t chunkIndex, BYTE* destination) {
+    // Without a reported size (attribute 279) no caller could have sized the destination.
+    if (!accessOpen_ || !oneChunk() || chunkIndex != 0 || destination == nullptr ||
+        access_->seek(headerBytes, 0) != headerBytes) {
+        return 0;
+    }
+    return access_->read(destination, dataSize_) == dataSize_ ? 1 : 0;
+}
+
+void FePCXReader::refill() {
+    std::memmove(input_.data(), input_.data() + cursor_, left_);
+    cursor_ = 0;
+    const std::size_t wanted = std::min<std::size_t>(input_.size() - left_, fileLeft_);
+    const std::size_t got = access_->read(input_.data() + left_, wanted);
+    fileLeft_ -= static_cast<std::uint32_t>(got);
+    left_ += got;
+    given_ = left_;
+    moreData_ = got == wanted && fileLeft_ > 0;
+    decoderInUse().setBuffer(input_.data(), static_cast<std::int32_t>(left_));
+}
+
+int FePCXReader::readRow(std::int32_t rowIndex, BYTE* row) {
+    if (!accessOpen_ || row == nullptr || rowIndex < 0 || rowIndex >= height_) {
+        return 0;
+    }
+    FePCXRowDecoder& decoder = decoderInUse();
+    if (rowIndex == 0) {
+        if (access_->seek(headerBytes, 0) != headerBytes) {
+            return 0;
+        }
+        cursor_ = 0;
+        left_ = 0;
+        given_ = 0;
+        fileLeft_ = dataSize_;
+        moreData_ = true;
+        decoder.init(width_, bits_ * planes_);
+        decoder.setLineBytes(static_cast<std::int32_t>(line_.size()));
+        decoder.setBuffer(input_.data(), 0);
+    }
+    if (moreData_ && left_ <= 2 * line_.size()) {
+        refill();
+    }
+    const BOOL decoded = decoder.processRow(line_.data());
+    left_ = static_cast<std::size_t>(decoder.remaining());
+    cursor_ = given_ - left_;
+    deliver(row);
+    return decoded ? 1 : 0;
+}
+
+void FePCXReader::deliver(BYTE* row) const {
+    if (!needsPlaneBuffer_) {
+        std::memcpy(row, line_.data(), static_cast<std::size_t>((width_ * bits_ + 7) / 8));
+        return;
+    }
+    if (planes_ == 1) {
+        const int perByte = 8 / bits_;
+        const BYTE mask = static_cast<BYTE>((1 << bits_) - 1);
+        for (std::int32_t i = 0; i < width_; ++i) {
+            const int shift = 8 - bits_ * (i % perByte + 1);
+            row[i] = static_cast<BYTE>(line_[static_cast<std::size_t>(i / perByte)] >> shift & mask);
+        }
+        return;
+    }
+    if (bits_ == 8) {
+        for (std::int32_t i = 0; i < width_; ++i) {
+            for (std::int32_t p = 0; p < 3; ++p) {
+                row[3 * i + p] = line_[static_cast<std::size_t>(p * bytesPerLine_ + i)];
+            }
+        }
+        return;
+    }
+    std::memset(row, 0, static_cast<std::size_t>(width_));
+    for (std::int32_t p = 0; p < planes_; ++p) {
+        const BYTE* plane = line_.data() + static_cast<std::ptrdiff_t>(p) * bytesPerLine_;
+        for (std::int32_t i = 0; i < width_; ++i) {
+            if ((plane[i / 8] >> (7 - i % 8) & 1) != 0) {
+                row[i] = static_cast<BYTE>(row[i] | 1 << p);
+            }
+        }
+    }
+}
+
+int FePCXReader::getAttribute(std::int32_t code, void* value) {
+    if (!accessOpen_ || value == nullptr) {
+        return 0;
+    }
+    const std::int32_t bitsPerPixel = bits_ * planes_;
+    switch (code) {
+        case ATTR_IMAGE_WIDTH:
+            return answer<std::uint32_t>(value, static_cast<std::uint32_t>(width_));
+        case ATTR_IMAGE_LENGTH:
+            return answer<std::uint32_t>(value, static_cast<std::uint32_t>(height_));
+        case ATTR_BITS_PER_SAMPLE:
+            return answer<std::uint32_t>(value, needsPlaneBuffer_ ? 8 : static_cast<std::uint32_t>(bits_));
+        case ATTR_COMPRESSION:
+            return oneChunk() ? answer<const char*>(value, decoderInUse().name()) : 0;
+        case ATTR_STRIP_BYTE_COUNTS:
+            return oneChunk() ? answer<const std::uint32_t*>(value, &dataSize_) : 0;
+        case ATTR_PHOTOMETRIC:
+            return answer<std::uint32_t>(value, bitsPerPixel == 1 ? 1 : (bitsPerPixel == 24 ? 2 : 3));
+        case ATTR_SAMPLES_PER_PIXEL:
+            return answer<std::uint32_t>(value, bitsPerPixel == 24 ? 3 : 1);
+        case ATTR_COLOR_MAP:
+            return colourTable_.empty() ? 0 : answer<const BYTE*>(value, colourTable_.data());
+        case ATTR_PALETTE_ORDER:
+            return answer<std::uint32_t>(value, colourOrder_);
+        default:
+            return 0;
+    }
+}

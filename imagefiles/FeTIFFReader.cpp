@@ -1,0 +1,226 @@
+#include "imagefiles/FeTIFFReader.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "imagefiles/FeAttributes.h"
+#include "imagefiles/FeFileAccess.h"
+#include "imagefiles/FeG3G4PlaneCodec.h"
+#include "imagefiles/FeTIFFHandle.h"
+
+namespace {
+
+// More chunks than this is a damaged directory, not a scan.
+constexpr std::uint32_t mostChunks = 1u << 24;
+constexpr std::int32_t firstPrivateCode = 0x4000;
+
+template <typename T>
+int answer(void* value, T v) {
+    *static_cast<T*>(value) = v;
+    return 1;
+}
+
+}  // namespace
+
+int FeTIFFReader::open(int mode) {
+    if (mode != 0 || access_ == nullptr || tiff_ != nullptr) {
+        return 0;
+    }
+    if (access_->open(0) == 0) {
+        return 0;
+    }
+    accessOpen_ = true;
+    tiff_ = feOpenTiff(*access_, false);
+    if (tiff_ == nullptr || !layoutIsReadable() || !copyByteCounts()) {
+        close();
+        return 0;
+    }
+    return 1;
+}
+
+void FeTIFFReader::close() {
+    if (tiff_ != nullptr) {
+        TIFFClose(tiff_);
+        tiff_ = nullptr;
+    }
+    if (accessOpen_) {
+        access_->close();
+        accessOpen_ = false;
+    }
+}
+
+int FeTIFFReader::resume() {
+    return accessOpen_ ? access_->resume() : 0;
+}
+
+void FeTIFFReader::suspend() {
+    if (accessOpen_) {
+        access_->suspend();
+    }
+}
+
+std::uint32_t FeTIFFReader::tag32(std::uint32_t tag, std::uint32_t fallback) const {
+    std::uint32_t value = 0;
+    return feGetTiffTag(tiff_, static_cast<std::int32_t>(tag), &value) != 0 ? value : fallback;
+}
+
+bool FeTIFFReader::layoutIsReadable() {
+    const std::uint32_t width = tag32(TIFFTAG_IMAGEWIDTH, 0);
+    height_ = tag32(TIFFTAG_IMAGELENGTH, 0);
+    const std::uint32_t bits = tag32(TIFFTAG_BITSPERSAMPLE, 1);
+    const std::uint32_t samples = tag32(TIFFTAG_SAMPLESPERPIXEL, 1);
+    const std::uint32_t planar = tag32(TIFFTAG_PLANARCONFIG, 1);
+    const std::uint32_t photometric = tag32(TIFFTAG_PHOTOMETRIC, samples >= 3 ? 2 : 1);
+    if (width == 0 || height_ == 0 || width > (1u << 26)) {
+        return false;
+    }
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8) {
+        return false;
+    }
+    if (samples != 1 && !((samples == 3 || samples == 4) && bits == 8 && planar == 1)) {
+        return false;
+    }
+    if ((photometric == 2) != (samples >= 3) || photometric > 3) {
+        return false;
+    }
+    const std::uint64_t rowBytes = (std::uint64_t{width} * bits * samples + 7) / 8;
+    const std::uint64_t scanline = TIFFScanlineSize64(tiff_);
+    if (scanline == 0 || scanline > rowBytes) {
+        return false;
+    }
+    tiled_ = TIFFIsTiled(tiff_) != 0;
+    if (tiled_) {
+        return tag32(TIFFTAG_TILEWIDTH, 0) != 0 && tag32(TIFFTAG_TILELENGTH, 0) != 0;
+    }
+    return tag32(TIFFTAG_ROWSPERSTRIP, 1) != 0;
+}
+
+bool FeTIFFReader::copyByteCounts() {
+    const std::uint32_t chunks = tiled_ ? TIFFNumberOfTiles(tiff_) : TIFFNumberOfStrips(tiff_);
+    if (chunks == 0 || chunks > mostChunks) {
+        return false;
+    }
+    const std::int64_t fileSize = access_->size();
+    const std::uint64_t largest = std::min<std::uint64_t>(
+        fileSize < 0 ? 0 : static_cast<std::uint64_t>(fileSize), std::numeric_limits<std::uint32_t>::max());
+    byteCounts_.resize(chunks);
+    for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
+        byteCounts_[chunk] =
+            static_cast<std::uint32_t>(std::min(TIFFGetStrileByteCount(tiff_, chunk), largest));
+    }
+    return true;
+}
+
+std::uint32_t FeTIFFReader::chunkRows() const {
+    if (tiled_) {
+        return tag32(TIFFTAG_TILELENGTH, height_);
+    }
+    // Absent, RowsPerStrip means one strip; larger than the image it means the same.
+    return std::clamp<std::uint32_t>(tag32(TIFFTAG_ROWSPERSTRIP, height_), 1, height_);
+}
+
+int FeTIFFReader::readRow(std::int32_t rowIndex, BYTE* row) {
+    if (tiff_ == nullptr || row == nullptr || rowIndex < 0 ||
+        static_cast<std::uint32_t>(rowIndex) >= height_ || tag32(TIFFTAG_COMPRESSION, 1) != 1) {
+        return 0;
+    }
+    return TIFFReadScanline(tiff_, row, static_cast<std::uint32_t>(rowIndex), 0) >= 0 ? 1 : 0;
+}
+
+int FeTIFFReader::readRaw(std::int32_t chunkIndex, BYTE* destination) {
+    if (tiff_ == nullptr || destination == nullptr || chunkIndex < 0 ||
+        static_cast<std::size_t>(chunkIndex) >= byteCounts_.size()) {
+        return 0;
+    }
+    const std::uint32_t bytes = byteCounts_[static_cast<std::size_t>(chunkIndex)];
+    if (bytes == 0) {
+        return 1;
+    }
+    const auto chunk = static_cast<std::uint32_t>(chunkIndex);
+    const tmsize_t read = tiled_ ? TIFFReadRawTile(tiff_, chunk, destination, bytes)
+                                 : TIFFReadRawStrip(tiff_, chunk, destination, bytes);
+    return read >= 0 ? 1 : 0;
+}
+
+bool FeTIFFReader::compressionName() {
+    const std::uint32_t fillOrder = tag32(TIFFTAG_FILLORDER, 1);
+    std::string suffix = fillOrder == 2 ? " LSB-TO-MSB" : "";
+    std::uint32_t compression = 0;
+    if (feGetTiffTag(tiff_, TIFFTAG_COMPRESSION, &compression) == 0) {
+        name_ = "UNCOMPRESSED" + suffix;
+        return true;
+    }
+    switch (compression) {
+        case 2:
+        case 3:
+        case 4:
+        case 32771: {
+            // A two-dimensional Group 3 strip read as one-dimensional rows would be garbage reported as
+            // pixels: such files get no compression name.
+            const std::uint32_t options = tag32(compression == 4 ? TIFFTAG_T6OPTIONS : TIFFTAG_T4OPTIONS, 0);
+            const int variant =
+                feG3G4VariantForTiff(static_cast<int>(compression), options, static_cast<int>(fillOrder));
+            if (variant < 0) {
+                return false;
+            }
+            name_ = feG3G4Names[variant];
+            return true;
+        }
+        case 5:
+            if (tag32(TIFFTAG_PREDICTOR, 1) == 2) {
+                suffix += " PREDICTOR";
+            }
+            name_ = "TIFF LZW" + suffix;
+            return true;
+        case 32773:
+            name_ = "MACPAINT PACKBITS" + suffix;
+            return true;
+        default:
+            return false;
+    }
+}
+
+int FeTIFFReader::getAttribute(std::int32_t code, void* value) {
+    if (tiff_ == nullptr || value == nullptr) {
+        return 0;
+    }
+    switch (code) {
+        case ATTR_COMPRESSION:
+            if (!compressionName()) {
+                return 0;
+            }
+            return answer<const char*>(value, name_.c_str());
+        case ATTR_STRIP_BYTE_COUNTS:
+            return answer<const std::uint32_t*>(value, byteCounts_.data());
+        case ATTR_TILE_BYTE_COUNTS:
+            return tiled_ ? answer<const std::uint32_t*>(value, byteCounts_.data()) : 0;
+        case ATTR_COLOR_MAP: {
+            const std::uint32_t bits = tag32(TIFFTAG_BITSPERSAMPLE, 0);
+            std::uint16_t* red = nullptr;
+            std::uint16_t* green = nullptr;
+            std::uint16_t* blue = nullptr;
+            if (bits == 0 || bits > 8 || TIFFGetField(tiff_, TIFFTAG_COLORMAP, &red, &green, &blue) != 1) {
+                return 0;
+            }
+            const std::size_t entries = std::size_t{1} << bits;
+            std::copy_n(red, entries, colourMap_.begin());
+            std::copy_n(green, entries, colourMap_.begin() + static_cast<std::ptrdiff_t>(entries));
+            std::copy_n(blue, entries, colourMap_.begin() + static_cast<std::ptrdiff_t>(2 * entries));
+            return answer<const std::uint16_t*>(value, colourMap_.data());
+        }
+        case ATTR_ROWS_PER_STRIP:
+            return tiled_ ? 0 : answer<std::uint32_t>(value, chunkRows());
+        case ATTR_TILE_LENGTH:
+            return answer<std::uint32_t>(value, chunkRows());
+        case ATTR_PALETTE_BITS:
+            return answer<std::uint32_t>(value, 16);
+        case ATTR_PALETTE_ORDER:
+            return answer<std::uint32_t>(value, 1);
+        case ATTR_PALETTE_LAYOUT:
+            return answer<std::uint32_t>(value, 2);
+        case ATTR_STRIPPED:
+            return answer<std::uint32_t>(value, tiled_ ? 0 : 1);
+        default:
+            return code < firstPrivateCode ? feGetTiffTag(tiff_, code, value) : 0;
+    }
+}
