@@ -1,5 +1,7 @@
 #include "imagefiles/FeFileModules.h"
 
+#include "imagefiles/FeBuiltinAnalyzers.h"
+
 #include <cstring>
 
 #include "imagefiles/FeDict.h"
@@ -106,4 +108,18 @@ void clearFileModules() {
         context->dropFormatNames();
         context->fileModules->clear();
     }
+}
+
+void registerBuiltinFileModules() {
+    FeFileDict* modules = currentModules();
+    if (modules == nullptr) {
+        return;
+    }
+    for (FeFileAnalyzerFactory reader : {newFeTIFFAnalyzer, newFeBMPAnalyzer, newFePCXAnalyzer}) {
+        modules->registerFileFactory(feFileReaderRole, reader, 1);
+    }
+    for (FeFileAnalyzerFactory writer : {newFeBMPWrAnalyzer, newFeTIFFWrAnalyzer, newFePCXWrAnalyzer}) {
+        modules->registerFileFactory(feFileWriterRole, writer, 1);
+    }
+    feCurrentContext()->dropFormatNames();
 }

@@ -27,3 +27,5 @@ HMODULE loadFileModule(const char* path, int atEnd);
 HMODULE unloadFileModule(HMODULE module);
 // Deletes every entry.
 void clearFileModules();
+// Appends the built-in readers (TIFF, BMP, PCX) and then the built-in writers (BMP, TIFF, PCX).
+void registerBuiltinFileModules();

@@ -4,7 +4,7 @@
 #include "imaging/FeLibrary.h"
 
 FeInit::FeInit() {
-    feInitialize(feDefaultLimitBytes);
+    feInitialize(feDefaultLimitBytes, 0, true);
 }
 
 FeInit::~FeInit() {

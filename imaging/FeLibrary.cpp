@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "imagefiles/FeFileModules.h"
 #include "imaging/FeImp.h"
+#include "imaging/FeTileMemory.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ constinit FeContext* currentContext = nullptr;
 
 }  // namespace
 
-std::int32_t feInitialize(std::uint32_t limitBytes) {
+std::int32_t feInitialize(std::uint32_t limitBytes, std::int32_t swapBlockBytes, bool registerBuiltins) {
     if (settings == nullptr) {
         auto list = std::make_unique<FeList>();
         settings = new FeImp;
@@ -26,6 +28,12 @@ std::int32_t feInitialize(std::uint32_t limitBytes) {
     if (currentContext == nullptr) {
         currentContext = new FeContext(*contextList);
         settings->setMemoryLimit(limitBytes);
+        if (swapBlockBytes != 0) {
+            openSwapFile(swapBlockBytes, 0);
+        }
+        if (registerBuiltins) {
+            registerBuiltinFileModules();
+        }
     }
     return ++currentContext->count;
 }

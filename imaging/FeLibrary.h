@@ -8,9 +8,10 @@
 #include "imaging/FeRep.h"
 
 // Brings the library up for one more user and answers the context's count. The first call makes the
-// settings object, the context list and a context with this memory limit; later calls reuse that
-// context as it is and ignore the limit.
-std::int32_t feInitialize(std::uint32_t limitBytes);
+// settings object, the context list and a context with this memory limit, a swap file of blocks of
+// swapBlockBytes when that is not 0, and the built-in format modules when asked; later calls reuse that
+// context as it is and ignore the arguments.
+std::int32_t feInitialize(std::uint32_t limitBytes, std::int32_t swapBlockBytes, bool registerBuiltins);
 
 // Deletes the current context, and the settings object and context list with the last context. The
 // current context is null afterwards, so that anything still running finds no context rather than a

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "imagefiles/FeAttributes.h"
+#include "imagefiles/FeFileModules.h"
 #include "imagefiles/FeGenReader.h"
 #include "imagefiles/FePKBPlaneCodec.h"
 #include "imaging/CsSystem.h"
@@ -38,6 +39,7 @@ const char* const tiffCompressions[] = {"UNCOMPRESSED", "CCITT G3 1D BYTE-ALIGN"
 
 TEST(FeFileDesc, AReadDescriptorTakesSizePixelTypeAndColourSpaceFromItsReader) {
     const FeInit library;
+    clearFileModules();  // the fakes of the test only
     FakeFile file;
     file.attributes = {{ATTR_IMAGE_WIDTH, 16u}, {ATTR_IMAGE_LENGTH, 2u}, {ATTR_X_RESOLUTION, 200.0F}};
     registerFakeModule({.format = "FAKE", .file = &file});
@@ -67,6 +69,7 @@ TEST(FeFileDesc, AReadDescriptorTakesSizePixelTypeAndColourSpaceFromItsReader) {
 
 TEST(FeFileDesc, TheReaderOutlivesItsDescriptorWhileAnotherHolderCountsIt) {
     const FeInit library;
+    clearFileModules();  // the fakes of the test only
     FakeFile file;
     registerFakeModule({.format = "FAKE", .file = &file});
     FeGenReader* reader = nullptr;
@@ -86,6 +89,7 @@ TEST(FeFileDesc, TheReaderOutlivesItsDescriptorWhileAnotherHolderCountsIt) {
 
 TEST(FeFileDesc, ACompressedFileIsNamedByItsDecoder) {
     const FeInit library;
+    clearFileModules();  // the fakes of the test only
     static const std::uint32_t byteCounts[] = {2};
     FakeFile file;
     file.attributes = {{ATTR_IMAGE_WIDTH, 8u},
@@ -100,6 +104,7 @@ TEST(FeFileDesc, ACompressedFileIsNamedByItsDecoder) {
 
 TEST(FeFileDesc, AReadDescriptorThatCannotBeOpenedIsInvalidAndAnswersNothing) {
     const FeInit library;
+    clearFileModules();  // the fakes of the test only
     FakeFile unopenable;
     unopenable.openResult = 0;
     FakeFile refused;
@@ -134,6 +139,7 @@ TEST(FeFileDesc, AReadDescriptorThatCannotBeOpenedIsInvalidAndAnswersNothing) {
 
 TEST(FeFileDesc, AWriteDescriptorPushesItsStateToTheWriterAndFinishesTheFileWhenItGoes) {
     const FeInit library;
+    clearFileModules();  // the fakes of the test only
     FakeFile file;
     file.queries = {{ATTR_COMPRESSION, static_cast<const void*>(tiffCompressions)}};
     file.refusedValues = {{ATTR_SAMPLES_PER_PIXEL, 4u}};
@@ -187,6 +193,7 @@ TEST(FeFileDesc, AWriteDescriptorPushesItsStateToTheWriterAndFinishesTheFileWhen
 
 TEST(FeFileDesc, AWriterWithoutANameListTakesAnyCompressionItAccepts) {
     const FeInit library;
+    clearFileModules();  // the fakes of the test only
     FakeFile file;
     registerFakeModule({.format = "BMP", .writer = true, .file = &file});
     const FeFileDesc desc = writeDescriptor("BMP");
@@ -200,6 +207,7 @@ TEST(FeFileDesc, AWriterWithoutANameListTakesAnyCompressionItAccepts) {
 
 TEST(FeFileDesc, AWriteDescriptorWhoseWriterDoesNotOpenIsInvalidAndAnswersNothing) {
     const FeInit library;
+    clearFileModules();  // the fakes of the test only
     FakeFile file;
     file.openResult = 0;
     file.queries = {{ATTR_COMPRESSION, static_cast<const void*>(tiffCompressions)}};
@@ -219,6 +227,7 @@ TEST(FeFileDesc, AWriteDescriptorWhoseWriterDoesNotOpenIsInvalidAndAnswersNothin
 
 TEST(FeFileDesc, WriteDescriptorsWithoutAWriterModuleAreInvalid) {
     const FeInit library;
+    clearFileModules();  // the fakes of the test only
     registerFakeModule({.format = "TIFF", .writer = true});
     EXPECT_EQ(writeDescriptor(nullptr).isValid(), 0);
     EXPECT_EQ(writeDescriptor("PCX").isValid(), 0);

@@ -78,8 +78,19 @@ class FeFileModulesTest : public testing::Test {
 
 }  // namespace
 
+TEST_F(FeFileModulesTest, TheLibraryStartsWithTheBuiltInReadersAndWriters) {
+    const FeInit library;
+    EXPECT_EQ(namesOf(listFileFormats(0)), (std::vector<std::string>{"TIFF", "BMP", "PCX"}));
+    EXPECT_EQ(namesOf(listFileFormats(1)), (std::vector<std::string>{"BMP", "TIFF", "PCX"}));
+    const ProbeFile file("BM\x36\0");
+    EXPECT_STREQ(formatOf(findFileAnalyzer(feFileReaderRole, file.access(), nullptr)), "BMP");
+    EXPECT_STREQ(formatOf(findFileAnalyzer(feFileWriterRole, nullptr, "TIFF")), "TIFF");
+}
+
+// The tests below start from an empty registry, holding only their fake modules.
 TEST_F(FeFileModulesTest, ProbingAsksTheModulesOfTheRoleInOrderFromOffsetZeroAndTheFirstTakerWins) {
     const FeInit library;
+    clearFileModules();  // the fakes of the test only
     registerFakeModule({.format = "TIFF", .magic = "II"});
     registerFakeModule({.format = "BMP", .magic = "BM"});
     registerFakeModule({.format = "BOTH", .magic = "BM"});
@@ -117,6 +128,7 @@ TEST_F(FeFileModulesTest, ProbingAsksTheModulesOfTheRoleInOrderFromOffsetZeroAnd
 
 TEST_F(FeFileModulesTest, WritersAreFoundByTheirFormatNameOnlyAndReaderWritersServeBothRoles) {
     const FeInit library;
+    clearFileModules();  // the fakes of the test only
     registerFakeModule({.format = "TIFF", .magic = "II"});
     registerFakeModule({.format = "BMP", .writer = true});
     registerFakeModule({.format = "TIFF", .writer = true});
@@ -135,6 +147,7 @@ TEST_F(FeFileModulesTest, WritersAreFoundByTheirFormatNameOnlyAndReaderWritersSe
 
 TEST_F(FeFileModulesTest, AModuleRegisteredAtTheFrontIsProbedFirst) {
     const FeInit library;
+    clearFileModules();  // the fakes of the test only
     registerFakeModule({.format = "TIFF", .magic = "II"});
     registerFakeModule({.format = "LATE", .magic = "II"});
     registerFakeModule({.format = "EARLY", .magic = "II"}, 0);
@@ -145,6 +158,7 @@ TEST_F(FeFileModulesTest, AModuleRegisteredAtTheFrontIsProbedFirst) {
 
 TEST_F(FeFileModulesTest, NameListsFollowTheRegistryOrderPerRoleAndAreCachedInTheContext) {
     const FeInit library;
+    clearFileModules();  // the fakes of the test only
     registerFakeModule({.format = "TIFF", .magic = "II"});
     registerFakeModule({.format = "BMP", .writer = true});
     registerFakeModule({.format = "PCX", .magic = "\x0a\x05"});
@@ -163,6 +177,7 @@ TEST_F(FeFileModulesTest, NameListsFollowTheRegistryOrderPerRoleAndAreCachedInTh
 
 TEST_F(FeFileModulesTest, AtMostSixtyFourNamesAreListed) {
     const FeInit library;
+    clearFileModules();  // the fakes of the test only
     for (int i = 0; i < 70; ++i) {
         registerFakeModule({.format = i < 64 ? "KEPT" : "DROPPED"});
     }
@@ -173,11 +188,12 @@ TEST_F(FeFileModulesTest, AtMostSixtyFourNamesAreListed) {
 TEST_F(FeFileModulesTest, ClearingTheRegistryOrEndingTheContextDeletesEveryAnalyzer) {
     {
         const FeInit library;
+        clearFileModules();  // the fakes of the test only
         registerFakeModule({.format = "A"});
         registerFakeModule({.format = "B", .writer = true});
         EXPECT_EQ(fakeAnalyzersAlive, 2);
         EXPECT_EQ(namesOf(listFileFormats(0)), std::vector<std::string>{"A"});
-        clearFileModules();
+        clearFileModules();  // the fakes of the test only
         EXPECT_EQ(fakeAnalyzersAlive, 0);
         EXPECT_EQ(namesOf(listFileFormats(0)), std::vector<std::string>{});
         registerFakeModule({.format = "C"});
@@ -191,6 +207,7 @@ TEST_F(FeFileModulesTest, ClearingTheRegistryOrEndingTheContextDeletesEveryAnaly
 
 TEST_F(FeFileModulesTest, AFactoryThatMakesNoAnalyzerRegistersNothing) {
     const FeInit library;
+    clearFileModules();  // the fakes of the test only
     FeFileDict& modules = *feCurrentContext()->fileModules;
     EXPECT_EQ(modules.registerFileFactory(feFileReaderRole, newQueuedFakeAnalyzer, 1), nullptr);
     EXPECT_EQ(modules.registerFileFactory(feFileReaderRole, nullptr, 1), nullptr);
@@ -199,6 +216,7 @@ TEST_F(FeFileModulesTest, AFactoryThatMakesNoAnalyzerRegistersNothing) {
 
 TEST_F(FeFileModulesTest, APlugInModuleIsLoadedProbedListedAndUnloadedWithItsAnalyzerFirst) {
     const FeInit library;
+    clearFileModules();  // the fakes of the test only
     const char* path = VORLATIX_TEST_FORMAT_MODULE;
     registerFakeModule({.format = "TIFF", .magic = "II"});
     // Takes every file, so that only a module probed before it is ever asked.
@@ -235,6 +253,7 @@ TEST_F(FeFileModulesTest, APlugInModuleIsLoadedProbedListedAndUnloadedWithItsAna
 
 TEST_F(FeFileModulesTest, APlugInAtTheBackTakesOnlyWhatNoEarlierModuleTakes) {
     const FeInit library;
+    clearFileModules();  // the fakes of the test only
     registerFakeModule({.format = "ANY"});
     const HMODULE module = loadFileModule(VORLATIX_TEST_FORMAT_MODULE, 1);
     ASSERT_NE(module, nullptr);
@@ -245,6 +264,7 @@ TEST_F(FeFileModulesTest, APlugInAtTheBackTakesOnlyWhatNoEarlierModuleTakes) {
 
 TEST_F(FeFileModulesTest, ALibraryThatIsNotAFormatModuleIsRefusedAndReleased) {
     const FeInit library;
+    clearFileModules();  // the fakes of the test only
     EXPECT_EQ(loadFileModule(VORLATIX_TEST_FOREIGN_MODULE, 1), nullptr);
     EXPECT_FALSE(isLoaded(VORLATIX_TEST_FOREIGN_MODULE));
     EXPECT_EQ(loadFileModule("/nonexistent/format-module.so", 1), nullptr);

@@ -69,8 +69,8 @@ TEST_F(FeContextTest, AFreshContextHasTheDefaultBudgetAndSettings) {
 }
 
 TEST_F(FeContextTest, ALaterStartUpKeepsTheFirstLimit) {
-    EXPECT_EQ(feInitialize(0x100000), 1);
-    EXPECT_EQ(feInitialize(0x800000), 2);
+    EXPECT_EQ(feInitialize(0x100000, 0, true), 1);
+    EXPECT_EQ(feInitialize(0x800000, 0, true), 2);
     EXPECT_EQ(feCurrentContext()->limitWords, 0x40000u);
     EXPECT_EQ(feCurrentContext()->highWaterWords, 0x60000u);
     feTerminate();
