@@ -132,8 +132,12 @@ TEST(CAcfRecognizerSet, TriesEveryAcceptingRecognizerPassByPassUntilOneReads) {
         {"the fourth line reads: both are ended, having begun once", 4,
          Concat(Concat(begin, Repeat(read, 3)), {"end"}), Concat(Concat(begin, Repeat(read, 3)), {"end"}),
          "read"},
-        {"no line reads: six lines, then both are ended", 0, Concat(Concat(begin, Repeat(read, 5)), {"end"}),
-         Concat(Concat(begin, Repeat(read, 5)), {"end"}), ""},
+        {"the first extra line reads, after six that did not", 7,
+         Concat(Concat(begin, Repeat(read, 6)), {"end"}), Concat(Concat(begin, Repeat(read, 6)), {"end"}),
+         "read"},
+        {"no line reads: six lines and the seven extra ones, then both are ended", 0,
+         Concat(Concat(begin, Repeat(read, 12)), {"end"}), Concat(Concat(begin, Repeat(read, 12)), {"end"}),
+         ""},
     };
     for (const Case& c : cases) {
         Calls first;
