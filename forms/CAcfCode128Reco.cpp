@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <numeric>
 #include <string_view>
@@ -124,7 +125,13 @@ constexpr std::array<BYTE, kEdgeKeys> kValueOfEdges = MakeValueOfEdges();
 // The symbol whose like-edge distances six runs have, or kUnknown. The last distance and the symbol's
 // eleven modules must agree with the pattern found, as the first four alone could come from runs that
 // are no symbol.
-DWORD LookUpEdges(std::span<const DWORD> runs) {
+DWORD LookUpEdges(std::span<const DWORD> runs, float lineModule) {
+    // A symbol spans eleven modules from like edge to like edge, whatever the ink does; one that does not
+    // has lost or gained a module to a neighbour and is not guessed at.
+    const std::uint64_t total = std::accumulate(runs.begin(), runs.end(), std::uint64_t{0});
+    if (std::abs(static_cast<double>(total) / lineModule - kSymbolModules) >= 0.5) {
+        return CAcfCode128Reco::kUnknown;
+    }
     const std::array<BYTE, kSymbolRuns - 1> edges = EdgeModules<kSymbolRuns>(runs, kSymbolModules);
     std::size_t key = 0;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -248,7 +255,7 @@ void CAcfCode128Reco::QuantizeByEdges(std::span<const DWORD> runs) {
     const std::size_t symbols = m_symbolCount + 1;  // the start as well
     for (std::size_t i = 0; i < symbols; ++i) {
         const std::size_t first = kSymbolRuns * i;
-        const DWORD value = LookUpEdges(runs.subspan(first, kSymbolRuns));
+        const DWORD value = LookUpEdges(runs.subspan(first, kSymbolRuns), m_moduleWidth);
         SetModules(first, value == kUnknown ? std::array<BYTE, kSymbolRuns>{} : PatternModules(value));
     }
     const std::size_t stop = runs.size() - kStopRuns;

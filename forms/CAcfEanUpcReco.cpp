@@ -51,14 +51,17 @@ int FindDigit(const std::array<DigitWidths, 10>& set, const DigitWidths& widths)
 }
 
 constexpr int kDigitModules = 7;
+constexpr double kWidthTolerance = 0.5;  // modules
 
 // The module widths of a digit taken from its like-edge distances (space+bar, bar+space, space+bar, or
 // the other way round), which ink spread leaves alone; all 0 when they spell no digit of set A or B.
 // Digits 1 and 7, and 2 and 8, share their distances in each set and differ by two modules of bar: the
 // one kept is the one whose bars, less the line's ink `spread` per bar, come closer to what was measured.
-DigitWidths EdgeDigitWidths(std::span<const DWORD> runs, bool barFirst, double spread) {
+DigitWidths EdgeDigitWidths(std::span<const DWORD> runs, bool barFirst, double spread, double lineModule) {
     const double total = static_cast<double>(runs[0]) + runs[1] + runs[2] + runs[3];
-    if (total <= 0.0) {
+    // A digit spans seven modules from like edge to like edge, whatever the ink does; one that does not
+    // has lost or gained a module to a neighbour and is not guessed at.
+    if (total <= 0.0 || std::abs(total / lineModule - kDigitModules) >= kWidthTolerance) {
         return {};
     }
     const double module = total / kDigitModules;
@@ -238,7 +241,8 @@ void CAcfEanUpcReco::QuantizeByEdges(std::span<const DWORD> runs) {
     for (const RunRange& range : m_layout.digitRuns) {
         for (std::size_t first = range.first; first + 3 <= range.last && first + 3 < runs.size();
              first += 4) {
-            const DigitWidths widths = EdgeDigitWidths(runs.subspan(first, 4), first % 2 == 0, spread);
+            const DigitWidths widths =
+                EdgeDigitWidths(runs.subspan(first, 4), first % 2 == 0, spread, m_moduleWidth);
             std::copy(widths.begin(), widths.end(),
                       m_moduleCounts.begin() + static_cast<std::ptrdiff_t>(first));
         }
