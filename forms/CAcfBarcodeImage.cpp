@@ -97,7 +97,7 @@ void CAcfBarcodeImage::PrepareScan() {
         FindBarArea();
         m_barAreaSearched = true;
     }
-    if (ValueStamp() != m_scanStamp || m_scanCounter >= kScanLines) {
+    if (ValueStamp() != m_scanStamp || m_scanCounter >= kAllScanLines) {
         m_scanStamp = ValueStamp();
         m_scanCounter = 0;
     }
@@ -145,10 +145,18 @@ void CAcfBarcodeImage::UpdateScanOffset() {
     } else if (m_orientation == kBottomToTop || m_orientation == kTopToBottom) {
         extent = m_barArea.right - m_barArea.left;
     }
-    m_scanOffset = static_cast<LONG>(m_scanCounter * (extent / kScanSteps));
+    // The second round of lines falls halfway between those of the first.
+    const double step = m_scanCounter <= kScanLines ? m_scanCounter : m_scanCounter - kScanLines - 0.5;
+    m_scanOffset = static_cast<LONG>(step * (extent / kScanSteps));
 }
 
 void CAcfBarcodeImage::ExtractRuns() {
+    m_voting = m_scanCounter > kScanLines;
+    const LONG y = ScanRow();
+    m_lineBits = nullptr;
+    if (y >= 0 && (m_orientation == kLeftToRight || m_orientation == kRightToLeft)) {
+        m_lineBits = m_voting ? VotedRow(y) : Row(y);
+    }
     RunCollector runs(m_runs);
     switch (m_orientation) {
         case kLeftToRight:
@@ -187,44 +195,66 @@ bool CAcfBarcodeImage::IsInk(LONG x, LONG y) const {
     return (Row(y)[x / 8] >> (7 - x % 8)) & 1;
 }
 
+bool CAcfBarcodeImage::IsLineInk(LONG x, LONG y) const {
+    if (!m_voting) {
+        return IsInk(x, y);
+    }
+    const LONG left = std::max<LONG>(x - 1, 0);
+    const LONG right = std::min<LONG>(x + 1, GetSize().cx - 1);
+    return int{IsInk(left, y)} + int{IsInk(x, y)} + int{IsInk(right, y)} >= 2;
+}
+
+// A speck of salt or pepper covers one pixel, so that it loses the vote of the rows on either side,
+// which a bar or a space of any width wins.
+const BYTE* CAcfBarcodeImage::VotedRow(LONG y) {
+    const BYTE* above = Row(std::max<LONG>(y - 1, 0));
+    const BYTE* middle = Row(y);
+    const BYTE* below = Row(std::min<LONG>(y + 1, GetSize().cy - 1));
+    m_votedRow.resize(static_cast<std::size_t>(GetRowBytes()));
+    for (std::size_t i = 0; i < m_votedRow.size(); ++i) {
+        m_votedRow[i] =
+            static_cast<BYTE>((above[i] & middle[i]) | (above[i] & below[i]) | (middle[i] & below[i]));
+    }
+    return m_votedRow.data();
+}
+
 void CAcfBarcodeImage::RunsLeftToRight(RunCollector& runs) const {
-    const LONG y = ScanRow();
-    if (y < 0) {
+    if (m_lineBits == nullptr) {
         return;
     }
     const LONG end = std::min(m_barArea.right, GetSize().cx - 1) + 1;
     for (LONG x = std::max<LONG>(m_barArea.left, 0); x < end;) {
-        const bool ink = IsInk(x, y);
-        const LONG next = NextChangeRight(Row(y), x, end, ink);
+        const bool ink = (m_lineBits[x / 8] >> (7 - x % 8)) & 1;
+        const LONG next = NextChangeRight(m_lineBits, x, end, ink);
         runs.Add(ink, next - x);
         x = next;
     }
 }
 
 void CAcfBarcodeImage::RunsRightToLeft(RunCollector& runs) const {
-    const LONG y = ScanRow();
-    if (y < 0) {
+    if (m_lineBits == nullptr) {
         return;
     }
     const LONG stop = std::max<LONG>(m_barArea.left, 0) - 1;
     for (LONG x = std::min(m_barArea.right, GetSize().cx - 1); x > stop;) {
-        const bool ink = IsInk(x, y);
-        const LONG next = NextChangeLeft(Row(y), x, stop, ink);
+        const bool ink = (m_lineBits[x / 8] >> (7 - x % 8)) & 1;
+        const LONG next = NextChangeLeft(m_lineBits, x, stop, ink);
         runs.Add(ink, x - next);
         x = next;
     }
 }
 
-// Columns are read one pixel short of the bar area: bottom to top leaves out its top row, top to bottom
-// its bottom row, so the last bar of a vertical line reads one pixel narrower than it is printed.
+// The first six columns are read one pixel short of the bar area: bottom to top leaves out its top row,
+// top to bottom its bottom row, so the last bar of a vertical line reads one pixel narrower than it is
+// printed. The extra lines read the whole area, as a bar one pixel wide would otherwise vanish.
 void CAcfBarcodeImage::RunsBottomToTop(RunCollector& runs) const {
     const LONG x = ScanColumn();
     if (x < 0) {
         return;
     }
-    const LONG stop = std::max<LONG>(m_barArea.top, -1);
+    const LONG stop = std::max<LONG>(m_barArea.top - (m_voting ? 1 : 0), -1);
     for (LONG y = std::min(m_barArea.bottom, GetSize().cy - 1); y > stop; --y) {
-        runs.Add(IsInk(x, y), 1);
+        runs.Add(IsLineInk(x, y), 1);
     }
 }
 
@@ -233,8 +263,8 @@ void CAcfBarcodeImage::RunsTopToBottom(RunCollector& runs) const {
     if (x < 0) {
         return;
     }
-    const LONG end = std::min(m_barArea.bottom, GetSize().cy);
+    const LONG end = std::min(m_barArea.bottom + (m_voting ? 1 : 0), GetSize().cy);
     for (LONG y = std::max<LONG>(m_barArea.top, 0); y < end; ++y) {
-        runs.Add(IsInk(x, y), 1);
+        runs.Add(IsLineInk(x, y), 1);
     }
 }

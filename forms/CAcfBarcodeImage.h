@@ -20,6 +20,11 @@ class CAcfBarcodeImage : public CAcfDataImage {
 
     // Scan lines of one recognition: they lie at 1/7, 2/7, ..., 6/7 across the bar area.
     static constexpr LONG kScanLines = 6;
+    // Lines a recognition goes on to when the first six read nothing: halfway between them and at either
+    // end (1/14, 3/14, ..., 13/14), each pixel taken as the majority of itself and its two neighbours
+    // across the line, which drops specks of noise.
+    static constexpr LONG kExtraScanLines = 7;
+    static constexpr LONG kAllScanLines = kScanLines + kExtraScanLines;
 
     // Kind 3. `barcodeType` is the symbology the field asks for (0 any); an orientation outside the four
     // directions reads no ink. Sizes and bits as for CAcfDataImage.
@@ -28,8 +33,8 @@ class CAcfBarcodeImage : public CAcfDataImage {
 
     // Moves to the next scan line and reads its runs. The bar area is found on the first call. A
     // recognition starts again at the first line once a value has been stored in the image (the
-    // recogniser set stores one at the end of every recognition) or after the last line, so every line
-    // lies inside the bar area.
+    // recogniser set stores one at the end of every recognition) or after the last of all the lines, so
+    // every line lies inside the bar area.
     void PrepareScan() override;
 
     // Widths in pixels along the current scan line in reading order: ink, paper, ink, ..., ink, without
@@ -62,6 +67,10 @@ class CAcfBarcodeImage : public CAcfDataImage {
     // Row y of the bits and one pixel of it; both only for positions inside the image.
     const BYTE* Row(LONG y) const;
     bool IsInk(LONG x, LONG y) const;
+    // A pixel of the current scan column, by majority with its neighbours on the extra lines.
+    bool IsLineInk(LONG x, LONG y) const;
+    // Row y with every pixel the majority of itself and the pixels above and below it.
+    const BYTE* VotedRow(LONG y);
 
     std::vector<DWORD> m_runs;
     CRect m_barArea;
@@ -70,5 +79,8 @@ class CAcfBarcodeImage : public CAcfDataImage {
     int m_orientation;
     int m_barcodeType;
     bool m_barAreaSearched = false;
-    DWORD m_scanStamp = 0;  // the value stamp when the current recognition began
+    DWORD m_scanStamp = 0;             // the value stamp when the current recognition began
+    bool m_voting = false;             // the current line is one of the extra lines
+    const BYTE* m_lineBits = nullptr;  // the bits of the current scan row
+    std::vector<BYTE> m_votedRow;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <numeric>
 #include <string_view>
@@ -67,6 +68,84 @@ DWORD LookUp(std::span<const BYTE> modules) {
         key = key * 4 + (count - 1U);
     }
     return kValueOfKey[key];
+}
+
+constexpr int kStopModules = 13;
+
+// The modules from each edge to the next edge of the same kind (bar+space, space+bar, ...), which ink
+// spread leaves alone, with the pixels per module taken from the whole stretch. Whatever a pattern's
+// widths, these distances are 2 to 8 modules; 0 stands for one outside that range.
+template <std::size_t Runs>
+std::array<BYTE, Runs - 1> EdgeModules(std::span<const DWORD> runs, int modules) {
+    std::array<BYTE, Runs - 1> edges{};
+    const std::uint64_t total = std::accumulate(runs.begin(), runs.end(), std::uint64_t{0});
+    if (total == 0) {
+        return edges;
+    }
+    const double module = static_cast<double>(total) / modules;
+    for (std::size_t i = 0; i + 1 < Runs; ++i) {
+        const double count = static_cast<double>(runs[i] + std::uint64_t{runs[i + 1]}) / module + 0.5;
+        edges[i] = count >= 2.0 && count < 9.0 ? static_cast<BYTE>(count) : 0;
+    }
+    return edges;
+}
+
+constexpr std::array<BYTE, kStopRuns - 1> kStopEdges = {5, 6, 4, 2, 2, 3};
+
+std::array<BYTE, kSymbolRuns> PatternModules(DWORD value) {
+    std::array<BYTE, kSymbolRuns> modules{};
+    for (int digits = kPatterns[value], i = kSymbolRuns; i-- > 0; digits /= 10) {
+        modules[static_cast<std::size_t>(i)] = static_cast<BYTE>(digits % 10);
+    }
+    return modules;
+}
+
+// The first four like-edge distances of a symbol, 2 to 7 modules each, as a number in base 6: no two
+// symbols (start symbols included) share them.
+constexpr std::size_t kEdgeKeys = 6 * 6 * 6 * 6;
+
+constexpr std::array<BYTE, kEdgeKeys> MakeValueOfEdges() {
+    std::array<BYTE, kEdgeKeys> values{};
+    values.fill(static_cast<BYTE>(CAcfCode128Reco::kUnknown));
+    for (std::size_t value = 0; value < kPatterns.size(); ++value) {
+        std::array<int, kSymbolRuns> widths{};
+        for (int digits = kPatterns[value], i = kSymbolRuns; i-- > 0; digits /= 10) {
+            widths[static_cast<std::size_t>(i)] = digits % 10;
+        }
+        std::size_t key = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            key = key * 6 + static_cast<std::size_t>(widths[i] + widths[i + 1] - 2);
+        }
+        values[key] = static_cast<BYTE>(value);
+    }
+    return values;
+}
+constexpr std::array<BYTE, kEdgeKeys> kValueOfEdges = MakeValueOfEdges();
+
+// The symbol whose like-edge distances six runs have, or kUnknown. The last distance and the symbol's
+// eleven modules must agree with the pattern found, as the first four alone could come from runs that
+// are no symbol.
+DWORD LookUpEdges(std::span<const DWORD> runs, float lineModule) {
+    // A symbol spans eleven modules from like edge to like edge, whatever the ink does; one that does not
+    // has lost or gained a module to a neighbour and is not guessed at.
+    const std::uint64_t total = std::accumulate(runs.begin(), runs.end(), std::uint64_t{0});
+    if (std::abs(static_cast<double>(total) / lineModule - kSymbolModules) >= 0.5) {
+        return CAcfCode128Reco::kUnknown;
+    }
+    const std::array<BYTE, kSymbolRuns - 1> edges = EdgeModules<kSymbolRuns>(runs, kSymbolModules);
+    std::size_t key = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (edges[i] < 2 || edges[i] > 7) {
+            return CAcfCode128Reco::kUnknown;
+        }
+        key = key * 6 + (edges[i] - 2U);
+    }
+    const DWORD value = kValueOfEdges[key];
+    if (value == CAcfCode128Reco::kUnknown) {
+        return value;
+    }
+    const std::array<BYTE, kSymbolRuns> modules = PatternModules(value);
+    return modules[4] + modules[5] == edges[4] ? value : CAcfCode128Reco::kUnknown;
 }
 
 // Texts of the values in the three code sets. Function and switch symbols have bracketed names and
@@ -151,15 +230,43 @@ CString CAcfCode128Reco::RecognizeRuns(std::span<const DWORD> runs) {
         return CString();
     }
     Quantize(runs);
+    if (ReadLine()) {
+        return m_text;
+    }
+    // Rounding each run on its own fails once ink spread moves the edges by half a module; the distances
+    // between like edges do not move.
+    QuantizeByEdges(runs);
+    if (ReadLine()) {
+        return m_text;
+    }
+    return CString();
+}
+
+BOOL CAcfCode128Reco::ReadLine() {
     if (!CheckStart() || !CheckStop()) {
-        return CString();
+        return FALSE;
     }
     DecodeSymbols();
     Merge();
-    if (!BuildText()) {
-        return CString();
+    return BuildText();
+}
+
+void CAcfCode128Reco::QuantizeByEdges(std::span<const DWORD> runs) {
+    const std::size_t symbols = m_symbolCount + 1;  // the start as well
+    for (std::size_t i = 0; i < symbols; ++i) {
+        const std::size_t first = kSymbolRuns * i;
+        const DWORD value = LookUpEdges(runs.subspan(first, kSymbolRuns), m_moduleWidth);
+        SetModules(first, value == kUnknown ? std::array<BYTE, kSymbolRuns>{} : PatternModules(value));
     }
-    return m_text;
+    const std::size_t stop = runs.size() - kStopRuns;
+    const bool isStop = EdgeModules<kStopRuns>(runs.subspan(stop, kStopRuns), kStopModules) == kStopEdges;
+    for (std::size_t i = 0; i < kStopRuns; ++i) {
+        m_modules[stop + i] = isStop ? kStopPattern[i] : 0;
+    }
+}
+
+void CAcfCode128Reco::SetModules(std::size_t first, const std::array<BYTE, kSymbolRuns>& modules) {
+    std::copy(modules.begin(), modules.end(), m_modules.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 BOOL CAcfCode128Reco::CheckCount(std::size_t runs) {

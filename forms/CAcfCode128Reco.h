@@ -9,6 +9,7 @@
 // away nothing but misreads, and type 15 is the one that reads a field asking for any barcode type.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -41,6 +42,12 @@ class CAcfCode128Reco : public CAcfBarcodeReco {
     // Code sets, in the order of their start symbols.
     enum CodeSet : BYTE { kSetA = 0, kSetB = 1, kSetC = 2 };
 
+    // Start, stop, symbols, merge and text from the module counts of the current line.
+    BOOL ReadLine();
+    // Module counts from the distances between like edges, symbol by symbol: each symbol (and the stop)
+    // gets its pattern's counts, or counts that match nothing when its edges spell no pattern.
+    void QuantizeByEdges(std::span<const DWORD> runs);
+    void SetModules(std::size_t first, const std::array<BYTE, 6>& modules);
     BOOL CheckCount(std::size_t runs);
     BOOL ComputeModule(std::span<const DWORD> runs);
     void Quantize(std::span<const DWORD> runs);

@@ -1,6 +1,7 @@
 #include "forms/CAcfEanUpcReco.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 IMPLEMENT_DYNAMIC(CAcfEanUpcReco, CAcfBarcodeReco)
@@ -49,6 +50,48 @@ int FindDigit(const std::array<DigitWidths, 10>& set, const DigitWidths& widths)
     return found != set.end() ? static_cast<int>(found - set.begin()) : CAcfEanUpcReco::kUnknown;
 }
 
+constexpr int kDigitModules = 7;
+constexpr double kWidthTolerance = 0.5;  // modules
+
+// The module widths of a digit taken from its like-edge distances (space+bar, bar+space, space+bar, or
+// the other way round), which ink spread leaves alone; all 0 when they spell no digit of set A or B.
+// Digits 1 and 7, and 2 and 8, share their distances in each set and differ by two modules of bar: the
+// one kept is the one whose bars, less the line's ink `spread` per bar, come closer to what was measured.
+DigitWidths EdgeDigitWidths(std::span<const DWORD> runs, bool barFirst, double spread, double lineModule) {
+    const double total = static_cast<double>(runs[0]) + runs[1] + runs[2] + runs[3];
+    // A digit spans seven modules from like edge to like edge, whatever the ink does; one that does not
+    // has lost or gained a module to a neighbour and is not guessed at.
+    if (total <= 0.0 || std::abs(total / lineModule - kDigitModules) >= kWidthTolerance) {
+        return {};
+    }
+    const double module = total / kDigitModules;
+    std::array<int, 3> edges{};
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        edges[i] = static_cast<int>((static_cast<double>(runs[i]) + runs[i + 1]) / module + 0.5);
+    }
+    const double measuredBars =
+        barFirst ? static_cast<double>(runs[0]) + runs[2] : static_cast<double>(runs[1]) + runs[3];
+    DigitWidths best{};
+    double bestMiss = 0.0;
+    for (const auto* set : {&kSetA, &kSetB}) {
+        for (const DigitWidths& widths : *set) {
+            const bool same = static_cast<int>(widths[0] + widths[1]) == edges[0] &&
+                              static_cast<int>(widths[1] + widths[2]) == edges[1] &&
+                              static_cast<int>(widths[2] + widths[3]) == edges[2];
+            if (!same) {
+                continue;
+            }
+            const DWORD bars = barFirst ? widths[0] + widths[2] : widths[1] + widths[3];
+            const double miss = std::abs(measuredBars - 2.0 * spread - bars * module);
+            if (best[0] == 0 || miss < bestMiss) {
+                best = widths;
+                bestMiss = miss;
+            }
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 CAcfEanUpcReco::CAcfEanUpcReco(int barcodeType, const Layout& layout)
@@ -77,6 +120,7 @@ CString CAcfEanUpcReco::Recognize(CAcfDataImage* image) {
 }
 
 CString CAcfEanUpcReco::RecognizeRuns(std::span<const DWORD> runs) {
+    runs = WithoutAddOn(runs);
     if (runs.size() != m_layout.runs || !ComputeModule(runs)) {
         return CString();
     }
@@ -86,6 +130,16 @@ CString CAcfEanUpcReco::RecognizeRuns(std::span<const DWORD> runs) {
     if (VerifyCheck()) {
         return FormatDigits();
     }
+    // Rounding each run on its own fails once ink spread moves the edges by half a module; the distances
+    // between like edges do not move. A line this reads is taken only when its check holds by itself.
+    const std::array<int, kMostDigits> rounded = m_digits;
+    QuantizeByEdges(runs);
+    m_digits.fill(kUnknown);
+    DecodeDigits();
+    if (VerifyCheck()) {
+        return FormatDigits();
+    }
+    m_digits = rounded;
     if (m_firstLine) {
         KeepDigits();
         m_firstLine = false;
@@ -163,6 +217,45 @@ void CAcfEanUpcReco::Quantize(std::span<const DWORD> runs) {
         const double modules = std::clamp(width / m_moduleWidth + 0.5, 1.0, kMostModules);
         return static_cast<DWORD>(modules);
     });
+}
+
+std::span<const DWORD> CAcfEanUpcReco::WithoutAddOn(std::span<const DWORD> runs) {
+    if (runs.size() <= m_layout.runs + 1 || !ComputeModule(runs)) {
+        return runs;
+    }
+    const double gap = runs[m_layout.runs] / m_moduleWidth;
+    return gap >= kAddOnGapModules ? runs.first(m_layout.runs) : runs;
+}
+
+void CAcfEanUpcReco::QuantizeByEdges(std::span<const DWORD> runs) {
+    // Every guard bar is one module wide: what the guards measure beyond that is the line's ink spread.
+    double guardInk = 0.0;
+    int guardBars = 0;
+    for (std::size_t run = 0; run < runs.size(); run += 2) {
+        if (!IsDigitRun(run)) {
+            guardInk += runs[run];
+            ++guardBars;
+        }
+    }
+    const double spread = guardBars > 0 ? guardInk / guardBars - m_moduleWidth : 0.0;
+    for (const RunRange& range : m_layout.digitRuns) {
+        for (std::size_t first = range.first; first + 3 <= range.last && first + 3 < runs.size();
+             first += 4) {
+            const DigitWidths widths =
+                EdgeDigitWidths(runs.subspan(first, 4), first % 2 == 0, spread, m_moduleWidth);
+            std::copy(widths.begin(), widths.end(),
+                      m_moduleCounts.begin() + static_cast<std::ptrdiff_t>(first));
+        }
+    }
+}
+
+bool CAcfEanUpcReco::IsDigitRun(std::size_t run) const {
+    for (const RunRange& range : m_layout.digitRuns) {
+        if (run >= range.first && run <= range.last) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void CAcfEanUpcReco::KeepDigits() {

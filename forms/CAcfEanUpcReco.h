@@ -77,9 +77,18 @@ class CAcfEanUpcReco : public CAcfBarcodeReco {
     static int CheckDigitOf(std::span<const int> data, int firstWeight);
 
   private:
+    // A two- or five-digit add-on after the symbol lies beyond a quiet gap at least this many modules
+    // wide; what comes after the gap is not read.
+    static constexpr double kAddOnGapModules = 6.0;
+
+    // The runs of the symbol alone when an add-on follows it, else `runs`.
+    std::span<const DWORD> WithoutAddOn(std::span<const DWORD> runs);
     // FALSE when the digit runs have no width to take a module from.
     BOOL ComputeModule(std::span<const DWORD> runs);
     void Quantize(std::span<const DWORD> runs);
+    // Module counts of every digit from its like-edge distances (guards keep their rounded counts).
+    void QuantizeByEdges(std::span<const DWORD> runs);
+    bool IsDigitRun(std::size_t run) const;
     void KeepDigits();
     void MergeKept();
     CString FormatDigits() const;

@@ -18,8 +18,9 @@
 
 namespace {
 
-// A barcode image is scanned along this many lines; other images are measured once.
-constexpr int kBarcodePasses = static_cast<int>(CAcfBarcodeImage::kScanLines);
+// A barcode image is scanned along up to this many lines, the extra ones only when the first six read
+// nothing; other images are measured once.
+constexpr int kBarcodePasses = static_cast<int>(CAcfBarcodeImage::kAllScanLines);
 
 // The recogniser of each barcode type that has one built in; null for the others.
 std::unique_ptr<CAcfRecognizer> MakeBarcodeRecognizer(int barcodeType) {

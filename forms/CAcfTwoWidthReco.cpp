@@ -1,6 +1,7 @@
 #include "forms/CAcfTwoWidthReco.h"
 
 #include <algorithm>
+#include <array>
 
 IMPLEMENT_DYNAMIC(CAcfTwoWidthReco, CAcfBarcodeReco)
 
@@ -36,18 +37,31 @@ CString CAcfTwoWidthReco::RecognizeRuns(std::span<const DWORD> runs) {
         m_accumulated.Empty();
         return CString();
     }
-    if (!SplitWidths(runs)) {
-        return CString();
+    CString line = ReadLine(runs, &CAcfTwoWidthReco::SplitWidths);
+    if (line.IsEmpty() || line.Find(kUnread) >= 0) {
+        // Ink that spreads or fails to take widens every bar and narrows every space by the same amount,
+        // so that narrow bars can meet wide spaces in one sorted list; bars and spaces split on their own
+        // are each still two clean groups.
+        const CString byColour = ReadLine(runs, &CAcfTwoWidthReco::SplitByColour);
+        if (line.IsEmpty() || (!byColour.IsEmpty() && byColour.Find(kUnread) < 0)) {
+            line = byColour;
+        }
     }
-    Classify(runs);
-    if (!CheckStart() || !CheckStop()) {
-        return CString();
-    }
-    const CString line = DecodeAll();
     if (line.GetLength() != length || !Merge(line)) {
         return CString();
     }
     return Result(m_accumulated);
+}
+
+CString CAcfTwoWidthReco::ReadLine(std::span<const DWORD> runs,
+                                   BOOL (CAcfTwoWidthReco::*split)(std::span<const DWORD>)) {
+    if (!(this->*split)(runs)) {
+        return CString();
+    }
+    if (!CheckStart() || !CheckStop()) {
+        return CString();
+    }
+    return DecodeAll();
 }
 
 int CAcfTwoWidthReco::CountWide(std::size_t first, std::size_t count, std::size_t step) const {
@@ -80,23 +94,45 @@ int CAcfTwoWidthReco::FindPattern(std::span<const std::string_view> patterns, st
 }
 
 BOOL CAcfTwoWidthReco::SplitWidths(std::span<const DWORD> runs) {
-    std::vector<DWORD> sorted(runs.begin(), runs.end());
-    std::sort(sorted.begin(), sorted.end());
-    DWORD largestGap = 0;
-    for (std::size_t k = 0; k + 1 < sorted.size(); ++k) {
-        const DWORD gap = sorted[k + 1] - sorted[k];
-        if (gap > largestGap) {
-            largestGap = gap;
-            m_wideMin = sorted[k + 1];
-        }
+    m_sorted.assign(runs.begin(), runs.end());
+    if (!WideMinimum(m_sorted, m_wideMin)) {
+        return FALSE;
     }
-    return largestGap > 0 ? TRUE : FALSE;
-}
-
-void CAcfTwoWidthReco::Classify(std::span<const DWORD> runs) {
     m_classes.resize(runs.size());
     std::transform(runs.begin(), runs.end(), m_classes.begin(),
                    [this](DWORD width) { return width >= m_wideMin ? kWide : kNarrow; });
+    return TRUE;
+}
+
+BOOL CAcfTwoWidthReco::SplitByColour(std::span<const DWORD> runs) {
+    std::array<DWORD, 2> wideMin{};
+    for (std::size_t colour = 0; colour < wideMin.size(); ++colour) {
+        m_sorted.clear();
+        for (std::size_t i = colour; i < runs.size(); i += 2) {
+            m_sorted.push_back(runs[i]);
+        }
+        if (!WideMinimum(m_sorted, wideMin[colour])) {
+            return FALSE;
+        }
+    }
+    m_classes.resize(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        m_classes[i] = runs[i] >= wideMin[i % 2] ? kWide : kNarrow;
+    }
+    return TRUE;
+}
+
+BOOL CAcfTwoWidthReco::WideMinimum(std::vector<DWORD>& widths, DWORD& wideMin) {
+    std::sort(widths.begin(), widths.end());
+    DWORD largestGap = 0;
+    for (std::size_t k = 0; k + 1 < widths.size(); ++k) {
+        const DWORD gap = widths[k + 1] - widths[k];
+        if (gap > largestGap) {
+            largestGap = gap;
+            wideMin = widths[k + 1];
+        }
+    }
+    return largestGap > 0 ? TRUE : FALSE;
 }
 
 BOOL CAcfTwoWidthReco::Merge(const CString& line) {

@@ -49,14 +49,22 @@ class CAcfTwoWidthReco : public CAcfBarcodeReco {
                     std::size_t step = 1) const;
 
   private:
-    // The wide minimum: the upper width of the first largest gap between sorted widths. FALSE when all
-    // widths are equal, as there is then nothing to tell narrow from wide.
+    // The characters of one line classified by `split`; empty text when the split or the start or stop
+    // pattern fails.
+    CString ReadLine(std::span<const DWORD> runs, BOOL (CAcfTwoWidthReco::*split)(std::span<const DWORD>));
+    // Classifies every element against one wide minimum: the upper width of the first largest gap between
+    // the sorted widths. FALSE when all widths are equal, as there is then nothing to tell narrow from
+    // wide.
     BOOL SplitWidths(std::span<const DWORD> runs);
-    void Classify(std::span<const DWORD> runs);
+    // The same split made for the bars and for the spaces apart; FALSE when either cannot be split.
+    BOOL SplitByColour(std::span<const DWORD> runs);
+    // Sorts `widths` and finds the wide minimum among them.
+    static BOOL WideMinimum(std::vector<DWORD>& widths, DWORD& wideMin);
     // Fills the unread characters from the line; TRUE when the text is complete.
     BOOL Merge(const CString& line);
 
     CString m_accumulated;
     DWORD m_wideMin = 0;
     std::vector<BYTE> m_classes;  // 0 narrow, 1 wide, one per element of the current line
+    std::vector<DWORD> m_sorted;  // work copy of the widths, kept to spare an allocation per line
 };

@@ -173,7 +173,8 @@ TEST(CAcfBarcodeImage, ReadsThePrintedBarsInEveryDirection) {
 }
 
 // Recognition stores its text at the end: the next one starts at the first line again, however many lines
-// the last one used, and a caller that never stores a value still only ever gets the six lines.
+// the last one used, and a caller that never stores a value still only ever gets the six lines and the
+// seven extra ones, which lie halfway between them.
 TEST(CAcfBarcodeImage, EveryRecognitionStartsAtTheFirstLine) {
     const Picture picture = PrintedBarcode();
     CAcfBarcodeImage image(4, picture.bits, picture.width, picture.height, 0, CAcfBarcodeImage::kLeftToRight);
@@ -188,7 +189,40 @@ TEST(CAcfBarcodeImage, EveryRecognitionStartsAtTheFirstLine) {
     }
     EXPECT_EQ(image.GetScanOffset(), 23);
     image.PrepareScan();
+    EXPECT_EQ(image.GetScanOffset(), 1);
+    for (int pass = 2; pass <= CAcfBarcodeImage::kExtraScanLines; ++pass) {
+        image.PrepareScan();
+    }
+    EXPECT_EQ(image.GetScanOffset(), 25);
+    image.PrepareScan();
     EXPECT_EQ(image.GetScanOffset(), 3);
+}
+
+// Every bar row carries a speck of paper in the widest bar and one of ink in the widest space, moving
+// by one column from row to row over three columns: each of the six lines is changed by them, and on the
+// extra lines, where every pixel takes the vote of the rows on either side, none is left; they read
+// columns to the end of the bar area, so the last bar keeps its width as well.
+TEST(CAcfBarcodeImage, ExtraLinesOutvoteSpecksOfNoise) {
+    const Runs vertical = {3, 2, 1, 1, 2, 3, 1, 2, 4, 1, 1};
+    for (int orientation = 0; orientation < 4; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        Picture printed = PrintedBarcode();
+        for (int y = 4; y <= 43; ++y) {
+            printed.bits[std::size_t(y) * printed.stride + std::size_t(21 + y % 3) / 8] &=
+                BYTE(~(0x80u >> ((21 + y % 3) % 8)));
+            printed.Set(14 + y % 3, y);
+        }
+        const Picture picture = Turned(printed, orientation);
+        CAcfBarcodeImage image(4, picture.bits, picture.width, picture.height, 0, orientation);
+        for (int pass = 1; pass <= CAcfBarcodeImage::kAllScanLines; ++pass) {
+            image.PrepareScan();
+            if (pass <= CAcfBarcodeImage::kScanLines) {
+                EXPECT_NE(image.GetRuns(), orientation % 2 == 0 ? kBars : vertical) << "line " << pass;
+            } else {
+                EXPECT_EQ(image.GetRuns(), kBars) << "line " << pass;
+            }
+        }
+    }
 }
 
 struct EdgeCase {

@@ -12,15 +12,6 @@ namespace {
 
 constexpr int kZintCodabar = 18;
 
-// As for Code 39, the 2:1 widths with one pixel of ink gain or loss are evenly spaced and every line is
-// refused. A column read leaves the last bar a pixel short, which breaks the tie at 4 pixels with gain
-// when that bar is narrow (stops A, C and D; B ends in a wide bar).
-bool Readable(int module, int inkGain, int orientation, bool narrowLastBar) {
-    const bool column =
-        orientation == CAcfBarcodeImage::kBottomToTop || orientation == CAcfBarcodeImage::kTopToBottom;
-    return inkGain == 0 || (inkGain == 1 && module == 4 && column && narrowLastBar);
-}
-
 }  // namespace
 
 TEST(CAcfCodabarReco, ReadsZintSymbolsAtEveryModuleAndDirection) {
@@ -54,8 +45,7 @@ TEST(CAcfCodabarReco, ReadsZintSymbolsAtEveryModuleAndDirection) {
         for (int module = 2; module <= 4; ++module) {
             for (int gain = -1; gain <= 1; ++gain) {
                 for (int orientation = 0; orientation < 4; ++orientation) {
-                    EXPECT_EQ(ReadPrint(modules, module, gain, orientation, c.fieldType, {17, 18}),
-                              Readable(module, gain, orientation, c.data.back() != 'B') ? c.text : "")
+                    EXPECT_EQ(ReadPrint(modules, module, gain, orientation, c.fieldType, {17, 18}), c.text)
                         << c.data << " type " << c.fieldType << ", module " << module << ", gain " << gain
                         << ", orientation " << orientation;
                 }

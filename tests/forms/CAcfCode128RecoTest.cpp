@@ -285,24 +285,6 @@ TEST_F(Code128Runs, FillsUnknownSymbolsFromLaterLines) {
     EXPECT_EQ(ReadLines(reco, {tenModules, tenModules}), (std::vector<std::string>{"", ""}));
 }
 
-namespace {
-
-// Each run is rounded to modules on its own. At 2 pixels per module, 1 pixel of ink gain or loss puts
-// every bar and space exactly half a module off, and rounding takes all the halves up: one side of each
-// symbol grows by three modules and no symbol sums to 11. A column read leaves the last bar a pixel
-// short as well, so with ink loss at 3 pixels per module the stop's last bar (6 - 2 pixels) rounds to
-// one module and the stop is refused. Every print not read must be answered with empty text.
-bool Readable(int module, int inkGain, int orientation) {
-    const bool column =
-        orientation == CAcfBarcodeImage::kBottomToTop || orientation == CAcfBarcodeImage::kTopToBottom;
-    if (module == 2) {
-        return inkGain == 0;
-    }
-    return !(module == 3 && inkGain < 0 && column);
-}
-
-}  // namespace
-
 TEST(CAcfCode128Reco, ReadsZintSymbolsAtEveryModuleAndDirection) {
     struct Case {
         std::string data;  // zint's, with its escapes
@@ -329,8 +311,7 @@ TEST(CAcfCode128Reco, ReadsZintSymbolsAtEveryModuleAndDirection) {
         for (int module = 2; module <= 4; ++module) {
             for (int gain = -1; gain <= 1; ++gain) {
                 for (int orientation = 0; orientation < 4; ++orientation) {
-                    EXPECT_EQ(ReadPrint(modules, module, gain, orientation, c.fieldType, {15, 16}),
-                              Readable(module, gain, orientation) ? c.text : "")
+                    EXPECT_EQ(ReadPrint(modules, module, gain, orientation, c.fieldType, {15, 16}), c.text)
                         << c.data << " type " << c.fieldType << ", module " << module << ", gain " << gain
                         << ", orientation " << orientation;
                 }

@@ -115,20 +115,6 @@ TEST_F(Code39Runs, VerifiesTheModulo43Check) {
     EXPECT_EQ(ReadLines(checked, {Symbol("A1B2C3")}), (std::vector<std::string>{""}));
 }
 
-namespace {
-
-// With bars and spaces of 2:1 widths, one pixel of ink gain or loss spaces the four widths evenly
-// (at 4 pixels per module: spaces 3 and 7, bars 5 and 9), so the single split at the first largest gap
-// falls between narrow spaces and narrow bars and every line is refused. Only a column read, which
-// leaves the last bar a pixel short, breaks the tie at 4 pixels with gain (3, 4, 5, 7, 9).
-bool Readable(int module, int inkGain, int orientation) {
-    const bool column =
-        orientation == CAcfBarcodeImage::kBottomToTop || orientation == CAcfBarcodeImage::kTopToBottom;
-    return inkGain == 0 || (inkGain == 1 && module == 4 && column);
-}
-
-}  // namespace
-
 TEST(CAcfCode39Reco, ReadsZintSymbolsAtEveryModuleAndDirection) {
     struct Case {
         std::string data;
@@ -158,8 +144,7 @@ TEST(CAcfCode39Reco, ReadsZintSymbolsAtEveryModuleAndDirection) {
         for (int module = 2; module <= 4; ++module) {
             for (int gain = -1; gain <= 1; ++gain) {
                 for (int orientation = 0; orientation < 4; ++orientation) {
-                    EXPECT_EQ(ReadPrint(modules, module, gain, orientation, c.fieldType, {13, 14}),
-                              Readable(module, gain, orientation) ? c.text : "")
+                    EXPECT_EQ(ReadPrint(modules, module, gain, orientation, c.fieldType, {13, 14}), c.text)
                         << c.data << " type " << c.fieldType << ", module " << module << ", gain " << gain
                         << ", orientation " << orientation;
                 }

@@ -85,9 +85,11 @@ Runs Misprint(Runs runs, std::size_t first) {
     return runs;
 }
 
-// Makes the digit at `first` unreadable: its widths then add up to eight modules.
+// Makes the digit at `first` unreadable: four runs of two modules add up to eight, which neither the
+// runs rounded one by one nor the distances between like edges (4, 4, 4) fit to any digit.
 Runs Smudge(Runs runs, std::size_t first) {
-    runs[first] += kModule;
+    std::fill(runs.begin() + static_cast<std::ptrdiff_t>(first),
+              runs.begin() + static_cast<std::ptrdiff_t>(first + 4), 2 * kModule);
     return runs;
 }
 
@@ -255,13 +257,6 @@ struct ZintCase {
     std::string peerText;  // what it reads at every module width without ink gain or loss
 };
 
-// At 2 pixels per module one pixel of ink gain or loss makes a one-module bar or space 1.5 modules wide,
-// which rounds to 2; at 3 and 4 pixels it still rounds to 1. Every run is rounded on its own, so these
-// prints are lost, although zbar, which measures bars together with their neighbouring spaces, reads them.
-bool Readable(int module, int inkGain) {
-    return inkGain == 0 || module >= 3;
-}
-
 // Reads each case's symbol at 2 to 4 pixels per module, with and without ink gain and loss, in every
 // direction, with the recognisers of `types` in that order of trial.
 void ReadZintSymbols(const std::vector<int>& types, const std::vector<ZintCase>& cases) {
@@ -272,8 +267,7 @@ void ReadZintSymbols(const std::vector<int>& types, const std::vector<ZintCase>&
         for (int module = 2; module <= 4; ++module) {
             for (int gain = -1; gain <= 1; ++gain) {
                 for (int orientation = 0; orientation < 4; ++orientation) {
-                    EXPECT_EQ(ReadPrint(modules, module, gain, orientation, c.fieldType, types),
-                              Readable(module, gain) ? c.text : "")
+                    EXPECT_EQ(ReadPrint(modules, module, gain, orientation, c.fieldType, types), c.text)
                         << c.data << " type " << c.fieldType << ", module " << module << ", gain " << gain
                         << ", orientation " << orientation;
                 }
@@ -297,16 +291,18 @@ void ReadZintSymbols(const std::vector<int>& types, const std::vector<ZintCase>&
 }  // namespace
 
 TEST(CAcfEAN13Reco, ReadsZintSymbols) {
-    ReadZintSymbols({1, 7}, {
-                                {kZintEan, "590123412345", 7, "5901234123457", Peer::kZbar, "5901234123457"},
-                                {kZintEan, "590123412345", 0, "5901234123457", Peer::kNone, ""},
-                                {kZintEan, "400638133393", 7, "4006381333931", Peer::kZbar, "4006381333931"},
-                                // A leading 0 is UPC-A's number, which its recogniser, tried first, reads.
-                                {kZintEan, "012345678901", 0, "123456789012", Peer::kNone, ""},
-                                {kZintEan, "012345678901", 7, "0123456789012", Peer::kNone, ""},
-                                // The add-on's bars lengthen the line past the main symbol's.
-                                {kZintEan, "590123412345+12", 7, "", Peer::kZbar, "5901234123457"},
-                            });
+    ReadZintSymbols({1, 7},
+                    {
+                        {kZintEan, "590123412345", 7, "5901234123457", Peer::kZbar, "5901234123457"},
+                        {kZintEan, "590123412345", 0, "5901234123457", Peer::kNone, ""},
+                        {kZintEan, "400638133393", 7, "4006381333931", Peer::kZbar, "4006381333931"},
+                        // A leading 0 is UPC-A's number, which its recogniser, tried first, reads.
+                        {kZintEan, "012345678901", 0, "123456789012", Peer::kNone, ""},
+                        {kZintEan, "012345678901", 7, "0123456789012", Peer::kNone, ""},
+                        // The add-on lies beyond a quiet gap after the main symbol, which is read
+                        // without it.
+                        {kZintEan, "590123412345+12", 7, "5901234123457", Peer::kZbar, "5901234123457"},
+                    });
 }
 
 TEST(CAcfEAN8Reco, ReadsZintSymbols) {

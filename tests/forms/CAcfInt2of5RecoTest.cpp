@@ -12,15 +12,6 @@ namespace {
 
 constexpr int kZintInterleaved2of5 = 3;
 
-// zint prints 3:1 widths, so one pixel of ink gain or loss keeps narrow and wide apart from 3 pixels
-// per module on. At 2 pixels the four widths are evenly spaced and every line is refused, except that a
-// column read leaves the last (narrow) bar a pixel short, which breaks the tie with gain.
-bool Readable(int module, int inkGain, int orientation) {
-    const bool column =
-        orientation == CAcfBarcodeImage::kBottomToTop || orientation == CAcfBarcodeImage::kTopToBottom;
-    return inkGain == 0 || module >= 3 || (inkGain == 1 && column);
-}
-
 }  // namespace
 
 TEST(CAcfInt2of5Reco, ReadsZintSymbolsAtEveryModuleAndDirection) {
@@ -52,8 +43,7 @@ TEST(CAcfInt2of5Reco, ReadsZintSymbolsAtEveryModuleAndDirection) {
         for (int module = 2; module <= 4; ++module) {
             for (int gain = -1; gain <= 1; ++gain) {
                 for (int orientation = 0; orientation < 4; ++orientation) {
-                    EXPECT_EQ(ReadPrint(modules, module, gain, orientation, c.fieldType, {19, 20}),
-                              Readable(module, gain, orientation) ? c.text : "")
+                    EXPECT_EQ(ReadPrint(modules, module, gain, orientation, c.fieldType, {19, 20}), c.text)
                         << c.data << " type " << c.fieldType << ", module " << module << ", gain " << gain
                         << ", orientation " << orientation;
                 }

@@ -132,8 +132,12 @@ TEST(CAcfRecognizerSet, TriesEveryAcceptingRecognizerPassByPassUntilOneReads) {
         {"the fourth line reads: both are ended, having begun once", 4,
          Concat(Concat(begin, Repeat(read, 3)), {"end"}), Concat(Concat(begin, Repeat(read, 3)), {"end"}),
          "read"},
-        {"no line reads: six lines, then both are ended", 0, Concat(Concat(begin, Repeat(read, 5)), {"end"}),
-         Concat(Concat(begin, Repeat(read, 5)), {"end"}), ""},
+        {"the first extra line reads, after six that did not", 7,
+         Concat(Concat(begin, Repeat(read, 6)), {"end"}), Concat(Concat(begin, Repeat(read, 6)), {"end"}),
+         "read"},
+        {"no line reads: six lines and the seven extra ones, then both are ended", 0,
+         Concat(Concat(begin, Repeat(read, 12)), {"end"}), Concat(Concat(begin, Repeat(read, 12)), {"end"}),
+         ""},
     };
     for (const Case& c : cases) {
         Calls first;
@@ -231,5 +235,72 @@ TEST(CAcfRecognizerSet, AFieldReadsWithTheRecognizersItAsksFor) {
         EXPECT_EQ(std::string(set.Recognize(&image).View()), c.text) << c.data << " type " << c.fieldType;
         // A second recognition of the same image scans the same lines again.
         EXPECT_EQ(std::string(set.Recognize(&image).View()), c.text) << c.data << " type " << c.fieldType;
+    }
+}
+
+namespace {
+
+// Widens one bar of the symbol by a module at the expense of the space after it: the first bar of one
+// module past the middle that is followed by a space of two modules or more, so that the bars stay
+// apart and the space lies in the same character, which then spells another one.
+std::vector<bool> WidenBar(std::vector<bool> modules) {
+    for (std::size_t i = modules.size() / 2; i + 2 < modules.size(); ++i) {
+        if (!modules[i - 1] && modules[i] && !modules[i + 1] && !modules[i + 2]) {
+            modules[i + 1] = true;
+            return modules;
+        }
+    }
+    ADD_FAILURE() << "no bar to widen";
+    return modules;
+}
+
+}  // namespace
+
+// Symbols damaged so that they spell other characters or carry a wrong check character, read by every
+// built-in recogniser at every module width, ink gain and direction in a field that asks for a checked
+// type: none may be answered with text. Where the damage is a widened bar, the sound print reads.
+TEST(CAcfRecognizerSet, DamagedSymbolsReadAsNoText) {
+    struct Case {
+        const char* what;
+        int symbology;  // zint's
+        std::string data;
+        bool withCheck;  // zint adds the optional check character
+        int fieldType;
+        std::string soundText;  // what the sound print reads; empty where the print itself is wrong
+    };
+    const std::vector<Case> cases = {
+        {"Code 39, the check character M for L", 8, "ABM", false, 14, ""},
+        {"Code 39, a bar widened", 8, "AB", true, 14, "AB"},
+        {"Codabar, the check character 0 for -", 18, "A1234560B", false, 18, ""},
+        {"Codabar, a bar widened", 18, "A123456B", true, 18, "123456"},
+        {"Interleaved 2 of 5, the check digit 1 for 0", 3, "12345671", false, 20, ""},
+        {"Interleaved 2 of 5, a bar widened", 3, "1234567", true, 20, "12345670"},
+        {"Code 128, a bar widened", 20, "Hello", false, 16, "Hello"},
+        {"Code 128 without the checked type, a bar widened", 20, "Hello", false, 15, "Hello"},
+        {"EAN-13, a bar widened", 13, "590123412345", false, 7, "5901234123457"},
+        {"EAN-8, a bar widened", 13, "5901234", false, 10, "59012344"},
+        {"UPC-A, a bar widened", 34, "12345678901", false, 1, "123456789012"},
+        {"UPC-E, a bar widened", 37, "1234567", false, 4, "12345670"},
+    };
+    const std::vector<int> builtIn = {4, 17, 18, 13, 14, 15, 16, 19, 20, 1, 10, 7};
+    TempFolder folder;
+    for (const Case& c : cases) {
+        const std::vector<bool> sound =
+            ZintModules(folder, c.symbology, c.data,
+                        c.withCheck ? std::vector<std::string>{"--vers=1"} : std::vector<std::string>{});
+        ASSERT_FALSE(sound.empty()) << c.what;
+        const std::vector<bool> damaged = c.soundText.empty() ? sound : WidenBar(sound);
+        if (!c.soundText.empty()) {
+            EXPECT_EQ(ReadPrint(sound, 3, 0, 0, c.fieldType, builtIn), c.soundText) << c.what;
+        }
+        for (int module = 2; module <= 4; ++module) {
+            for (int gain = -1; gain <= 1; ++gain) {
+                for (int orientation = 0; orientation < 4; ++orientation) {
+                    EXPECT_EQ(ReadPrint(damaged, module, gain, orientation, c.fieldType, builtIn), "")
+                        << c.what << ", module " << module << ", gain " << gain << ", orientation "
+                        << orientation;
+                }
+            }
+        }
     }
 }
