@@ -198,6 +198,9 @@ std::int32_t FeG3G4DecPlaneCodec::remaining() const {
 
 namespace {
 
+// Kept out of line, on scalars only, so that the cursor of the row loops never has to live in memory.
+[[gnu::noinline]] bool findEolEnd(const BYTE* data, std::int64_t end, std::int64_t& position);
+
 // Reads the input MSB first from a 64-bit window held in a register; the window is reloaded from the
 // byte under the position once fewer than 32 bits are left in it. The input's zero padding lets every
 // reload take 8 bytes without a bounds check; a position past the end reads those zeros.
@@ -227,6 +230,15 @@ class BitCursor {
         position_ = position;
         reload();
     }
+    // Skips an EOL that starts here; false, and nothing skipped, when none does.
+    bool skipEol() {
+        std::int64_t position = position_;
+        if (!findEolEnd(data_, end_, position)) {
+            return false;
+        }
+        moveTo(position);
+        return true;
+    }
 
   private:
     void reload() {
@@ -246,6 +258,31 @@ class BitCursor {
     std::uint64_t window_ = 0;
     int left_ = 0;
 };
+
+// Where the EOL that starts at `position` ends.
+bool findEolEnd(const BYTE* data, std::int64_t end, std::int64_t& position) {
+    // Fill bits may stand before an EOL, so any number of zeros from eleven on counts.
+    BitCursor bits(data, position, end);
+    std::int64_t zeros = 0;
+    while (!bits.atEnd()) {
+        const std::uint32_t peeked = bits.peek(24);
+        if (peeked == 0) {
+            bits.skip(24);
+            zeros += 24;
+            continue;
+        }
+        const int leading = std::countl_zero(peeked) - 8;
+        bits.skip(leading);
+        zeros += leading;
+        if (zeros >= eolZeros && !bits.atEnd()) {
+            bits.skip(1);
+            position = bits.position();
+            return true;
+        }
+        break;
+    }
+    return false;
+}
 
 struct RunTables {
     const RunEntry* quick;
@@ -267,33 +304,10 @@ const DecodeTables& decodeTables() {
     return tables;
 }
 
-bool skipEol(BitCursor& bits) {
-    // Fill bits may stand before an EOL, so any number of zeros from eleven on counts.
-    const std::int64_t start = bits.position();
-    std::int64_t zeros = 0;
-    while (!bits.atEnd()) {
-        const std::uint32_t peeked = bits.peek(24);
-        if (peeked == 0) {
-            bits.skip(24);
-            zeros += 24;
-            continue;
-        }
-        const int leading = std::countl_zero(peeked) - 8;
-        bits.skip(leading);
-        zeros += leading;
-        if (zeros >= eolZeros && !bits.atEnd()) {
-            bits.skip(1);
-            return true;
-        }
-        break;
-    }
-    bits.moveTo(start);
-    return false;
-}
-
 // One run of `colour`: its make-up codes and its terminating code. At an EOL instead of the first
 // code, eol is set.
-bool decodeRun(BitCursor& bits, const RunTables& tables, std::int32_t width, std::int32_t& run, bool& eol) {
+[[gnu::always_inline]] inline bool decodeRun(BitCursor& bits, const RunTables& tables, std::int32_t width,
+                                             std::int32_t& run, bool& eol) {
     std::int32_t pending = 0;
     eol = false;
     for (;;) {
@@ -306,7 +320,7 @@ bool decodeRun(BitCursor& bits, const RunTables& tables, std::int32_t width, std
             entry = tables.full[peeked];
         }
         if (entry.length == 0) {
-            if ((peeked >> (longestCode - eolOnlyZeros)) == 0 && pending == 0 && skipEol(bits)) {
+            if ((peeked >> (longestCode - eolOnlyZeros)) == 0 && pending == 0 && bits.skipEol()) {
                 eol = true;
                 return true;
             }
@@ -437,7 +451,7 @@ bool decode2D(BitCursor& bits, BYTE* row, std::int32_t width, const std::int32_t
                 break;
             }
             case Mode::zeros:
-                if (!skipEol(bits)) {
+                if (!bits.skipEol()) {
                     return false;
                 }
                 if (a0 < 0) {
@@ -465,7 +479,7 @@ bool decode2D(BitCursor& bits, BYTE* row, std::int32_t width, const std::int32_t
 void FeG3G4DecPlaneCodec::seekEol() {
     BitCursor bits(input_.data(), bitPos_, bitCount_);
     while (!bits.atEnd()) {
-        if (skipEol(bits)) {
+        if (bits.skipEol()) {
             break;
         }
         bits.skip(std::max(1, std::countl_one(bits.peek(24) << 8)));
