@@ -27,6 +27,8 @@ constexpr int decoderDirection = 1;
 // Past the last changing element a search for b1 and b2, or for a1 and a2, needs this many copies of
 // the width, so that it stops without a bounds check.
 constexpr int sentinels = 3;
+// Stands before the changes of a decoded row: no position equals it.
+constexpr std::int32_t changeGuard = -1;
 // Beyond this a row could not be addressed in 32-bit sizes; such widths come from damaged headers.
 constexpr std::int32_t widestRow = std::numeric_limits<std::int32_t>::max() / 8 - 64;
 constexpr std::size_t inputPadding = 16;
@@ -153,12 +155,14 @@ std::int32_t FeG3G4DecPlaneCodec::init(std::int32_t width, std::int32_t bitsPerP
     leadBytes_ = 0;
     stripOffset_ = 0;
     if (layout_.twoDimensional) {
-        // A row has at most `width` changes, then the sentinels; a reference of sentinels alone is a
+        // The guard, at most `width` changes, then the sentinels; a reference of sentinels alone is a
         // white row. Nothing past the sentinels is ever read.
-        const std::size_t capacity = static_cast<std::size_t>(width_) + sentinels;
+        const std::size_t capacity = 1 + static_cast<std::size_t>(width_) + sentinels;
         reference_.resize(capacity);
         changes_.resize(capacity);
-        std::fill_n(reference_.begin(), sentinels, width_);
+        reference_[0] = changeGuard;
+        changes_[0] = changeGuard;
+        std::fill_n(reference_.begin() + 1, sentinels, width_);
     }
     return rowBytes_;
 }
@@ -367,13 +371,14 @@ bool decode1D(BitCursor& bits, BYTE* row, std::int32_t width) {
 
 // The changing elements of a row as it is decoded. Positions only ever grow, and two changes at one
 // pixel cancel (a zero-length run leaves the colour as it was), so there are never more than the
-// width of them.
+// width of them. The element before the first holds changeGuard, so that the first change needs no
+// test of its own.
 class ChangeList {
   public:
-    explicit ChangeList(std::int32_t* first) : first_(first), end_(first) {}
+    explicit ChangeList(std::int32_t* first) : end_(first) {}
 
     void add(std::int32_t position) {
-        if (end_ != first_ && end_[-1] == position) {
+        if (end_[-1] == position) {
             --end_;
         } else {
             *end_++ = position;
@@ -382,13 +387,14 @@ class ChangeList {
     std::int32_t* end() const { return end_; }
 
   private:
-    std::int32_t* first_;
     std::int32_t* end_;
 };
 
-// Decodes a row against `reference`; its changes, without the sentinels, go to `changes`.
+// Decodes a row against `reference`; its changes, without the sentinels, are written from
+// `changesEnd` on, which is left after the last of them.
 bool decode2D(BitCursor& bits, BYTE* row, std::int32_t width, const std::int32_t* reference,
-              ChangeList& changes) {
+              std::int32_t*& changesEnd) {
+    ChangeList changes(changesEnd);
     const ModeEntry* const modes = decodeTables().modes;
     const RunTables* const tables = decodeTables().runs;
     std::int32_t a0 = -1;
@@ -471,6 +477,7 @@ bool decode2D(BitCursor& bits, BYTE* row, std::int32_t width, const std::int32_t
             return false;
         }
     }
+    changesEnd = changes.end();
     return true;
 }
 
@@ -507,13 +514,13 @@ BOOL FeG3G4DecPlaneCodec::processRow(BYTE* row) {
     // the row do not make the compiler read them back from the codec.
     BitCursor bits(input_.data(), bitPos_, bitCount_);
     if (layout_.twoDimensional) {
-        ChangeList changes(changes_.data());
-        const bool decoded = decode2D(bits, row, width_, reference_.data(), changes);
+        std::int32_t* changesEnd = changes_.data() + 1;
+        const bool decoded = decode2D(bits, row, width_, reference_.data() + 1, changesEnd);
         bitPos_ = std::min(bits.position(), bitCount_);
         if (!decoded) {
             return FALSE;
         }
-        std::fill_n(changes.end(), sentinels, width_);
+        std::fill_n(changesEnd, sentinels, width_);
         std::swap(reference_, changes_);
         return TRUE;
     }

@@ -60,7 +60,8 @@ class FeG3G4DecPlaneCodec final : public FeCodecInterface {
     std::int64_t stripOffset_ = 0;
     // Changing elements: pixels whose colour differs from the pixel before, the first one to black,
     // followed by the width as often as a search past the last one needs. Both are sized for the most
-    // changes a row can have, so a row is decoded into them without growing them.
+    // changes a row can have, after one guard element, so a row is decoded into them without growing
+    // them.
     std::vector<std::int32_t> reference_;
     std::vector<std::int32_t> changes_;
 };
