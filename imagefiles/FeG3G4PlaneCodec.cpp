@@ -114,10 +114,14 @@ void findChanges(const BYTE* row, std::int32_t width, std::vector<std::int32_t>&
 
 // The first changing element of the reference right of a0 whose colour is opposite to a0's colour.
 // From the last answer it moves back at most one element: a vertical mode can put a0 left of b1.
+// Elements of that colour are every other one, so the search steps by two.
 inline std::size_t findB1(const std::int32_t* reference, std::size_t from, std::int32_t a0, int colour) {
     std::size_t j = from > 0 ? from - 1 : 0;
-    while (reference[j] <= a0 || static_cast<int>(j & 1) != colour) {
+    if (static_cast<int>(j & 1) != colour) {
         ++j;
+    }
+    while (reference[j] <= a0) {
+        j += 2;
     }
     return j;
 }
