@@ -24,24 +24,25 @@ std::int32_t rowBytesOf(std::int32_t width, std::int32_t bitsPerPixel) {
     return bytes > std::numeric_limits<std::int32_t>::max() ? 0 : static_cast<std::int32_t>(bytes);
 }
 
-// Items are mostly short. Up to shortItem bytes are moved with two fixed-size copies that overlap
+// Items are mostly short. Up to shortItem bytes are moved with two fixed-size copies that may overlap
 // rather than through a library call; each copy stays inside [0, count), so nothing past the item is
 // touched.
 constexpr std::int32_t shortItem = 16;
 
+// `count` bytes from `from`, moved as two blocks of `size` bytes, one at each end of the item.
 template <std::size_t size>
-void copyEnds(BYTE* to, const BYTE* from, std::int32_t count) {
+inline void moveEnds(BYTE* to, const BYTE* from, std::int32_t count) {
     std::memcpy(to, from, size);
     std::memcpy(to + count - size, from + count - size, size);
 }
 
-void copyBytes(BYTE* to, const BYTE* from, std::int32_t count) {
+[[gnu::always_inline]] inline void copyBytes(BYTE* to, const BYTE* from, std::int32_t count) {
     if (count >= 8 && count <= shortItem) {
-        copyEnds<8>(to, from, count);
+        moveEnds<8>(to, from, count);
     } else if (count >= 4 && count < 8) {
-        copyEnds<4>(to, from, count);
+        moveEnds<4>(to, from, count);
     } else if (count >= 2 && count < 4) {
-        copyEnds<2>(to, from, count);
+        moveEnds<2>(to, from, count);
     } else if (count == 1) {
         *to = *from;
     } else {
@@ -49,13 +50,15 @@ void copyBytes(BYTE* to, const BYTE* from, std::int32_t count) {
     }
 }
 
-void fillBytes(BYTE* to, BYTE value, std::int32_t count) {
+[[gnu::always_inline]] inline void fillBytes(BYTE* to, BYTE value, std::int32_t count) {
     if (count > shortItem) {
         std::memset(to, value, static_cast<std::size_t>(count));
         return;
     }
+    const std::uint64_t eight = 0x0101010101010101u * value;
     BYTE pattern[shortItem];
-    std::memset(pattern, value, sizeof pattern);
+    std::memcpy(pattern, &eight, sizeof eight);
+    std::memcpy(pattern + sizeof eight, &eight, sizeof eight);
     copyBytes(to, pattern, count);
 }
 
