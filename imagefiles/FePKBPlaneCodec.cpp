@@ -45,6 +45,13 @@ inline void moveEnds(BYTE* to, const BYTE* from, std::int32_t count) {
         moveEnds<2>(to, from, count);
     } else if (count == 1) {
         *to = *from;
+    } else if (count > shortItem && count <= longestItem) {
+        // Whole blocks, then one more that ends with the item and may overlap the last of them.
+        std::int32_t at = 0;
+        for (; at + shortItem < count; at += shortItem) {
+            std::memcpy(to + at, from + at, shortItem);
+        }
+        std::memcpy(to + count - shortItem, from + count - shortItem, shortItem);
     } else {
         std::memcpy(to, from, static_cast<std::size_t>(count));
     }
