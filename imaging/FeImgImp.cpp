@@ -178,7 +178,7 @@ void FeImgImp::readFile(const FeFileDesc& desc, bool decodeNow, FePoint tileRequ
         }
         makePixels(whole, chunkSize);
         updateGeometry();
-        fillFrom(std::move(rows), FePoint(0, 0), -1, nullptr, 0, FeFillColor{});
+        fill(std::move(rows), FePoint(0, 0), -1, nullptr, 0, FeFillColor{}, !reader.readsRowsBottomUp());
         return;
     }
     pixels_ = std::make_unique<FePixArray>(reader, 0, pixelType_, colorSpace_);
@@ -308,6 +308,12 @@ std::unique_ptr<FeReadContext> FeImgImp::readRect(FePoint size, FePoint origin, 
 
 void FeImgImp::fillFrom(std::unique_ptr<Fef> source, FePoint origin, std::int32_t byteIndex,
                         const FePoint* points, std::int32_t pointCount, const FeFillColor& key) {
+    fill(std::move(source), origin, byteIndex, points, pointCount, key, true);
+}
+
+void FeImgImp::fill(std::unique_ptr<Fef> source, FePoint origin, std::int32_t byteIndex,
+                    const FePoint* points, std::int32_t pointCount, const FeFillColor& key,
+                    bool rowsForward) {
     if (source == nullptr) {
         return;
     }
@@ -360,7 +366,7 @@ void FeImgImp::fillFrom(std::unique_ptr<Fef> source, FePoint origin, std::int32_
     }
 
     std::unique_ptr<FePixArrayWriteCxt> writer =
-        pixels_->createWriteContext(target, mode, 0, keyOrByteIndex, true, clip.get());
+        pixels_->createWriteContext(target, mode, 0, keyOrByteIndex, rowsForward, clip.get());
     if (writer == nullptr) {
         return;
     }

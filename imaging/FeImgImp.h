@@ -73,6 +73,9 @@ class FeImgImp final : public FeImgRep {
     // The tile of a grid index; null outside the grid.
     FeTile* tileAt(FePoint tile) const;
     void readFile(const FeFileDesc& desc, bool decodeNow, FePoint tileRequest);
+    // fillFrom, storing the source's rows from the bottom row up when rowsForward is clear.
+    void fill(std::unique_ptr<Fef> source, FePoint origin, std::int32_t byteIndex, const FePoint* points,
+              std::int32_t pointCount, const FeFillColor& key, bool rowsForward);
 
     std::int32_t count_ = 1;
     bool external_ = false;

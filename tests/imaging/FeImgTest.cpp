@@ -350,22 +350,22 @@ TEST_P(ImgRoundTrip, ReadsBackTheRowsItWrote) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ImgRoundTrip,
-                         ::testing::Values(RoundTripCase{"TIFF", "CCITT G3 1D BYTE-ALIGN", 1, {-1, -1}},
-                                           RoundTripCase{"TIFF", "CCITT G3 1D BYTE-ALIGN", 1, {0, 0}},
-                                           RoundTripCase{"TIFF", "CCITT G4 2D", 1, {-1, -1}},
-                                           RoundTripCase{"TIFF", "TIFF LZW", 1, {-1, -1}},
-                                           RoundTripCase{"TIFF", "TIFF LZW", 2, {-1, -1}},
-                                           RoundTripCase{"TIFF", "TIFF LZW", 3, {-1, -1}},
-                                           RoundTripCase{"TIFF", "UNCOMPRESSED", 1, {-1, -1}},
-                                           RoundTripCase{"TIFF", "UNCOMPRESSED", 2, {-1, -1}},
-                                           RoundTripCase{"TIFF", "UNCOMPRESSED", 3, {100, 50}},
-                                           RoundTripCase{"BMP", nullptr, 1, {-1, -1}},
-                                           RoundTripCase{"BMP", nullptr, 2, {-1, -1}},
-                                           RoundTripCase{"BMP", nullptr, 3, {-1, -1}},
-                                           RoundTripCase{"PCX", nullptr, 1, {-1, -1}},
-                                           RoundTripCase{"PCX", nullptr, 2, {-1, -1}}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImgRoundTrip,
+    ::testing::Values(RoundTripCase{"TIFF", "CCITT G3 1D BYTE-ALIGN", 1, {-1, -1}},
+                      RoundTripCase{"TIFF", "CCITT G3 1D BYTE-ALIGN", 1, {0, 0}},
+                      RoundTripCase{"TIFF", "CCITT G4 2D", 1, {-1, -1}},
+                      RoundTripCase{"TIFF", "TIFF LZW", 1, {-1, -1}},
+                      RoundTripCase{"TIFF", "TIFF LZW", 2, {-1, -1}},
+                      RoundTripCase{"TIFF", "TIFF LZW", 3, {-1, -1}},
+                      RoundTripCase{"TIFF", "UNCOMPRESSED", 1, {-1, -1}},
+                      RoundTripCase{"TIFF", "UNCOMPRESSED", 2, {-1, -1}},
+                      RoundTripCase{"TIFF", "UNCOMPRESSED", 3, {100, 50}},
+                      RoundTripCase{"BMP", nullptr, 1, {-1, -1}}, RoundTripCase{"BMP", nullptr, 1, {64, 64}},
+                      RoundTripCase{"BMP", nullptr, 2, {-1, -1}}, RoundTripCase{"BMP", nullptr, 3, {-1, -1}},
+                      RoundTripCase{"BMP", nullptr, 3, {100, 50}}, RoundTripCase{"PCX", nullptr, 1, {-1, -1}},
+                      RoundTripCase{"PCX", nullptr, 2, {-1, -1}}, RoundTripCase{"PCX", nullptr, 2, {64, 64}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(FeImg, AFieldImageIsWrittenAsGroupThreeStripsThatLibtiffReads) {
     const FeInit library;
