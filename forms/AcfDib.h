@@ -16,6 +16,9 @@
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/GlobalMemory.h"
 
+class AcffDib;
+class Fef;
+
 class AcfDib : public CObject {
     DECLARE_SERIAL(AcfDib)
 
@@ -60,6 +63,18 @@ class AcfDib : public CObject {
     // The exact inverse of ReadG3; FALSE when the bitmap is not a one-bit bitmap of that size.
     BOOL WriteG3(std::ostream& out, LONG width, LONG height) const;
 
+    // A new one-bit image source over this bitmap, which must outlive it; whoever it is handed to in the
+    // imaging library owns it from then on.
+    AcffDib* NewFilter() const;
+    // Fills the bitmap with all the rows of a library read node, which it takes over and deletes: one
+    // bit per pixel as it comes, RGB as 24-bit rows, anything else as 8-bit rows with a gray ramp (value v
+    // shows as gray 255 - v). Resolution 100. FALSE, leaving the bitmap empty, when the node's size or
+    // samples cannot be taken.
+    BOOL FromReader(Fef* node);
+    // Draws the bitmap stretched to width x height at (0, 0) through an 8-bit gray copy, ink black; the
+    // answer of the drawing, FALSE when no copy can be made.
+    BOOL DrawGray(HDC dc, int width, int height, HPALETTE palette) const;
+
     // Captures the bitmap selected into a memory context, at `requestedBits` (1, 4, 8 or 24; anything else
     // takes the bitmap's own format).
     BOOL FromDC(HDC dc, int requestedBits, BOOL compress);
@@ -88,6 +103,9 @@ class AcfDib : public CObject {
     // Records the size of a new one-bit bitmap and allocates it with its headers and table; FALSE when the
     // size is refused or the block cannot be had.
     BOOL CreateMono(LONG width, LONG height);
+    // The same for any bit count, with its colour table zeroed; FALSE for a size or bit count refused.
+    BOOL CreateBlank(LONG width, LONG height, int bitCount);
+    RGBQUAD* ColourTable() const;
     void WriteFileHeader(DWORD rowsOffset);
     void WriteInfoHeader(LONG width, LONG height, int bitCount, DWORD compression);
     void SetTablePointers(DWORD rowsOffset);

@@ -227,6 +227,16 @@ HBITMAP CAcfForm::RenderScaled(HDC dc, int width, int height) const {
     return m_full != nullptr ? m_full->SelectStretchedIntoDC(dc, width, height, STRETCH_ORSCANS) : nullptr;
 }
 
+BOOL CAcfForm::RenderRegion(HDC dc, CSize size, HPALETTE palette) const {
+    if (m_full == nullptr) {
+        return FALSE;
+    }
+    if (size == m_size) {
+        return m_full->Draw(dc, 0, 0, palette);
+    }
+    return m_full->DrawGray(dc, size.cx, size.cy, palette);
+}
+
 HPALETTE CAcfForm::CreatePalette() const {
     return m_full != nullptr ? m_full->CreatePalette() : nullptr;
 }

@@ -40,6 +40,10 @@ class CAcfForm {
     HBITMAP ZoomOut(HDC dc, CSize& size);
     HBITMAP RenderScaled(HDC dc, int width, int height) const;
     HPALETTE CreatePalette() const;
+    // Printing: draws the full bitmap at (0, 0) as it is when `size` is its own, else stretched to `size`
+    // through a gray copy: stretched one-bit rows drop or double whole lines, gray ones scale evenly. FALSE
+    // without a full bitmap; otherwise the answer of the drawing.
+    BOOL RenderRegion(HDC dc, CSize size, HPALETTE palette) const;
 
     // Turns the bitmaps by 180 degrees when the orientation is 2.
     void Rotate180(int orientation);
