@@ -1,15 +1,23 @@
 // Every page the system reads passes through the one-bit row mover: a tiled file, or an image wider
 // than one chunk, is assembled piece by piece at whatever bit offsets the chunk edges fall on. The
 // floor is a plain memcpy of the same bytes, which is what a byte-aligned row costs. A page printed
-// goes through the one conversion the system makes, one-bit bi-tonal to 8-bit gray.
+// goes through the one conversion the system makes, one-bit bi-tonal to 8-bit gray. A scan is read as
+// an image opened lazily over a Group 4 file, in strips or in tiles, every row pulled.
+#include "imaging/FeStartup.h"
+
+#include <tiffio.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -19,6 +27,7 @@
 #include "imaging/CsSystem.h"
 #include "imaging/FeBitMover.h"
 #include "imaging/FeColorConversion.h"
+#include "imaging/FeImg.h"
 #include "tests/imaging/FeRowSource.h"
 
 namespace {
@@ -96,8 +105,6 @@ void moveRowMemcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 64 * Row::kBytes);
 }
 
-const CsInit colourSystem;
-
 // A 300 dpi A4 page of random one-bit rows.
 struct Page {
     static constexpr std::int32_t kWidth = 2480;
@@ -158,8 +165,129 @@ void bitonalToGrayOurs(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Page::kHeight);
 }
 
+// A page of a filled-in form as a scanner gives it: ruled lines, boxes and marks, so that the Group 4
+// strips or tiles are of a size scans have. Bit 1 is ink.
+struct FormPage {
+    FormPage() : rows(Page::kHeight, fetest::Row(Page::kWidth / 8)) {
+        std::mt19937 random(2480 * 3508);
+        for (std::int32_t y = 0; y < Page::kHeight; ++y) {
+            fetest::Row& row = rows[static_cast<std::size_t>(y)];
+            if (y % 120 < 3) {
+                std::fill(row.begin() + 20, row.end() - 20, BYTE{0xFF});
+            }
+            for (std::int32_t x = 200; x < Page::kWidth; x += 300) {
+                row[static_cast<std::size_t>(x / 8)] |= 0x80 >> (x % 8);
+            }
+            if (y % 120 > 20 && y % 120 < 90) {
+                for (int mark = 0; mark < 12; ++mark) {
+                    const auto at = static_cast<std::size_t>(random() % (Page::kWidth / 8));
+                    row[at] |= static_cast<BYTE>(random());
+                }
+            }
+        }
+    }
+
+    fetest::PlaneRows rows;
+};
+
+// The page written once by libtiff as Group 4, in strips of 64 rows or in tiles of 256 x 256, into a
+// file of its own that goes with the process.
+class PageFile {
+  public:
+    PageFile(const FormPage& page, bool tiled)
+        : path_(std::filesystem::temp_directory_path() /
+                ("vorlatix-bench-" + std::to_string(::getpid()) + (tiled ? "-tiled.tif" : "-strips.tif"))) {
+        TIFF* tiff = TIFFOpen(path_.c_str(), "w");
+        if (tiff == nullptr) {
+            std::fprintf(stderr, "cannot write %s\n", path_.c_str());
+            std::abort();
+        }
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(Page::kWidth));
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(Page::kHeight));
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 300.0F);
+        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 300.0F);
+        if (tiled) {
+            constexpr std::uint32_t side = 256;
+            TIFFSetField(tiff, TIFFTAG_TILEWIDTH, side);
+            TIFFSetField(tiff, TIFFTAG_TILELENGTH, side);
+            std::vector<BYTE> tile(side * side / 8);
+            for (std::uint32_t top = 0; top < Page::kHeight; top += side) {
+                for (std::uint32_t left = 0; left < Page::kWidth; left += side) {
+                    std::fill(tile.begin(), tile.end(), BYTE{0});
+                    for (std::uint32_t r = 0; r < side && top + r < Page::kHeight; ++r) {
+                        const fetest::Row& row = page.rows[top + r];
+                        const std::size_t bytes = std::min<std::size_t>(side / 8, row.size() - left / 8);
+                        std::memcpy(&tile[r * side / 8], &row[left / 8], bytes);
+                    }
+                    TIFFWriteTile(tiff, tile.data(), left, top, 0, 0);
+                }
+            }
+        } else {
+            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 64u);
+            for (std::int32_t y = 0; y < Page::kHeight; ++y) {
+                fetest::Row row = page.rows[static_cast<std::size_t>(y)];
+                TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0);
+            }
+        }
+        TIFFClose(tiff);
+    }
+    ~PageFile() { std::filesystem::remove(path_); }
+    PageFile(const PageFile&) = delete;
+    PageFile& operator=(const PageFile&) = delete;
+
+    const char* path() const { return path_.c_str(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Opens the image, reads it whole top-down and pulls every row; with a page given, every row must be
+// the page's.
+void readImage(const char* path, const FormPage* check) {
+    const FeImg image = FeImg::open(path, false, FePoint(-1, -1));
+    std::unique_ptr<FeReadContext> node = image.readRect(FePoint(0, 0), FePoint(0, 0), 0, -1);
+    if (node == nullptr || image.size() != FePoint(Page::kWidth, Page::kHeight)) {
+        std::fprintf(stderr, "%s does not read as the page\n", path);
+        std::abort();
+    }
+    for (std::int32_t y = 0; y < Page::kHeight; ++y) {
+        const BYTE* row = node->nextRowData();
+        if (row == nullptr ||
+            (check != nullptr &&
+             std::memcmp(row, check->rows[static_cast<std::size_t>(y)].data(), Page::kWidth / 8) != 0)) {
+            std::fprintf(stderr, "row %d of %s is not the page's\n", y, path);
+            std::abort();
+        }
+        benchmark::DoNotOptimize(row);
+    }
+}
+
+void readA4(benchmark::State& state, bool tiled) {
+    const FormPage page;
+    const PageFile file(page, tiled);
+    readImage(file.path(), &page);
+    for (auto _ : state) {
+        readImage(file.path(), nullptr);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Page::kHeight);
+}
+
+void readA4StripsOurs(benchmark::State& state) {
+    readA4(state, false);
+}
+
+void readA4TiledOurs(benchmark::State& state) {
+    readA4(state, true);
+}
+
 }  // namespace
 
+BENCHMARK(readA4StripsOurs)->Name("BM_ReadA4Strips/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(readA4TiledOurs)->Name("BM_ReadA4Tiled/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(bitonalToGrayOurs)->Name("BM_BitonalToGray/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(moveRowOurs)->Name("BM_MoveRow1Bit/ours");
 BENCHMARK(moveRowMemcpy)->Name("BM_MoveRow1Bit/memcpy");

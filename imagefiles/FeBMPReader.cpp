@@ -344,6 +344,13 @@ int FeBMPReader::readRaw(std::int32_t chunkIndex, BYTE* destination) {
     return result;
 }
 
+int FeBMPReader::queryAttribute(std::int32_t code, void* value) {
+    if (code != ATTR_WANTS_RGBX || value == nullptr || bits_ != 24) {
+        return 0;
+    }
+    return answer<std::uint32_t>(value, 1);
+}
+
 int FeBMPReader::getAttribute(std::int32_t code, void* value) {
     if (!accessOpen_ || value == nullptr) {
         return 0;

@@ -26,6 +26,9 @@ class FeBMPReader final : public FeFileInterface {
     // The whole image in one chunk, top row first.
     int readRaw(std::int32_t chunkIndex, BYTE* destination) override;
     int getAttribute(std::int32_t code, void* value) override;
+    // Answers 16893 for 24-bit files: their rows are delivered as four-byte pixels already, which the
+    // generic reader must not widen a second time.
+    int queryAttribute(std::int32_t code, void* value) override;
 
   private:
     bool readHeaders();

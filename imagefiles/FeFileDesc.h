@@ -35,6 +35,11 @@ class FeFileDesc : public FeHandle<FeFileDescRep> {
     int setPixelType(FePixelType type) const { return rep()->setPixelType(type); }
     int setColorSpace(const CsSpace& space) const { return rep()->setColorSpace(space); }
     FeGenReader* reader() const { return rep()->reader(); }
+    int copyGeometry(const FeImgRep& image) const { return rep()->copyGeometry(image); }
+    int copyAttributes(const FeImgRep& image) const { return rep()->copyAttributes(image); }
+    std::unique_ptr<FeFileWriter> createWriter(FePixArray& pixels) const {
+        return rep()->createWriter(pixels);
+    }
 };
 
 // A descriptor of the named file: mode 0 reads (the module found by probing, or by the hint), any other

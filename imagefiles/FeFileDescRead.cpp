@@ -49,3 +49,7 @@ int FeFileDescRead::descReservedA(std::int32_t value) {
     access_->close();
     return 0;
 }
+
+std::unique_ptr<FeFileWriter> FeFileDescRead::createWriter(FePixArray&) {
+    return nullptr;
+}

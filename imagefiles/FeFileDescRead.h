@@ -21,6 +21,9 @@ class FeFileDescRead final : public FeFileDescImp {
     int setPixelType(FePixelType) override { return 0; }
     int setColorSpace(const CsSpace&) override { return 0; }
     FeGenReader* reader() const override { return reader_; }
+    int copyGeometry(const FeImgRep&) override { return 0; }
+    int copyAttributes(const FeImgRep&) override { return 0; }
+    std::unique_ptr<FeFileWriter> createWriter(FePixArray&) override;
 
   private:
     FeGenReader* reader_ = nullptr;

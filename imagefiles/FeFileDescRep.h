@@ -4,12 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "imagefiles/FeFileWriter.h"
 #include "imaging/CsSpace.h"
 #include "imaging/FeGeometry.h"
 #include "imaging/FePixelType.h"
 
 class FeGenReader;
+class FeImgRep;
+class FePixArray;
 
 class FeFileDescRep {
   public:
@@ -51,4 +55,13 @@ class FeFileDescRep {
     virtual int setColorSpace(const CsSpace& space) = 0;
     // The reader of a valid read descriptor (not counted up); null otherwise.
     virtual FeGenReader* reader() const = 0;
+    // Writing: setSize, setPixelType and setColorSpace with the image's, stopping at the first refusal;
+    // 1 when all three were accepted. Reading: 0.
+    virtual int copyGeometry(const FeImgRep& image) = 0;
+    // Writing: the same three, a refusal answering 4; then the module's interfaceReservedB, whose answer
+    // is returned (1 also takes the module's compression name). 0 without an interface, and reading.
+    virtual int copyAttributes(const FeImgRep& image) = 0;
+    // Writing: the generic writer over the interface, set up for the pixels; null without an interface
+    // or when the set-up fails. Reading: null.
+    virtual std::unique_ptr<FeFileWriter> createWriter(FePixArray& pixels) = 0;
 };

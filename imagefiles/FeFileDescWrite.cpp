@@ -4,6 +4,8 @@
 
 #include "imagefiles/FeAttributes.h"
 #include "imagefiles/FeFileModules.h"
+#include "imagefiles/FeGenWriter.h"
+#include "imaging/FeImgRep.h"
 
 namespace {
 
@@ -145,4 +147,38 @@ int FeFileDescWrite::descReservedA(std::int32_t value) {
         interface_->interfaceReservedA(value);
     }
     return 0;
+}
+
+int FeFileDescWrite::copyGeometry(const FeImgRep& image) {
+    return setSize(image.size()) != 0 && setPixelType(image.pixelType()) != 0 &&
+                   setColorSpace(image.colorSpace()) != 0
+               ? 1
+               : 0;
+}
+
+int FeFileDescWrite::copyAttributes(const FeImgRep& image) {
+    if (interface_ == nullptr) {
+        return 0;
+    }
+    constexpr int refused = 4;
+    if (copyGeometry(image) == 0) {
+        return refused;
+    }
+    const int answer = interface_->interfaceReservedB();
+    const char* name = nullptr;
+    if (answer == 1 && interface_->getAttribute(ATTR_COMPRESSION, &name) != 0 && name != nullptr) {
+        compressionName_ = name;
+    }
+    return answer;
+}
+
+std::unique_ptr<FeFileWriter> FeFileDescWrite::createWriter(FePixArray& pixels) {
+    if (interface_ == nullptr) {
+        return nullptr;
+    }
+    auto writer = std::make_unique<FeGenWriter>(interface_);
+    if (writer->setup(pixels) == 0) {
+        return nullptr;
+    }
+    return writer;
 }

@@ -23,6 +23,9 @@ class FeFileDescWrite final : public FeFileDescImp {
     int setPixelType(FePixelType type) override;
     int setColorSpace(const CsSpace& space) override;
     FeGenReader* reader() const override { return nullptr; }
+    int copyGeometry(const FeImgRep& image) override;
+    int copyAttributes(const FeImgRep& image) override;
+    std::unique_ptr<FeFileWriter> createWriter(FePixArray& pixels) override;
 
   private:
     void attachWriter();

@@ -81,4 +81,8 @@ class FeFileInterface {
     virtual int interfaceReservedC() { return 0; }
     // Where an operation last failed; every built-in module answers (0, 0).
     virtual FePoint origin() { return FePoint(0, 0); }
+    // After close: 0 when finishing the file failed (its trailer or directory could not be written), so
+    // that a file known to be incomplete is never reported written; 1 otherwise, also from modules that
+    // cannot tell.
+    virtual int closedCleanly() { return 1; }
 };

@@ -68,6 +68,7 @@ struct ColourCodes {
     std::array<RunCode, 64> terminating;
     std::array<RunCode, makeUps> makeUp;
     std::array<RunEntry, peekEntries> table;
+    std::array<RunEntry, 1 << quickPeekBits> quickTable;
 };
 
 void enter(std::array<RunEntry, peekEntries>& table, const RunCode& code, int run, bool makeUp) {
@@ -90,6 +91,12 @@ ColourCodes build(const std::string_view (&terminating)[64],
         const std::string_view bits = i < colourMakeUps ? makeUp[i] : extendedMakeUp[i - colourMakeUps];
         codes.makeUp[static_cast<std::size_t>(i)] = parse(bits);
         enter(codes.table, codes.makeUp[static_cast<std::size_t>(i)], (i + 1) * 64, true);
+    }
+    // A code no longer than the quick peek is a prefix of every full peek that starts with those bits.
+    constexpr int extraBits = longestCode - quickPeekBits;
+    for (std::size_t i = 0; i < codes.quickTable.size(); ++i) {
+        const RunEntry& entry = codes.table[i << extraBits];
+        codes.quickTable[i] = entry.length <= quickPeekBits ? entry : RunEntry{0, 0, 0};
     }
     return codes;
 }
@@ -136,6 +143,10 @@ const RunCode& makeUpCode(Colour colour, int run) {
 
 const std::array<RunEntry, peekEntries>& runTable(Colour colour) {
     return codesOf(colour).table;
+}
+
+const std::array<RunEntry, 1 << quickPeekBits>& quickRunTable(Colour colour) {
+    return codesOf(colour).quickTable;
 }
 
 const std::array<ModeEntry, 1 << modePeekBits>& modeTable() {

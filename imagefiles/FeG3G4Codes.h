@@ -33,10 +33,15 @@ struct RunEntry {
     std::uint8_t makeUp;
 };
 
+// The common codes are short: a first look-up on this many bits finds them in a table small enough to
+// stay in the nearest cache; its entries of length 0 send the decoder on to the full table.
+inline constexpr int quickPeekBits = 9;
+
 // The terminating code of runs 0..63 and the make-up code of runs 64..2560 (index run / 64 - 1).
 const RunCode& terminatingCode(Colour colour, int run);
 const RunCode& makeUpCode(Colour colour, int run);
 const std::array<RunEntry, peekEntries>& runTable(Colour colour);
+const std::array<RunEntry, 1 << quickPeekBits>& quickRunTable(Colour colour);
 
 enum class Mode : std::uint8_t {
     none,  // no mode code begins the peek

@@ -27,6 +27,8 @@ constexpr int decoderDirection = 1;
 // Past the last changing element a search for b1 and b2, or for a1 and a2, needs this many copies of
 // the width, so that it stops without a bounds check.
 constexpr int sentinels = 3;
+// Stands before the changes of a decoded row: no position equals it.
+constexpr std::int32_t changeGuard = -1;
 // Beyond this a row could not be addressed in 32-bit sizes; such widths come from damaged headers.
 constexpr std::int32_t widestRow = std::numeric_limits<std::int32_t>::max() / 8 - 64;
 constexpr std::size_t inputPadding = 16;
@@ -54,7 +56,7 @@ void whiteReference(std::vector<std::int32_t>& reference, std::int32_t width) {
     reference.assign(sentinels, width);
 }
 
-void fillBlack(BYTE* row, std::int32_t from, std::int32_t to) {
+inline void fillBlack(BYTE* row, std::int32_t from, std::int32_t to) {
     if (from >= to) {
         return;
     }
@@ -67,7 +69,9 @@ void fillBlack(BYTE* row, std::int32_t from, std::int32_t to) {
         return;
     }
     row[first] |= headMask;
-    std::memset(row + first + 1, 0xFF, static_cast<std::size_t>(last - first - 1));
+    if (last - first > 1) {
+        std::memset(row + first + 1, 0xFF, static_cast<std::size_t>(last - first - 1));
+    }
     row[last] |= tailMask;
 }
 
@@ -110,11 +114,14 @@ void findChanges(const BYTE* row, std::int32_t width, std::vector<std::int32_t>&
 
 // The first changing element of the reference right of a0 whose colour is opposite to a0's colour.
 // From the last answer it moves back at most one element: a vertical mode can put a0 left of b1.
-std::size_t findB1(const std::vector<std::int32_t>& reference, std::size_t from, std::int32_t a0,
-                   int colour) {
+// Elements of that colour are every other one, so the search steps by two.
+inline std::size_t findB1(const std::int32_t* reference, std::size_t from, std::int32_t a0, int colour) {
     std::size_t j = from > 0 ? from - 1 : 0;
-    while (reference[j] <= a0 || static_cast<int>(j & 1) != colour) {
+    if (static_cast<int>(j & 1) != colour) {
         ++j;
+    }
+    while (reference[j] <= a0) {
+        j += 2;
     }
     return j;
 }
@@ -145,13 +152,22 @@ std::int32_t FeG3G4DecPlaneCodec::init(std::int32_t width, std::int32_t bitsPerP
     static_cast<void>(bitsPerPixel);
     width_ = clampedWidth(width);
     rowBytes_ = (width_ + 7) / 8;
-    input_.clear();
+    // No input yet, only the padding that the bit cursor may read.
+    input_.assign(inputPadding, 0);
     bitPos_ = 0;
     bitCount_ = 0;
     leadBytes_ = 0;
     stripOffset_ = 0;
-    whiteReference(reference_, width_);
-    changes_.reserve(static_cast<std::size_t>(width_) + sentinels + 1);
+    if (layout_.twoDimensional) {
+        // The guard, at most `width` changes, then the sentinels; a reference of sentinels alone is a
+        // white row. Nothing past the sentinels is ever read.
+        const std::size_t capacity = 1 + static_cast<std::size_t>(width_) + sentinels;
+        reference_.resize(capacity);
+        changes_.resize(capacity);
+        reference_[0] = changeGuard;
+        changes_[0] = changeGuard;
+        std::fill_n(reference_.begin() + 1, sentinels, width_);
+    }
     return rowBytes_;
 }
 
@@ -188,48 +204,298 @@ std::int32_t FeG3G4DecPlaneCodec::remaining() const {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(unread, 0, bitCount_ / 8 - leadBytes_));
 }
 
-std::uint32_t FeG3G4DecPlaneCodec::peek(int bits) const {
-    // One unaligned load: the padding after the input keeps it inside the buffer.
-    std::uint64_t word = 0;
-    std::memcpy(&word, input_.data() + (bitPos_ >> 3), sizeof word);
-    if constexpr (std::endian::native == std::endian::little) {
-        word = __builtin_bswap64(word);
-    }
-    return static_cast<std::uint32_t>((word << (bitPos_ & 7)) >> (64 - bits));
-}
+namespace {
 
-bool FeG3G4DecPlaneCodec::skipEol() {
+// Kept out of line, on scalars only, so that the cursor of the row loops never has to live in memory.
+[[gnu::noinline]] bool findEolEnd(const BYTE* data, std::int64_t end, std::int64_t& position);
+
+// Reads the input MSB first from a 64-bit window held in a register; the window is reloaded from the
+// byte under the position once fewer than 32 bits are left in it. The input's zero padding lets every
+// reload take 8 bytes without a bounds check; a position past the end reads those zeros.
+class BitCursor {
+  public:
+    BitCursor(const BYTE* data, std::int64_t position, std::int64_t end)
+        : data_(data), position_(position), end_(end) {
+        reload();
+    }
+
+    std::int64_t position() const { return position_; }
+    bool atEnd() const { return position_ >= end_; }
+    bool exhausted() const { return position_ > end_; }
+
+    // At most 32 bits.
+    std::uint32_t peek(int bits) const { return static_cast<std::uint32_t>(window_ >> (64 - bits)); }
+    // At most 32 bits.
+    void skip(int bits) {
+        position_ += bits;
+        window_ <<= bits;
+        left_ -= bits;
+        if (left_ < 32) {
+            reload();
+        }
+    }
+    void moveTo(std::int64_t position) {
+        position_ = position;
+        reload();
+    }
+    // Skips an EOL that starts here; false, and nothing skipped, when none does.
+    bool skipEol() {
+        std::int64_t position = position_;
+        if (!findEolEnd(data_, end_, position)) {
+            return false;
+        }
+        moveTo(position);
+        return true;
+    }
+
+  private:
+    void reload() {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data_ + (position_ >> 3), sizeof word);
+        if constexpr (std::endian::native == std::endian::little) {
+            word = __builtin_bswap64(word);
+        }
+        const int used = static_cast<int>(position_ & 7);
+        window_ = word << used;
+        left_ = 64 - used;
+    }
+
+    const BYTE* data_;
+    std::int64_t position_;
+    std::int64_t end_;
+    std::uint64_t window_ = 0;
+    int left_ = 0;
+};
+
+// Where the EOL that starts at `position` ends.
+bool findEolEnd(const BYTE* data, std::int64_t end, std::int64_t& position) {
     // Fill bits may stand before an EOL, so any number of zeros from eleven on counts.
-    const std::int64_t start = bitPos_;
+    BitCursor bits(data, position, end);
     std::int64_t zeros = 0;
-    while (bitPos_ < bitCount_) {
-        const std::uint32_t bits = peek(24);
-        if (bits == 0) {
-            bitPos_ += 24;
+    while (!bits.atEnd()) {
+        const std::uint32_t peeked = bits.peek(24);
+        if (peeked == 0) {
+            bits.skip(24);
             zeros += 24;
             continue;
         }
-        const int leading = std::countl_zero(bits) - 8;
-        bitPos_ += leading;
+        const int leading = std::countl_zero(peeked) - 8;
+        bits.skip(leading);
         zeros += leading;
-        if (zeros >= eolZeros && bitPos_ < bitCount_) {
-            ++bitPos_;
+        if (zeros >= eolZeros && !bits.atEnd()) {
+            bits.skip(1);
+            position = bits.position();
             return true;
         }
         break;
     }
-    bitPos_ = start;
     return false;
 }
 
-void FeG3G4DecPlaneCodec::seekEol() {
-    while (bitPos_ < bitCount_) {
-        if (skipEol()) {
-            return;
+struct RunTables {
+    const RunEntry* quick;
+    const RunEntry* full;
+};
+
+// The tables a row is decoded through, looked up once rather than on every row.
+struct DecodeTables {
+    RunTables runs[2];
+    const ModeEntry* modes;
+};
+
+const DecodeTables& decodeTables() {
+    static const DecodeTables tables{
+        {{quickRunTable(white).data(), runTable(white).data()},
+         {quickRunTable(black).data(), runTable(black).data()}},
+        modeTable().data(),
+    };
+    return tables;
+}
+
+// One run of `colour`: its make-up codes and its terminating code. At an EOL instead of the first
+// code, eol is set.
+[[gnu::always_inline]] inline bool decodeRun(BitCursor& bits, const RunTables& tables, std::int32_t width,
+                                             std::int32_t& run, bool& eol) {
+    std::int32_t pending = 0;
+    eol = false;
+    for (;;) {
+        if (bits.atEnd()) {
+            return false;
         }
-        const std::uint32_t bits = peek(24);
-        bitPos_ += std::max(1, std::countl_one(bits << 8));
+        const std::uint32_t peeked = bits.peek(longestCode);
+        RunEntry entry = tables.quick[peeked >> (longestCode - quickPeekBits)];
+        if (entry.length == 0) {
+            entry = tables.full[peeked];
+        }
+        if (entry.length == 0) {
+            if ((peeked >> (longestCode - eolOnlyZeros)) == 0 && pending == 0 && bits.skipEol()) {
+                eol = true;
+                return true;
+            }
+            return false;
+        }
+        bits.skip(entry.length);
+        if (bits.exhausted()) {
+            return false;
+        }
+        if (entry.makeUp == 0) {
+            run = pending + entry.run;
+            return true;
+        }
+        // A chain of make-up codes cannot grow without bound: nothing longer than the row is kept.
+        pending = std::min(pending + entry.run, width);
     }
+}
+
+bool decode1D(BitCursor& bits, BYTE* row, std::int32_t width) {
+    const RunTables* const tables = decodeTables().runs;
+    std::int32_t at = 0;
+    int colour = white;
+    while (at < width) {
+        std::int32_t run = 0;
+        bool eol = false;
+        if (!decodeRun(bits, tables[colour], width, run, eol)) {
+            return false;
+        }
+        if (eol) {
+            if (at == 0 && colour == white) {
+                continue;
+            }
+            return true;
+        }
+        const std::int32_t end = at + std::min(run, width - at);
+        if (colour == black) {
+            fillBlack(row, at, end);
+        }
+        at = end;
+        colour ^= 1;
+    }
+    return true;
+}
+
+// The changing elements of a row as it is decoded. Positions only ever grow, and two changes at one
+// pixel cancel (a zero-length run leaves the colour as it was), so there are never more than the
+// width of them. The element before the first holds changeGuard, so that the first change needs no
+// test of its own.
+class ChangeList {
+  public:
+    explicit ChangeList(std::int32_t* first) : end_(first) {}
+
+    void add(std::int32_t position) {
+        if (end_[-1] == position) {
+            --end_;
+        } else {
+            *end_++ = position;
+        }
+    }
+    std::int32_t* end() const { return end_; }
+
+  private:
+    std::int32_t* end_;
+};
+
+// Decodes a row against `reference`; its changes, without the sentinels, are written from
+// `changesEnd` on, which is left after the last of them.
+bool decode2D(BitCursor& bits, BYTE* row, std::int32_t width, const std::int32_t* reference,
+              std::int32_t*& changesEnd) {
+    ChangeList changes(changesEnd);
+    const ModeEntry* const modes = decodeTables().modes;
+    const RunTables* const tables = decodeTables().runs;
+    std::int32_t a0 = -1;
+    int colour = white;
+    std::size_t j = 0;
+    while (a0 < width) {
+        if (bits.atEnd()) {
+            return false;
+        }
+        const ModeEntry& mode = modes[bits.peek(modePeekBits)];
+        const std::int32_t start = std::max(a0, 0);
+        switch (mode.mode) {
+            case Mode::pass: {
+                bits.skip(mode.length);
+                j = findB1(reference, j, a0, colour);
+                const std::int32_t b2 = reference[j + 1];
+                if (colour == black) {
+                    fillBlack(row, start, b2);
+                }
+                a0 = b2;
+                break;
+            }
+            case Mode::vertical: {
+                bits.skip(mode.length);
+                j = findB1(reference, j, a0, colour);
+                const std::int32_t a1 = reference[j] + mode.offset;
+                // Changing elements only ever move right, and never past the row.
+                if (a1 <= a0 || a1 < 0 || a1 > width) {
+                    return false;
+                }
+                if (colour == black) {
+                    fillBlack(row, start, a1);
+                }
+                if (a1 < width) {
+                    changes.add(a1);
+                }
+                a0 = a1;
+                colour ^= 1;
+                break;
+            }
+            case Mode::horizontal: {
+                bits.skip(mode.length);
+                std::int32_t first = 0;
+                std::int32_t second = 0;
+                bool eol = false;
+                if (!decodeRun(bits, tables[colour], width, first, eol) || eol ||
+                    !decodeRun(bits, tables[colour ^ 1], width, second, eol) || eol) {
+                    return false;
+                }
+                const std::int32_t a1 = start + std::min(first, width - start);
+                const std::int32_t a2 = a1 + std::min(second, width - a1);
+                fillBlack(row, colour == black ? start : a1, colour == black ? a1 : a2);
+                if (a1 < width) {
+                    changes.add(a1);
+                }
+                if (a2 < width) {
+                    changes.add(a2);
+                }
+                a0 = a2;
+                break;
+            }
+            case Mode::zeros:
+                if (!bits.skipEol()) {
+                    return false;
+                }
+                if (a0 < 0) {
+                    continue;
+                }
+                // An EOL inside a row ends it; the rest of the row stays white.
+                if (colour == black) {
+                    changes.add(a0);
+                }
+                a0 = width;
+                break;
+            case Mode::none:
+            case Mode::extension:
+                return false;
+        }
+        if (bits.exhausted()) {
+            return false;
+        }
+    }
+    changesEnd = changes.end();
+    return true;
+}
+
+}  // namespace
+
+void FeG3G4DecPlaneCodec::seekEol() {
+    BitCursor bits(input_.data(), bitPos_, bitCount_);
+    while (!bits.atEnd()) {
+        if (bits.skipEol()) {
+            break;
+        }
+        bits.skip(std::max(1, std::countl_one(bits.peek(24) << 8)));
+    }
+    bitPos_ = bits.position();
 }
 
 void FeG3G4DecPlaneCodec::alignRow() {
@@ -240,155 +506,6 @@ void FeG3G4DecPlaneCodec::alignRow() {
     bitPos_ = std::min(bitPos_, bitCount_);
 }
 
-bool FeG3G4DecPlaneCodec::decodeRun(int colour, std::int32_t& run, bool& eol) {
-    const auto& table = runTable(static_cast<Colour>(colour));
-    std::int32_t pending = 0;
-    eol = false;
-    for (;;) {
-        if (bitPos_ >= bitCount_) {
-            return false;
-        }
-        const std::uint32_t bits = peek(longestCode);
-        const RunEntry& entry = table[bits];
-        if (entry.length == 0) {
-            if ((bits >> (longestCode - eolOnlyZeros)) == 0 && pending == 0 && skipEol()) {
-                eol = true;
-                return true;
-            }
-            return false;
-        }
-        skip(entry.length);
-        if (exhausted()) {
-            return false;
-        }
-        if (entry.makeUp == 0) {
-            run = pending + entry.run;
-            return true;
-        }
-        // A chain of make-up codes cannot grow without bound: nothing longer than the row is kept.
-        pending = std::min(pending + entry.run, width_);
-    }
-}
-
-bool FeG3G4DecPlaneCodec::decode1D(BYTE* row) {
-    std::int32_t at = 0;
-    int colour = white;
-    while (at < width_) {
-        std::int32_t run = 0;
-        bool eol = false;
-        if (!decodeRun(colour, run, eol)) {
-            return false;
-        }
-        if (eol) {
-            if (at == 0 && colour == white) {
-                continue;
-            }
-            return true;
-        }
-        const std::int32_t end = at + std::min(run, width_ - at);
-        if (colour == black) {
-            fillBlack(row, at, end);
-        }
-        at = end;
-        colour ^= 1;
-    }
-    return true;
-}
-
-void FeG3G4DecPlaneCodec::addChange(std::int32_t position) {
-    // Two changes at one pixel cancel: a zero-length run leaves the colour as it was.
-    if (!changes_.empty() && changes_.back() == position) {
-        changes_.pop_back();
-    } else {
-        changes_.push_back(position);
-    }
-}
-
-bool FeG3G4DecPlaneCodec::decode2D(BYTE* row) {
-    const auto& modes = modeTable();
-    changes_.clear();
-    std::int32_t a0 = -1;
-    int colour = white;
-    std::size_t j = 0;
-    while (a0 < width_) {
-        if (bitPos_ >= bitCount_) {
-            return false;
-        }
-        const ModeEntry& mode = modes[peek(modePeekBits)];
-        const std::int32_t start = std::max(a0, 0);
-        switch (mode.mode) {
-            case Mode::pass: {
-                skip(mode.length);
-                j = findB1(reference_, j, a0, colour);
-                const std::int32_t b2 = reference_[j + 1];
-                if (colour == black) {
-                    fillBlack(row, start, b2);
-                }
-                a0 = b2;
-                break;
-            }
-            case Mode::vertical: {
-                skip(mode.length);
-                j = findB1(reference_, j, a0, colour);
-                const std::int32_t a1 = reference_[j] + mode.offset;
-                // Changing elements only ever move right, and never past the row.
-                if (a1 <= a0 || a1 < 0 || a1 > width_) {
-                    return false;
-                }
-                if (colour == black) {
-                    fillBlack(row, start, a1);
-                }
-                if (a1 < width_) {
-                    addChange(a1);
-                }
-                a0 = a1;
-                colour ^= 1;
-                break;
-            }
-            case Mode::horizontal: {
-                skip(mode.length);
-                std::int32_t first = 0;
-                std::int32_t second = 0;
-                bool eol = false;
-                if (!decodeRun(colour, first, eol) || eol || !decodeRun(colour ^ 1, second, eol) || eol) {
-                    return false;
-                }
-                const std::int32_t a1 = start + std::min(first, width_ - start);
-                const std::int32_t a2 = a1 + std::min(second, width_ - a1);
-                fillBlack(row, colour == black ? start : a1, colour == black ? a1 : a2);
-                if (a1 < width_) {
-                    addChange(a1);
-                }
-                if (a2 < width_) {
-                    addChange(a2);
-                }
-                a0 = a2;
-                break;
-            }
-            case Mode::zeros:
-                if (!skipEol()) {
-                    return false;
-                }
-                if (a0 < 0) {
-                    continue;
-                }
-                // An EOL inside a row ends it; the rest of the row stays white.
-                if (colour == black) {
-                    addChange(a0);
-                }
-                a0 = width_;
-                break;
-            case Mode::none:
-            case Mode::extension:
-                return false;
-        }
-        if (exhausted()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 BOOL FeG3G4DecPlaneCodec::processRow(BYTE* row) {
     if (rowBytes_ == 0) {
         return TRUE;
@@ -397,17 +514,22 @@ BOOL FeG3G4DecPlaneCodec::processRow(BYTE* row) {
         return FALSE;
     }
     std::memset(row, 0, static_cast<std::size_t>(rowBytes_));
+    // The cursor and the change list live in locals while the row is decoded, so that the stores into
+    // the row do not make the compiler read them back from the codec.
+    BitCursor bits(input_.data(), bitPos_, bitCount_);
     if (layout_.twoDimensional) {
-        if (!decode2D(row)) {
-            bitPos_ = std::min(bitPos_, bitCount_);
+        std::int32_t* changesEnd = changes_.data() + 1;
+        const bool decoded = decode2D(bits, row, width_, reference_.data() + 1, changesEnd);
+        bitPos_ = std::min(bits.position(), bitCount_);
+        if (!decoded) {
             return FALSE;
         }
-        changes_.insert(changes_.end(), sentinels, width_);
+        std::fill_n(changesEnd, sentinels, width_);
         std::swap(reference_, changes_);
         return TRUE;
     }
-    const bool decoded = decode1D(row);
-    bitPos_ = std::min(bitPos_, bitCount_);
+    const bool decoded = decode1D(bits, row, width_);
+    bitPos_ = std::min(bits.position(), bitCount_);
     if (layout_.byteAlign) {
         alignRow();
     } else if (!decoded) {
@@ -508,7 +630,7 @@ void FeG3G4EncPlaneCodec::code2D() {
     std::size_t a1Index = 0;
     std::size_t j = 0;
     while (a0 < width_) {
-        j = findB1(reference_, j, a0, colour);
+        j = findB1(reference_.data(), j, a0, colour);
         const std::int32_t b1 = reference_[j];
         const std::int32_t b2 = reference_[j + 1];
         const std::int32_t a1 = changes_[a1Index];

@@ -43,16 +43,8 @@ class FeG3G4DecPlaneCodec final : public FeCodecInterface {
     std::unique_ptr<FeCodecInterface> clone() const override;
 
   private:
-    std::uint32_t peek(int bits) const;
-    void skip(int bits) { bitPos_ += bits; }
-    bool exhausted() const { return bitPos_ > bitCount_; }
-    bool skipEol();
-    void seekEol();
     void alignRow();
-    bool decodeRun(int colour, std::int32_t& run, bool& eol);
-    bool decode1D(BYTE* row);
-    bool decode2D(BYTE* row);
-    void addChange(std::int32_t position);
+    void seekEol();
 
     int variant_;
     FeG3G4Layout layout_;
@@ -67,7 +59,9 @@ class FeG3G4DecPlaneCodec final : public FeCodecInterface {
     // Bytes of the strip read before the current buffer, for the word alignment.
     std::int64_t stripOffset_ = 0;
     // Changing elements: pixels whose colour differs from the pixel before, the first one to black,
-    // followed by the width as often as a search past the last one needs.
+    // followed by the width as often as a search past the last one needs. Both are sized for the most
+    // changes a row can have, after one guard element, so a row is decoded into them without growing
+    // them.
     std::vector<std::int32_t> reference_;
     std::vector<std::int32_t> changes_;
 };

@@ -95,6 +95,9 @@ class FeGenReader final : public FeFileReader {
     FePlaneCodecId codecId() const { return codecId_; }
     bool readsRawRows() const { return rawRows_; }
     bool isBottomUp() const { return bottomUp_; }
+    // Whether readRow hands the rows out bottom row first: it gives them in stored order, and only
+    // stored chunks of a bottom-up file come turned.
+    bool readsRowsBottomUp() const { return bottomUp_ && !rawRows_; }
     const SampleNormaliser& normaliser() const { return normaliser_; }
 
   private:

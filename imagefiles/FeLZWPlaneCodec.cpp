@@ -61,7 +61,7 @@ std::int32_t FeLZWDecPlaneCodec::init(std::int32_t width, std::int32_t bitsPerPi
     if (table_.empty()) {
         table_.resize(tableSize);
         for (std::uint32_t code = 0; code < 256; ++code) {
-            table_[code] = Entry{0, 1, static_cast<BYTE>(code), static_cast<BYTE>(code), true};
+            table_[code] = Entry{code, 0, 1, static_cast<BYTE>(code)};
         }
     }
     resetTable();
@@ -135,126 +135,207 @@ std::int32_t FeLZWDecPlaneCodec::popPending(BYTE* row) {
     return count;
 }
 
-template <bool lsbFirst>
-bool FeLZWDecPlaneCodec::readCode(std::uint32_t& code) {
-    if (std::endian::native == std::endian::little && bitCount_ < codeWidth_ &&
-        inputLength_ - inputPos_ >= 8) {
-        // Several bytes at once, without a test per byte; what is loaded stays within the input.
-        std::uint64_t word = 0;
-        std::memcpy(&word, input_ + inputPos_, sizeof word);
-        const std::int32_t take = (63 - bitCount_) / 8;
-        if constexpr (lsbFirst) {
-            bits_ |= (word & ((std::uint64_t{1} << (8 * take)) - 1)) << bitCount_;
-        } else {
-            bits_ = bits_ << (8 * take) | __builtin_bswap64(word) >> (64 - 8 * take);
-        }
-        inputPos_ += take;
-        bitCount_ += 8 * take;
+namespace {
+
+constexpr std::int32_t tailBytes = 8;
+
+// Stores a tail in string order, its lowest byte first.
+inline void storeTail(BYTE* at, std::uint64_t tail) {
+    if constexpr (std::endian::native == std::endian::big) {
+        tail = __builtin_bswap64(tail);
     }
-    while (bitCount_ < codeWidth_) {
-        if (inputPos_ >= inputLength_) {
-            return false;
-        }
-        const std::uint64_t byte = input_[inputPos_++];
-        if constexpr (lsbFirst) {
-            bits_ |= byte << bitCount_;
-        } else {
-            bits_ = bits_ << 8 | byte;
-        }
-        bitCount_ += 8;
+    std::memcpy(at, &tail, sizeof tail);
+}
+
+// Byte-wise differencing undone with the running sums held in locals rather than re-read from the row.
+template <std::int32_t stride>
+void accumulate(BYTE* row, std::int32_t bytes) {
+    std::array<BYTE, stride> sum{};
+    for (std::int32_t k = 0; k < stride; ++k) {
+        sum[k] = row[k];
     }
-    const std::uint64_t mask = (std::uint64_t{1} << codeWidth_) - 1;
-    if constexpr (lsbFirst) {
-        code = static_cast<std::uint32_t>(bits_ & mask);
-        bits_ >>= codeWidth_;
-    } else {
-        code = static_cast<std::uint32_t>(bits_ >> (bitCount_ - codeWidth_) & mask);
+    std::int32_t i = stride;
+    for (; i + stride <= bytes; i += stride) {
+#pragma GCC unroll 4
+        for (std::int32_t k = 0; k < stride; ++k) {
+            sum[k] = static_cast<BYTE>(sum[k] + row[i + k]);
+            row[i + k] = sum[k];
+        }
     }
-    bitCount_ -= codeWidth_;
-    return true;
+    for (; i < bytes; ++i) {
+        row[i] = static_cast<BYTE>(row[i] + row[i - stride]);
+    }
+}
+
+}  // namespace
+
+// The string of `code` into out[0, length), with up to 7 bytes after it overwritten.
+void FeLZWDecPlaneCodec::writeString(const Entry* table, std::uint32_t code, BYTE* out) {
+    const Entry* entry = &table[code];
+    std::int32_t at = (entry->length - 1) & ~(tailBytes - 1);
+    storeTail(out + at, entry->tail);
+    // Each base is exactly `at` bytes long, so the walk ends at out.
+    while (at > 0) {
+        at -= tailBytes;
+        entry = &table[entry->base];
+        storeTail(out + at, entry->tail);
+    }
 }
 
 template <bool lsbFirst>
 std::int32_t FeLZWDecPlaneCodec::decodeInto(BYTE* row, std::int32_t filled) {
-    while (filled < rowBytes_) {
+    // The stream's state is kept in locals for the loop: every store into the row may alias a member,
+    // which would otherwise be read back from memory after each one.
+    Entry* const table = table_.data();
+    const BYTE* const input = input_;
+    const std::int32_t inputLength = inputLength_;
+    const std::int32_t rowBytes = rowBytes_;
+    std::int32_t inputPos = inputPos_;
+    std::uint64_t bits = bits_;
+    std::int32_t bitCount = bitCount_;
+    std::uint32_t nextFree = nextFree_;
+    std::int32_t codeWidth = codeWidth_;
+    std::uint32_t threshold = threshold_;
+    std::int32_t previous = previous_;
+
+    auto readCode = [&](std::uint32_t& code) {
+        if (std::endian::native == std::endian::little && bitCount < codeWidth &&
+            inputLength - inputPos >= 8) {
+            // Several bytes at once, without a test per byte; what is loaded stays within the input.
+            std::uint64_t word = 0;
+            std::memcpy(&word, input + inputPos, sizeof word);
+            const std::int32_t take = (63 - bitCount) / 8;
+            if constexpr (lsbFirst) {
+                bits |= (word & ((std::uint64_t{1} << (8 * take)) - 1)) << bitCount;
+            } else {
+                bits = bits << (8 * take) | __builtin_bswap64(word) >> (64 - 8 * take);
+            }
+            inputPos += take;
+            bitCount += 8 * take;
+        }
+        while (bitCount < codeWidth) {
+            if (inputPos >= inputLength) {
+                return false;
+            }
+            const std::uint64_t byte = input[inputPos++];
+            if constexpr (lsbFirst) {
+                bits |= byte << bitCount;
+            } else {
+                bits = bits << 8 | byte;
+            }
+            bitCount += 8;
+        }
+        const std::uint64_t mask = (std::uint64_t{1} << codeWidth) - 1;
+        if constexpr (lsbFirst) {
+            code = static_cast<std::uint32_t>(bits & mask);
+            bits >>= codeWidth;
+        } else {
+            code = static_cast<std::uint32_t>(bits >> (bitCount - codeWidth) & mask);
+        }
+        bitCount -= codeWidth;
+        return true;
+    };
+
+    while (filled < rowBytes) {
         std::uint32_t code = 0;
-        if (!readCode<lsbFirst>(code) || code == endCode) {
+        if (!readCode(code) || code == endCode) {
             ended_ = true;
-            return filled;
+            break;
         }
         if (code == clearCode) {
-            resetTable();
+            nextFree = firstFreeCode;
+            codeWidth = minCodeWidth;
+            threshold = earlyChange_ ? 510 : 511;
+            previous = -1;
             continue;
         }
-        if (previous_ < 0) {
+        if (previous < 0) {
             // Only a single byte can start a table: there is no string yet for a longer code to extend.
             if (code > 255) {
                 ended_ = true;
-                return filled;
+                break;
             }
             row[filled++] = static_cast<BYTE>(code);
-            previous_ = static_cast<std::int32_t>(code);
+            previous = static_cast<std::int32_t>(code);
             continue;
         }
-        const bool known = code < nextFree_;
+        const bool known = code < nextFree;
         // The one code a decoder may meet before it has made it is the entry it is about to make.
-        if (!known && (code != nextFree_ || nextFree_ >= decoderTableEnd)) {
+        if (!known && (code != nextFree || nextFree >= decoderTableEnd)) {
             ended_ = true;
-            return filled;
+            break;
         }
-        if (nextFree_ < decoderTableEnd) {
-            addEntry(known ? table_[code].first : table_[static_cast<std::uint32_t>(previous_)].first);
+        if (nextFree < decoderTableEnd) {
+            // The new entry is the previous string and one more byte.
+            const Entry& prefix = table[previous];
+            const BYTE suffix = known ? table[code].first : prefix.first;
+            const std::int32_t tailUsed = prefix.length % tailBytes;
+            Entry& entry = table[nextFree];
+            if (tailUsed == 0) {
+                entry.base = static_cast<std::uint16_t>(previous);
+                entry.tail = suffix;
+            } else {
+                entry.base = prefix.base;
+                entry.tail = prefix.tail | std::uint64_t{suffix} << (8 * tailUsed);
+            }
+            entry.length = static_cast<std::uint16_t>(prefix.length + 1);
+            entry.first = prefix.first;
+            ++nextFree;
+            if (nextFree > threshold && codeWidth < maxCodeWidth) {
+                ++codeWidth;
+                threshold = (1u << codeWidth) - (earlyChange_ ? 2 : 1);
+            }
         }
-        const std::int32_t length = table_[code].length;
-        const std::int32_t room = rowBytes_ - filled;
-        if (length <= room) {
-            writeString(code, row + filled);
+        const std::int32_t length = table[code].length;
+        const std::int32_t room = rowBytes - filled;
+        if (length <= room - (tailBytes - 1)) {
+            writeString(table, code, row + filled);
             filled += length;
         } else {
-            writeString(code, pending_.data());
-            std::memcpy(row + filled, pending_.data(), static_cast<std::size_t>(room));
-            pendingAt_ = room;
-            pendingEnd_ = length;
-            filled = rowBytes_;
+            // Near the row's end the stores would pass it: the string goes through the pending area.
+            writeString(table, code, pending_.data());
+            const std::int32_t taken = std::min(length, room);
+            std::memcpy(row + filled, pending_.data(), static_cast<std::size_t>(taken));
+            if (taken < length) {
+                pendingAt_ = taken;
+                pendingEnd_ = length;
+            }
+            filled += taken;
         }
-        previous_ = static_cast<std::int32_t>(code);
+        previous = static_cast<std::int32_t>(code);
     }
+
+    inputPos_ = inputPos;
+    bits_ = bits;
+    bitCount_ = bitCount;
+    nextFree_ = nextFree;
+    codeWidth_ = codeWidth;
+    threshold_ = threshold;
+    previous_ = previous;
     return filled;
 }
 
-void FeLZWDecPlaneCodec::addEntry(std::uint32_t suffix) {
-    const Entry& prefix = table_[static_cast<std::uint32_t>(previous_)];
-    table_[nextFree_] =
-        Entry{static_cast<std::uint16_t>(previous_), static_cast<std::uint16_t>(prefix.length + 1),
-              static_cast<BYTE>(suffix), prefix.first, prefix.repeated && suffix == prefix.first};
-    ++nextFree_;
-    if (nextFree_ > threshold_ && codeWidth_ < maxCodeWidth) {
-        ++codeWidth_;
-        threshold_ = (1u << codeWidth_) - (earlyChange_ ? 2 : 1);
-    }
-}
-
-inline void FeLZWDecPlaneCodec::writeString(std::uint32_t code, BYTE* out) {
-    if (table_[code].repeated) {
-        std::memset(out, table_[code].first, table_[code].length);
-        return;
-    }
-    // Entries only ever extend smaller codes and a string's length is exact, so the walk ends at out.
-    BYTE* at = out + table_[code].length - 1;
-    while (code >= firstFreeCode) {
-        const Entry& entry = table_[code];
-        *at-- = entry.suffix;
-        code = entry.prefix;
-    }
-    *at = static_cast<BYTE>(code);
-}
-
 void FeLZWDecPlaneCodec::undoPredictor(BYTE* row, std::int32_t bytes) const {
-    if (variant_ != predictorVariant) {
+    if (variant_ != predictorVariant || bytes <= predictorStride_) {
         return;
     }
-    for (std::int32_t i = predictorStride_; i < bytes; ++i) {
-        row[i] = static_cast<BYTE>(row[i] + row[i - predictorStride_]);
+    switch (predictorStride_) {
+        case 1:
+            accumulate<1>(row, bytes);
+            return;
+        case 2:
+            accumulate<2>(row, bytes);
+            return;
+        case 3:
+            accumulate<3>(row, bytes);
+            return;
+        case 4:
+            accumulate<4>(row, bytes);
+            return;
+        default:
+            for (std::int32_t i = predictorStride_; i < bytes; ++i) {
+                row[i] = static_cast<BYTE>(row[i] + row[i - predictorStride_]);
+            }
     }
 }
 

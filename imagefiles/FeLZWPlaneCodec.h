@@ -35,24 +35,21 @@ class FeLZWDecPlaneCodec final : public FeCodecInterface {
     std::unique_ptr<FeCodecInterface> clone() const override;
 
   private:
-    // A string of the table: its last byte, the code of the string before that byte, its first byte and
-    // its length. The length bounds every walk, and a prefix is always a smaller code, so a walk ends.
-    // Flat paper makes long strings of one byte value; those are filled, not walked.
+    // A string of the table, kept so that it can be written with whole 8-byte stores rather than one
+    // byte a link: its last ((length - 1) % 8) + 1 bytes sit in `tail` (first of them in the lowest
+    // byte), and the string before them is entry `base`, whose length is the multiple of 8 just below
+    // this one's. A base is always a smaller code, so a walk down the bases ends.
     struct Entry {
-        std::uint16_t prefix;
+        std::uint64_t tail;
+        std::uint16_t base;
         std::uint16_t length;
-        BYTE suffix;
         BYTE first;
-        bool repeated;
     };
 
     template <bool lsbFirst>
-    bool readCode(std::uint32_t& code);
-    template <bool lsbFirst>
     std::int32_t decodeInto(BYTE* row, std::int32_t filled);
     void resetTable();
-    void addEntry(std::uint32_t code);
-    void writeString(std::uint32_t code, BYTE* out);
+    static void writeString(const Entry* table, std::uint32_t code, BYTE* out);
     std::int32_t popPending(BYTE* row);
     void undoPredictor(BYTE* row, std::int32_t bytes) const;
 
@@ -66,8 +63,9 @@ class FeLZWDecPlaneCodec final : public FeCodecInterface {
     std::uint64_t bits_ = 0;
     std::int32_t bitCount_ = 0;
     std::vector<Entry> table_;
-    // Bytes of a string that did not fit the previous row, the next one first.
-    std::array<BYTE, 4096> pending_{};
+    // A string written near the row's end, where its 8-byte stores would pass the row, goes here
+    // first; what did not fit that row waits here for the next one.
+    std::array<BYTE, 4096 + 8> pending_{};
     std::int32_t pendingAt_ = 0;
     std::int32_t pendingEnd_ = 0;
     std::uint32_t nextFree_ = 0;

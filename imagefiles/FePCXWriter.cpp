@@ -50,7 +50,7 @@ void FePCXWriter::close() {
         std::vector<BYTE> trailer(1 + tableBytes, 0);
         trailer[0] = trailerMark;
         std::memcpy(trailer.data() + 1, colourTable_.data(), std::min(colourTable_.size(), tableBytes));
-        access_->write(trailer.data(), trailer.size());
+        closedCleanly_ = access_->write(trailer.data(), trailer.size()) == trailer.size();
     }
     access_->close();
     accessOpen_ = false;

@@ -17,6 +17,7 @@ class FePCXWriter final : public FeFileInterface {
     int open(int mode) override;
     // Writes the colour-table trailer, when there is a table.
     void close() override;
+    int closedCleanly() override { return closedCleanly_ ? 1 : 0; }
     int writeRow(std::int32_t rowIndex, const BYTE* row) override;
     int getAttribute(std::int32_t code, void* value) override;
     int setAttribute(std::int32_t code, const void* value) override;
@@ -29,6 +30,7 @@ class FePCXWriter final : public FeFileInterface {
     std::vector<BYTE> colourTable_;  // red, green, blue
     FeFileAccess* access_;
     bool accessOpen_ = false;
+    bool closedCleanly_ = true;
     std::uint32_t photometric_ = 1;
     BYTE byteMask_ = 0;
     std::int32_t bytesPerLine_ = 0;

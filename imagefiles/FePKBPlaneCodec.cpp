@@ -24,6 +24,51 @@ std::int32_t rowBytesOf(std::int32_t width, std::int32_t bitsPerPixel) {
     return bytes > std::numeric_limits<std::int32_t>::max() ? 0 : static_cast<std::int32_t>(bytes);
 }
 
+// Items are mostly short. Up to shortItem bytes are moved with two fixed-size copies that may overlap
+// rather than through a library call; each copy stays inside [0, count), so nothing past the item is
+// touched.
+constexpr std::int32_t shortItem = 16;
+
+// `count` bytes from `from`, moved as two blocks of `size` bytes, one at each end of the item.
+template <std::size_t size>
+inline void moveEnds(BYTE* to, const BYTE* from, std::int32_t count) {
+    std::memcpy(to, from, size);
+    std::memcpy(to + count - size, from + count - size, size);
+}
+
+[[gnu::always_inline]] inline void copyBytes(BYTE* to, const BYTE* from, std::int32_t count) {
+    if (count >= 8 && count <= shortItem) {
+        moveEnds<8>(to, from, count);
+    } else if (count >= 4 && count < 8) {
+        moveEnds<4>(to, from, count);
+    } else if (count >= 2 && count < 4) {
+        moveEnds<2>(to, from, count);
+    } else if (count == 1) {
+        *to = *from;
+    } else if (count > shortItem && count <= longestItem) {
+        // Whole blocks, then one more that ends with the item and may overlap the last of them.
+        std::int32_t at = 0;
+        for (; at + shortItem < count; at += shortItem) {
+            std::memcpy(to + at, from + at, shortItem);
+        }
+        std::memcpy(to + count - shortItem, from + count - shortItem, shortItem);
+    } else {
+        std::memcpy(to, from, static_cast<std::size_t>(count));
+    }
+}
+
+[[gnu::always_inline]] inline void fillBytes(BYTE* to, BYTE value, std::int32_t count) {
+    if (count > shortItem) {
+        std::memset(to, value, static_cast<std::size_t>(count));
+        return;
+    }
+    const std::uint64_t eight = 0x0101010101010101u * value;
+    BYTE pattern[shortItem];
+    std::memcpy(pattern, &eight, sizeof eight);
+    std::memcpy(pattern + sizeof eight, &eight, sizeof eight);
+    copyBytes(to, pattern, count);
+}
+
 BYTE runHeader(std::int32_t length) {
     return static_cast<BYTE>(static_cast<std::int8_t>(1 - length));
 }
@@ -145,38 +190,43 @@ BOOL FePKBDecPlaneCodec::processRow(BYTE* row) {
     if (row == nullptr) {
         return FALSE;
     }
+    // Locals for the loop: the stores into the row could otherwise alias the codec's members.
+    const BYTE* input = input_;
+    std::int32_t inputLeft = inputLeft_;
     std::int32_t filled = 0;
     bool pastRowEnd = false;
-    while (filled < rowBytes_ && inputLeft_ > 0) {
-        const BYTE header = *input_++;
-        --inputLeft_;
+    while (filled < rowBytes_ && inputLeft > 0) {
+        const BYTE header = *input++;
+        --inputLeft;
         if (header == noOpHeader) {
             continue;
         }
         const std::int32_t room = rowBytes_ - filled;
         if (header > 127) {
-            if (inputLeft_ == 0) {
+            if (inputLeft == 0) {
                 break;
             }
             const std::int32_t count = 1 - static_cast<std::int8_t>(header);
             const std::int32_t taken = std::min(count, room);
-            std::memset(row + filled, *input_, static_cast<std::size_t>(taken));
-            ++input_;
-            --inputLeft_;
+            fillBytes(row + filled, *input, taken);
+            ++input;
+            --inputLeft;
             filled += taken;
             pastRowEnd = pastRowEnd || count > room;
         } else {
             const std::int32_t count = header + 1;
-            const std::int32_t present = std::min(count, inputLeft_);
+            const std::int32_t present = std::min(count, inputLeft);
             const std::int32_t taken = std::min(present, room);
-            std::memcpy(row + filled, input_, static_cast<std::size_t>(taken));
+            copyBytes(row + filled, input, taken);
             // The literal's bytes past the row's end are skipped, so the next row starts on an item.
-            input_ += present;
-            inputLeft_ -= present;
+            input += present;
+            inputLeft -= present;
             filled += taken;
             pastRowEnd = pastRowEnd || count > room;
         }
     }
+    input_ = input;
+    inputLeft_ = inputLeft;
     return filled == rowBytes_ && !pastRowEnd ? TRUE : FALSE;
 }
 

@@ -48,6 +48,8 @@ int FeTIFFWriter::open(int mode) {
 
 void FeTIFFWriter::close() {
     if (tiff_ != nullptr) {
+        // TIFFClose cannot report a directory it failed to write; the flush before it can.
+        closedCleanly_ = TIFFFlush(tiff_) == 1;
         TIFFClose(tiff_);
         tiff_ = nullptr;
     }

@@ -22,6 +22,7 @@ class FeTIFFWriter final : public FeFileInterface {
     int open(int mode) override;
     // Writes the directory; the access is closed.
     void close() override;
+    int closedCleanly() override { return closedCleanly_ ? 1 : 0; }
     int writeRow(std::int32_t rowIndex, const BYTE* row) override;
     int writeRaw(std::int32_t chunkIndex, const BYTE* data, std::int32_t byteCount) override;
     int getAttribute(std::int32_t code, void* value) override;
@@ -32,5 +33,6 @@ class FeTIFFWriter final : public FeFileInterface {
     TIFF* tiff_ = nullptr;
     FeFileAccess* access_;
     bool accessOpen_ = false;
+    bool closedCleanly_ = true;
     std::string name_;
 };

@@ -38,6 +38,13 @@ void SampleNormaliser::setup(std::int32_t bitsPerPixel, bool whiteIsZero, std::i
     }
 }
 
+void SampleNormaliser::setupAsStored(std::int32_t bitsPerPixel) {
+    inputBits_ = bitsPerPixel;
+    outputBits_ = bitsPerPixel;
+    operation_ = Operation::none;
+    hasLevels_ = false;
+}
+
 void SampleNormaliser::apply(BYTE* row, std::int32_t pixels) const {
     if (row == nullptr || pixels <= 0) {
         return;

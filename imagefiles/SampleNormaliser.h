@@ -16,6 +16,9 @@ class SampleNormaliser {
     // Chooses the operation for samples of `bitsPerPixel` bits. whiteIsZero says the file stores white
     // as 0; the chunk flag is kept for the callers that record it.
     void setup(std::int32_t bitsPerPixel, bool whiteIsZero, std::int32_t chunkFlag, CsKind kind);
+    // For rows that are already as the file stores them (an encoder's input packed by its caller):
+    // nothing to do, both sides of `bitsPerPixel` bits.
+    void setupAsStored(std::int32_t bitsPerPixel);
     // Normalises the first `pixels` pixels of the row. The row must hold `pixels` pixels of outputBits.
     void apply(BYTE* row, std::int32_t pixels) const;
 

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "imaging/FeColorConversion.h"
+
 FeFilter::FeFilter(std::int32_t inputCount) : node_(new FfeFilter(inputCount, this)), readContext_(node_) {}
 
 FeFilter::~FeFilter() {
@@ -61,6 +63,15 @@ std::int32_t FeFilter::inputRowsRemaining(std::int32_t i) const {
 FePlaneRowBuf* FeFilter::pullInputRow(std::int32_t i) const {
     FeReadContext* node = input(i);
     return node != nullptr ? node->pullPlaneRow(0) : nullptr;
+}
+
+BOOL FeFilter::setConvertedInput(std::int32_t i, Fef* element, FePixelType pixelType, const CsSpace& space) {
+    if (node_ == nullptr || element == nullptr || i < 0 || i >= inputCount()) {
+        return FALSE;
+    }
+    FeReadContext* converted = buildColorConversion(element->readContext(), pixelType,
+                                                    static_cast<std::int32_t>(space.kind()), FALSE);
+    return converted != nullptr ? node_->takeInput(i, converted) : FALSE;
 }
 
 void FeFilter::setImageFormat(FePoint size, FePixelType pixelType, const CsSpace& space) {

@@ -44,6 +44,10 @@ class FeFilter : public Fef {
     std::int32_t inputRowsRemaining(std::int32_t i) const;
     // The next row of plane 0 of input i; null without such an input.
     FePlaneRowBuf* pullInputRow(std::int32_t i) const;
+    // Input i becomes the element's rows converted to the pixel type and the space's kind, interleaved;
+    // the node takes the element over (its read node, which deletes the element with itself). FALSE,
+    // with the element still the caller's, when the node has no input i or no conversion exists.
+    BOOL setConvertedInput(std::int32_t i, Fef* element, FePixelType pixelType, const CsSpace& space);
 
   protected:
     // Declares (width, height), pixel type and colour space, one interleaved plane; called once by the
@@ -70,6 +74,9 @@ class FfeFilter final : public FeReadContext {
     friend class FeFilter;
 
     void setFormat(FeCell extent, FePixelType pixelType, const CsSpace& space);
+    BOOL takeInput(std::int32_t i, FeReadContext* input) {
+        return setInput(i, std::unique_ptr<FeReadContext>(input));
+    }
 
     FeFilter* owner_;
 };

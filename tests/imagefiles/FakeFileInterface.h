@@ -46,6 +46,16 @@ struct FakeFile {
     std::function<std::unique_ptr<FeCodecInterface>()> rawDecoder;
     std::function<std::unique_ptr<FeCodecInterface>()> rawEncoder;
 
+    // Writing: rows of writtenRowBytes bytes, as writeRow took them, and the bytes writeRaw appended to
+    // each chunk. Once writesAccepted writes were taken (-1: never), both refuse.
+    std::int32_t writtenRowBytes = 0;
+    std::vector<std::pair<std::int32_t, std::vector<BYTE>>> rowsWritten;
+    std::map<std::int32_t, std::vector<BYTE>> rawWritten;
+    int writesAccepted = -1;
+    int closedCleanly = 1;
+    // Sees every setAttribute before it is answered, for values that a slot only points to.
+    std::function<void(std::int32_t, const void*)> onSet;
+
     std::vector<std::int32_t> rowsRead;
     std::vector<std::int32_t> chunksRead;
     // The last value each accepted setAttribute gave.
@@ -92,6 +102,9 @@ class FakeFileInterface final : public FeFileInterface {
         return answer(file_.attributes, code, value);
     }
     int setAttribute(std::int32_t code, const void* value) override {
+        if (file_.onSet) {
+            file_.onSet(code, value);
+        }
         if (file_.refusedCodes.count(code) != 0) {
             return 0;
         }
@@ -103,10 +116,35 @@ class FakeFileInterface final : public FeFileInterface {
         file_.setValues[code] = slot;
         return 1;
     }
+    int writeRow(std::int32_t rowIndex, const BYTE* row) override {
+        if (!takeWrite()) {
+            return 0;
+        }
+        file_.rowsWritten.emplace_back(rowIndex, std::vector<BYTE>(row, row + file_.writtenRowBytes));
+        return 1;
+    }
+    int writeRaw(std::int32_t chunkIndex, const BYTE* data, std::int32_t byteCount) override {
+        if (!takeWrite()) {
+            return 0;
+        }
+        std::vector<BYTE>& chunk = file_.rawWritten[chunkIndex];
+        chunk.insert(chunk.end(), data, data + byteCount);
+        return 1;
+    }
     int queryAttribute(std::int32_t code, void* value) override { return answer(file_.queries, code, value); }
+    int closedCleanly() override { return file_.closedCleanly; }
     FePoint origin() override { return fakeOrigin; }
 
   private:
+    bool takeWrite() {
+        if (file_.writesAccepted == 0) {
+            return false;
+        }
+        if (file_.writesAccepted > 0) {
+            --file_.writesAccepted;
+        }
+        return true;
+    }
     static int copyOut(const std::vector<std::vector<BYTE>>& stored, std::int32_t index, BYTE* destination) {
         if (index < 0 || static_cast<std::size_t>(index) >= stored.size()) {
             return 0;

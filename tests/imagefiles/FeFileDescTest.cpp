@@ -12,6 +12,8 @@
 #include "imagefiles/FeGenReader.h"
 #include "imagefiles/FePKBPlaneCodec.h"
 #include "imaging/CsSystem.h"
+#include "imaging/FeImg.h"
+#include "imaging/FeImgImp.h"
 #include "imaging/FeInit.h"
 #include "tests/imagefiles/FakeFileInterface.h"
 
@@ -241,4 +243,35 @@ TEST(FeFileDesc, WriteDescriptorsWithoutAWriterModuleAreInvalid) {
     EXPECT_EQ(empty.formatName(), nullptr);
     EXPECT_EQ(empty.reader(), nullptr);
     EXPECT_EQ(empty.colorSpace().kind(), CsKind::nonVisual);
+}
+
+TEST(FeFileDesc, AWriteDescriptorCopiesAnImagesGeometryAndStopsAtTheFirstRefusal) {
+    const FeInit library;
+    clearFileModules();  // the fakes of the test only
+    FakeFile file;
+    registerFakeModule({.format = "FAKEW", .writer = true, .file = &file});
+    const FeImg image(newFeImgBlank(FePoint(12, 5), FePixelType(2), csGraySpace(), FePoint(-1, -1)));
+    const FeFileDesc desc = writeDescriptor("FAKEW");
+    ASSERT_EQ(desc.copyGeometry(*image.rep()), 1);
+    EXPECT_EQ(desc.size(), FePoint(12, 5));
+    EXPECT_EQ(integerSet(file, ATTR_IMAGE_WIDTH), 12u);
+    EXPECT_EQ(integerSet(file, ATTR_BITS_PER_SAMPLE), 8u);
+    EXPECT_EQ(integerSet(file, ATTR_PHOTOMETRIC), 1u);
+    // The built-in modules answer interfaceReservedB with 0.
+    EXPECT_EQ(desc.copyAttributes(*image.rep()), 0);
+    ASSERT_NE(desc.createWriter(*static_cast<FeImgImp*>(image.rep())->pixels()), nullptr);
+
+    file.refusedCodes = {ATTR_BITS_PER_SAMPLE};
+    file.setValues.clear();
+    EXPECT_EQ(desc.copyGeometry(*image.rep()), 0);
+    EXPECT_EQ(file.setValues.count(ATTR_PHOTOMETRIC), 0u);
+    EXPECT_EQ(desc.copyAttributes(*image.rep()), 4);
+
+    // Reading descriptors and descriptors without an interface take nothing and make no writer.
+    const FeFileDesc empty(newEmptyFileDescWrite());
+    EXPECT_EQ(empty.copyAttributes(*image.rep()), 0);
+    EXPECT_EQ(empty.createWriter(*static_cast<FeImgImp*>(image.rep())->pixels()), nullptr);
+    const FeFileDesc reading = readDescriptor();
+    EXPECT_EQ(reading.copyGeometry(*image.rep()), 0);
+    EXPECT_EQ(reading.createWriter(*static_cast<FeImgImp*>(image.rep())->pixels()), nullptr);
 }

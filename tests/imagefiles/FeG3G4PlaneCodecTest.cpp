@@ -254,6 +254,16 @@ TEST(FeG3G4PlaneCodec, DamagedStreamsEndInAReportedFailure) {
     }
 }
 
+TEST(FeG3G4PlaneCodec, ARowAskedForBeforeAnyInputFails) {
+    for (int variant = 0; variant < feG3G4Variants; ++variant) {
+        SCOPED_TRACE(variant);
+        auto decoder = newFeG3G4PlaneCodec(1, variant);
+        Bytes row(static_cast<std::size_t>(decoder->init(64, 1)), 0xCC);
+        EXPECT_FALSE(decoder->processRow(row.data()));
+        EXPECT_EQ(decoder->remaining(), 0);
+    }
+}
+
 TEST(FeG3G4PlaneCodec, RunsPastTheRowAreCutThere) {
     // White make-up 1728 four times and a white 0 in a row of 64; then a black run of 2 past the end
     // of a row of 4 after white 3 (G4 horizontal).

@@ -96,3 +96,39 @@ TEST(FeFilter, DeletingTheFilterTakesItsNodeAndPlane) {
     delete filter;
     EXPECT_TRUE(deleted);
 }
+
+namespace {
+
+// A filter of one input that passes its input's rows on.
+class PassOnFilter final : public FeFilter {
+  public:
+    PassOnFilter() : FeFilter(1) { setImageFormat(FePoint(100, 3), FePixelType(2), csGraySpace()); }
+    FePlaneRowBuf* produceRow() override { return pullInputRow(0); }
+};
+
+}  // namespace
+
+TEST(FeFilter, AConvertedInputDeliversTheElementsRowsInTheWantedTypeAndTakesItOver) {
+    const FeInit library;
+    bool deleted = false;
+    {
+        PassOnFilter filter;
+        auto* bitmap = new BitmapFilter(100, 3, &deleted);
+        EXPECT_EQ(filter.setConvertedInput(1, bitmap, FePixelType(2), csGraySpace()), FALSE);
+        // An 8-bit pixel cannot carry RGB: no conversion, and the bitmap stays the caller's.
+        EXPECT_EQ(filter.setConvertedInput(0, bitmap, FePixelType(2), csRgbSpace()), FALSE);
+        ASSERT_EQ(filter.setConvertedInput(0, bitmap, FePixelType(2), csGraySpace()), TRUE);
+        FeReadContext* input = filter.input(0);
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->pixelType().code(), 2);
+        EXPECT_EQ(input->colorSpace().kind(), CsKind::gray);
+        EXPECT_EQ(filter.inputRowsRemaining(0), 3);
+        // Row 0 of the bitmap is the byte 1 repeated: seven clear bits, then a set one.
+        const BYTE* row = filter.nextRowData();
+        ASSERT_NE(row, nullptr);
+        EXPECT_NE(row[0], row[7]);
+        EXPECT_EQ(row[0], row[6]);
+        EXPECT_FALSE(deleted);
+    }
+    EXPECT_TRUE(deleted);
+}

@@ -1,0 +1,45 @@
+// The handle through which images are held: copies share the body, and the last one deletes it. The
+// factories make fresh bodies for a handle to adopt.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "imagefiles/FeFileDesc.h"
+#include "imaging/FeHandle.h"
+#include "imaging/FeImgRep.h"
+
+class FeImg : public FeHandle<FeImgRep> {
+  public:
+    // An empty image: no pixels.
+    FeImg();
+    // Adopts a body fresh from a factory.
+    explicit FeImg(FeImgRep* adopted) : FeHandle(adopted) {}
+    // Filled from the source, which is taken over and deleted once the image is filled.
+    FeImg(std::unique_ptr<Fef> source, FePoint tileRequest);
+
+    // Reads the named file, probing for its module; without pixels when it cannot be read. The image
+    // keeps the descriptor.
+    static FeImg open(const char* fileName, bool decodeNow, FePoint tileRequest);
+
+    bool isValid() const { return rep()->hasPixels(); }
+    const FePoint& size() const { return rep()->size(); }
+    std::int32_t resolution() const { return rep()->resolution(); }
+    std::unique_ptr<FeReadContext> readRect(FePoint size, FePoint origin, std::int32_t orientation,
+                                            std::int32_t byteIndex) const {
+        return rep()->readRect(size, origin, orientation, byteIndex);
+    }
+    int writeTo(const FeFileDesc& desc) const { return rep()->writeTo(desc); }
+    // Gives this handle a body of its own, sharing the tiles, when other handles hold the body too.
+    void makeUnique();
+};
+
+// Tiles as requested ((-1, -1) the pixel type's default, (0, 0) one tile for the whole image), blank.
+FeImgRep* newFeImgBlank(FePoint size, FePixelType pixelType, const CsSpace& space, FePoint tileRequest);
+FeImgRep* newFeImgFromFilter(std::unique_ptr<Fef> source, FePoint tileRequest);
+// Over caller memory, which must outlive the image: rows of rowBytes(width, bits per pixel), top row
+// first.
+FeImgRep* newFeImgOverBuffer(BYTE* memory, FePoint size, FePixelType pixelType, const CsSpace& space);
+// Lazily over the file's chunks unless decodeNow is set, the request asks for tiles other than the
+// default, or the module asks for the whole file at load.
+FeImgRep* newFeImgFromFile(const FeFileDesc& desc, bool decodeNow, FePoint tileRequest);
