@@ -75,6 +75,20 @@ class AcfDib : public CObject {
     // answer of the drawing, FALSE when no copy can be made.
     BOOL DrawGray(HDC dc, int width, int height, HPALETTE palette) const;
 
+    // Fills an empty bitmap with the image of a TIFF, BMP or PCX file as it is stored (one-bit rows with
+    // the monochrome table, RGB as 24 bits, anything else as 8-bit samples) at the file's resolution (72
+    // when it records none, or two that differ). FALSE, leaving the bitmap empty, when the file cannot be
+    // read.
+    BOOL LoadFromFile(const char* path);
+
+    // The compression of the field images and form bitmaps that the application saves.
+    static constexpr const char* kFieldImageCompression = "CCITT G3 1D BYTE-ALIGN";
+    // Writes a one-bit bitmap as a TIFF file with the resolution and the TIFF writer's compression of
+    // that name: into a new file beside `path`, renamed over it once complete, so that a file already
+    // there is replaced whole or not at all. FALSE when the bitmap is not one bit per pixel, the writer
+    // refuses the compression or the file cannot be written.
+    BOOL WriteTiff(const char* path, int dotsPerInch, const char* compression) const;
+
     // Captures the bitmap selected into a memory context, at `requestedBits` (1, 4, 8 or 24; anything else
     // takes the bitmap's own format).
     BOOL FromDC(HDC dc, int requestedBits, BOOL compress);
@@ -106,6 +120,10 @@ class AcfDib : public CObject {
     // The same for any bit count, with its colour table zeroed; FALSE for a size or bit count refused.
     BOOL CreateBlank(LONG width, LONG height, int bitCount);
     RGBQUAD* ColourTable() const;
+    // Fills the bitmap from the rows of a node, which stays the caller's.
+    BOOL FillFromNode(Fef* node, int dotsPerInch);
+    // WriteTiff's writing itself, straight into the file.
+    BOOL WriteTiffAs(const char* path, int dotsPerInch, const char* compression) const;
     void WriteFileHeader(DWORD rowsOffset);
     void WriteInfoHeader(LONG width, LONG height, int bitCount, DWORD compression);
     void SetTablePointers(DWORD rowsOffset);

@@ -2,14 +2,22 @@
 // library read nodes, and the gray copy that printing draws through.
 #include "imaging/FeStartup.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "forms/AcfDib.h"
 #include "forms/AcffDib.h"
+#include "imagefiles/FeFileDesc.h"
 #include "imaging/CsSystem.h"
 #include "imaging/FeColorConversion.h"
+#include "imaging/FeImg.h"
 
 namespace {
 
@@ -43,6 +51,10 @@ AcffDib* AcfDib::NewFilter() const {
 
 BOOL AcfDib::FromReader(Fef* node) {
     const std::unique_ptr<Fef> owned(node);
+    return FillFromNode(node, kReaderResolution);
+}
+
+BOOL AcfDib::FillFromNode(Fef* node, int dotsPerInch) {
     Free();
     m_blockSize = 0;
     m_bitCount = 0;
@@ -50,6 +62,7 @@ BOOL AcfDib::FromReader(Fef* node) {
         return FALSE;
     }
     const FePoint size = node->size();
+    const CsSpace& space = node->colorSpace();
     const int bitCount = BitCountFor(*node);
     const std::int32_t bitsPerPixel = node->pixelType().bitsPerPixel();
     const int rgbBytesPerPixel = bitCount == 24 ? bitsPerPixel / 8 : 0;
@@ -60,10 +73,16 @@ BOOL AcfDib::FromReader(Fef* node) {
         m_bitCount = 0;
         return FALSE;
     }
-    m_resolution = kReaderResolution;
+    m_resolution = dotsPerInch;
     RGBQUAD* table = ColourTable();
     if (bitCount == 1) {
         SetMonoPalette(RGBQUAD{0, 0, 0, 0}, RGBQUAD{0xFF, 0xFF, 0xFF, 0});
+    } else if (bitCount == 8 && space.isPalette()) {
+        const int entries = std::min<int>(space.entryCount(), m_tableEntries);
+        for (int i = 0; i < entries; ++i) {
+            const CsColor colour = space.entry(i);
+            table[i] = RGBQUAD{colour.channel(2), colour.channel(1), colour.channel(0), 0};
+        }
     } else if (bitCount == 8) {
         for (int i = 0; i < m_tableEntries; ++i) {
             const auto gray = static_cast<BYTE>(255 - i);
@@ -72,8 +91,8 @@ BOOL AcfDib::FromReader(Fef* node) {
     }
     // The node's rows may be padded differently from the bitmap's: a row takes what both have room for.
     const LONG stride = GetStride();
-    const std::size_t rowBytes =
-        static_cast<std::size_t>(std::clamp<std::int32_t>(node->rowBytes(), 0, stride));
+    const std::int32_t nodeRowBytes = node->rowBytes();
+    const std::size_t rowBytes = static_cast<std::size_t>(std::clamp<std::int32_t>(nodeRowBytes, 0, stride));
     for (LONG row = 0; row < size.y && node->rowsRemaining() > 0; ++row) {
         const BYTE* data = node->nextRowData();
         if (data == nullptr) {
@@ -81,13 +100,23 @@ BOOL AcfDib::FromReader(Fef* node) {
         }
         BYTE* target = m_rows + static_cast<std::size_t>(size.y - 1 - row) * static_cast<std::size_t>(stride);
         if (bitCount == 24) {
-            CopyRgbRow(data, target, std::min<LONG>(size.x, node->rowBytes() / rgbBytesPerPixel),
+            CopyRgbRow(data, target, std::min<LONG>(size.x, nodeRowBytes / rgbBytesPerPixel),
                        rgbBytesPerPixel);
         } else {
             std::memcpy(target, data, rowBytes);
         }
     }
     return TRUE;
+}
+
+BOOL AcfDib::LoadFromFile(const char* path) {
+    FeImg image = FeImg::open(path, false, FePoint(-1, -1));
+    if (!image.isValid()) {
+        return FALSE;
+    }
+    // The whole image, as it is stored.
+    const std::unique_ptr<FeReadContext> node = image.readRect(FePoint(0, 0), FePoint(0, 0), 0, -1);
+    return FillFromNode(node.get(), image.resolution());
 }
 
 BOOL AcfDib::DrawGray(HDC dc, int width, int height, HPALETTE palette) const {
@@ -105,4 +134,37 @@ BOOL AcfDib::DrawGray(HDC dc, int width, int height, HPALETTE palette) const {
         return FALSE;
     }
     return copy.StretchDraw(dc, 0, 0, width, height, palette);
+}
+
+BOOL AcfDib::WriteTiff(const char* path, int dotsPerInch, const char* compression) const {
+    if (m_rows == nullptr || m_bitCount != 1 || path == nullptr || path[0] == '\0') {
+        return FALSE;
+    }
+    const std::filesystem::path target(path);
+    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0) {
+        return FALSE;
+    }
+    fchmod(descriptor, 0644);
+    close(descriptor);
+    if (!WriteTiffAs(temporary.c_str(), dotsPerInch, compression) ||
+        std::rename(temporary.c_str(), path) != 0) {
+        std::remove(temporary.c_str());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL AcfDib::WriteTiffAs(const char* path, int dotsPerInch, const char* compression) const {
+    const FeImg image(std::unique_ptr<Fef>(NewFilter()), FePoint(-1, -1));
+    const FeFileDesc file(newFeFileDesc(path, "TIFF", 1));
+    if (!image.isValid() || !file.isValid()) {
+        return FALSE;
+    }
+    file.setResolution(dotsPerInch);
+    if (!file.setCompression(compression)) {
+        return FALSE;
+    }
+    return image.writeTo(file) ? TRUE : FALSE;
 }

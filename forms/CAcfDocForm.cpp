@@ -111,6 +111,11 @@ BOOL CAcfDocForm::LoadImageBits(LONG width, LONG height, const BYTE* rows, LONG 
     return CAcfForm::LoadImageBits(width, height, rows, rowLength);
 }
 
+BOOL CAcfDocForm::LoadImageFile(const char* path) {
+    DropLines();
+    return CAcfForm::LoadImageFile(path);
+}
+
 void CAcfDocForm::Tolerances::Lower(LONG xLimit, LONG yLimit) {
     xCoarse = std::min(xCoarse, xLimit);
     xFine = std::min(xFine, xLimit);
