@@ -136,6 +136,22 @@ TEST_F(AcfDibFileTest, FilesThatAreNoOneBitImageLeaveTheFormAsItWas) {
     EXPECT_TRUE(form.IsBilevel());
 }
 
+TEST_F(AcfDibFileTest, AnRgbFileLoadsAs24BitRowsOfBlueGreenRed) {
+    std::ofstream(Path("colour.ppm"))
+        << "P3\n3 2\n255\n255 0 0  0 255 0  0 0 255\n10 20 30  40 50 60  70 80 90\n";
+    ASSERT_EQ(RunProgram({"ppmtobmp", "-bpp=24", Path("colour.ppm")}, Path("colour.bmp")), 0);
+    AcfDib dib;
+    ASSERT_TRUE(dib.LoadFromFile(Path("colour.bmp").c_str()));
+    ASSERT_EQ(dib.GetBitCount(), 24);
+    ASSERT_EQ(dib.GetStride(), 12);
+    const Bytes bottom(dib.GetBits(), dib.GetBits() + 9);
+    const Bytes top(dib.GetBits() + 12, dib.GetBits() + 21);
+    EXPECT_EQ(bottom, (Bytes{30, 20, 10, 60, 50, 40, 90, 80, 70}));
+    EXPECT_EQ(top, (Bytes{0, 0, 255, 0, 255, 0, 255, 0, 0}));
+    CAcfForm form;
+    EXPECT_FALSE(form.LoadImageFile(Path("colour.bmp").c_str()));
+}
+
 TEST_F(AcfDibFileTest, AFieldImageSavesAsAOneBitG3TiffTopRowFirstWithItsResolution) {
     // 100 x 20: the top row inked in its first 8 pixels, a column of ink at x = 99.
     const LONG rowBytes = CAcfDataImage::RowBytesOf(100);
