@@ -87,6 +87,8 @@ struct ScanCase {
     // Whether LoadDocForm answers TRUE; when it does, every field reads as ExpectedValues says.
     bool loads;
     bool upsideDown;
+    // The resolution the TIFF file records; 0 records none.
+    int dotsPerInch = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const ScanCase& c) {
@@ -127,7 +129,13 @@ class ReadScanTest : public ::testing::TestWithParam<ScanCase> {
         const std::string pbm = Path("scan.pbm");
         auto tiff = [&](const char* compression) {
             const std::string file = Path("scan.tif");
-            EXPECT_EQ(Run({"pamtotiff", compression, pbm}, file), 0) << Errors();
+            std::vector<std::string> pamtotiff{"pamtotiff", compression};
+            if (c.dotsPerInch != 0) {
+                const std::string dpi = std::to_string(c.dotsPerInch);
+                pamtotiff.insert(pamtotiff.end(), {"-xresolution", dpi, "-yresolution", dpi});
+            }
+            pamtotiff.push_back(pbm);
+            EXPECT_EQ(Run(pamtotiff, file), 0) << Errors();
             return file;
         };
         if (c.format == Format::kMissing) {
@@ -263,7 +271,8 @@ const ScanCase kCases[] = {
      3,
      1,
      true,
-     false},
+     false,
+     200},
     {"UpsideDownTurnedBack", {"--rotate180", "--skew", "1"}, Format::kTiffG4, 3, 1, true, true},
     {"UpsideDownWithoutTheOrientationOption", {"--rotate180"}, Format::kTiffG4, 3, 0, false, false},
     {"Noisy", {"--noise", "0.002", "11", "--skew", "1"}, Format::kTiffG4, 3, 1, true, false},
