@@ -219,22 +219,35 @@ BOOL AcfDib::GetMonoPalette(RGBQUAD& entry0, RGBQUAD& entry1) const {
 }
 
 BOOL AcfDib::CreateMono(LONG width, LONG height) {
-    const LONG stride = StrideOf(width, 1);
-    if (width <= 0 || height <= 0 || stride <= 0 ||
-        static_cast<long long>(stride) * height > kMaxBlockBytes - kMonoRowsOffset) {
+    if (!CreateBlank(width, height, 1)) {
         return FALSE;
     }
-    m_bitCount = 1;
-    m_tableEntries = 2;
-    m_blockSize = stride * height + kMonoRowsOffset;
+    SetMonoPalette(kBlack, kWhite);
+    return TRUE;
+}
+
+BOOL AcfDib::CreateBlank(LONG width, LONG height, int bitCount) {
+    const LONG stride = StrideOf(width, bitCount);
+    const int entries = TableEntriesFor(bitCount);
+    const LONG rowsOffset = kFileHeaderBytes + kInfoHeaderBytes + 4 * entries;
+    if (width <= 0 || height <= 0 || stride <= 0 ||
+        static_cast<long long>(stride) * height > kMaxBlockBytes - rowsOffset) {
+        return FALSE;
+    }
+    m_bitCount = bitCount;
+    m_tableEntries = entries;
+    m_blockSize = stride * height + rowsOffset;
     if (!AllocBlock(FALSE)) {
         return FALSE;
     }
-    WriteFileHeader(kMonoRowsOffset);
-    WriteInfoHeader(width, height, 1, BI_RGB);
-    SetTablePointers(kMonoRowsOffset);
-    SetMonoPalette(kBlack, kWhite);
+    WriteFileHeader(static_cast<DWORD>(rowsOffset));
+    WriteInfoHeader(width, height, bitCount, BI_RGB);
+    SetTablePointers(static_cast<DWORD>(rowsOffset));
     return TRUE;
+}
+
+RGBQUAD* AcfDib::ColourTable() const {
+    return reinterpret_cast<RGBQUAD*>(m_block + kFileHeaderBytes + kInfoHeaderBytes);
 }
 
 BOOL AcfDib::FromBits(LONG width, LONG height, const BYTE* rows, LONG rowLength) {

@@ -16,6 +16,9 @@
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/GlobalMemory.h"
 
+class AcffDib;
+class Fef;
+
 class AcfDib : public CObject {
     DECLARE_SERIAL(AcfDib)
 
@@ -60,6 +63,32 @@ class AcfDib : public CObject {
     // The exact inverse of ReadG3; FALSE when the bitmap is not a one-bit bitmap of that size.
     BOOL WriteG3(std::ostream& out, LONG width, LONG height) const;
 
+    // A new one-bit image source over this bitmap, which must outlive it; whoever it is handed to in the
+    // imaging library owns it from then on.
+    AcffDib* NewFilter() const;
+    // Fills the bitmap with all the rows of a library read node, which it takes over and deletes: one
+    // bit per pixel as it comes, RGB as 24-bit rows, anything else as 8-bit rows with a gray ramp (value v
+    // shows as gray 255 - v). Resolution 100. FALSE, leaving the bitmap empty, when the node's size or
+    // samples cannot be taken.
+    BOOL FromReader(Fef* node);
+    // Draws the bitmap stretched to width x height at (0, 0) through an 8-bit gray copy, ink black; the
+    // answer of the drawing, FALSE when no copy can be made.
+    BOOL DrawGray(HDC dc, int width, int height, HPALETTE palette) const;
+
+    // Fills an empty bitmap with the image of a TIFF, BMP or PCX file as it is stored (one-bit rows with
+    // the monochrome table, RGB as 24 bits, anything else as 8-bit samples) at the file's resolution (72
+    // when it records none, or two that differ). FALSE, leaving the bitmap empty, when the file cannot be
+    // read.
+    BOOL LoadFromFile(const char* path);
+
+    // The compression of the field images and form bitmaps that the application saves.
+    static constexpr const char* kFieldImageCompression = "CCITT G3 1D BYTE-ALIGN";
+    // Writes a one-bit bitmap as a TIFF file with the resolution and the TIFF writer's compression of
+    // that name: into a new file beside `path`, renamed over it once complete, so that a file already
+    // there is replaced whole or not at all. FALSE when the bitmap is not one bit per pixel, the writer
+    // refuses the compression or the file cannot be written.
+    BOOL WriteTiff(const char* path, int dotsPerInch, const char* compression) const;
+
     // Captures the bitmap selected into a memory context, at `requestedBits` (1, 4, 8 or 24; anything else
     // takes the bitmap's own format).
     BOOL FromDC(HDC dc, int requestedBits, BOOL compress);
@@ -88,6 +117,13 @@ class AcfDib : public CObject {
     // Records the size of a new one-bit bitmap and allocates it with its headers and table; FALSE when the
     // size is refused or the block cannot be had.
     BOOL CreateMono(LONG width, LONG height);
+    // The same for any bit count, with its colour table zeroed; FALSE for a size or bit count refused.
+    BOOL CreateBlank(LONG width, LONG height, int bitCount);
+    RGBQUAD* ColourTable() const;
+    // Fills the bitmap from the rows of a node, which stays the caller's.
+    BOOL FillFromNode(Fef* node, int dotsPerInch);
+    // WriteTiff's writing itself, straight into the file.
+    BOOL WriteTiffAs(const char* path, int dotsPerInch, const char* compression) const;
     void WriteFileHeader(DWORD rowsOffset);
     void WriteInfoHeader(LONG width, LONG height, int bitCount, DWORD compression);
     void SetTablePointers(DWORD rowsOffset);

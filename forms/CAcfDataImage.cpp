@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "forms/AcfDib.h"
 #include "platform/afx/Exceptions.h"
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/DeviceContext.h"
@@ -50,6 +51,14 @@ CAcfDataImage::CAcfDataImage(int kind, LONG fieldId, int width, int height, std:
 void CAcfDataImage::SetValue(const CString& value) {
     m_value = value;
     ++m_valueStamp;
+}
+
+BOOL CAcfDataImage::SaveToTiff(const char* path) const {
+    AcfDib bitmap;
+    if (!bitmap.FromBits(m_width, m_height, GetBits(), m_rowBytes)) {
+        return FALSE;
+    }
+    return bitmap.WriteTiff(path, m_resolution, AcfDib::kFieldImageCompression);
 }
 
 void CAcfDataImage::SetResolution(int dotsPerInch) {

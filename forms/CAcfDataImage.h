@@ -46,6 +46,10 @@ class CAcfDataImage : public CObject {
     // Dots per inch; a value that is not positive is ignored, as no file could record it.
     void SetResolution(int dotsPerInch);
 
+    // Writes the image as a one-bit TIFF file at its resolution, compressed as the bitmaps' field images
+    // are; FALSE when the file cannot be written (or the image has no pixels).
+    BOOL SaveToTiff(const char* path) const;
+
     // Called before every recognition pass; images that measure something for their recogniser do it here.
     virtual void PrepareScan() {}
 

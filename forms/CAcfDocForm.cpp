@@ -67,10 +67,17 @@ void LowerToSpacings(const AcfLineList& lines, LONG& limit) {
     }
 }
 
-bool IsInk(const BYTE* rows, LONG stride, LONG x, LONG y) {
+// A position on the page in fixed point with 32 fraction bits.
+std::int64_t ToFixed(double value) {
+    return static_cast<std::int64_t>(std::floor(value * 4294967296.0));
+}
+
+// The pixel as 1 for ink, 0 for paper.
+unsigned InkBit(const BYTE* rows, LONG stride, LONG x, LONG y) {
     return (rows[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) +
-                 static_cast<std::size_t>(x / 8)] &
-            (0x80u >> (x % 8))) != 0;
+                 static_cast<std::size_t>(x / 8)] >>
+            (7 - x % 8)) &
+           1u;
 }
 
 std::unique_ptr<CAcfDataImage> MakeFieldImage(const CAcfDataField& field, std::vector<BYTE> bits, int width,
@@ -109,6 +116,11 @@ void CAcfDocForm::DropLines() {
 BOOL CAcfDocForm::LoadImageBits(LONG width, LONG height, const BYTE* rows, LONG rowLength) {
     DropLines();
     return CAcfForm::LoadImageBits(width, height, rows, rowLength);
+}
+
+BOOL CAcfDocForm::LoadImageFile(const char* path) {
+    DropLines();
+    return CAcfForm::LoadImageFile(path);
 }
 
 void CAcfDocForm::Tolerances::Lower(LONG xLimit, LONG yLimit) {
@@ -604,6 +616,9 @@ bool CAcfDocForm::Sample(const Placement& placement, double skewRadians, std::ve
     const LONG rowBytes = CAcfDataImage::RowBytesOf(placement.width);
     const double sine = std::sin(skewRadians);
     const double cosine = std::cos(skewRadians);
+    if (placement.width <= 0) {
+        return true;
+    }
     double x0 = placement.x;
     double y0 = placement.y;
     for (LONG r = 0; r < placement.height; ++r) {
@@ -612,18 +627,40 @@ bool CAcfDocForm::Sample(const Placement& placement, double skewRadians, std::ve
         if (r == 0 || r == placement.height - 1) {
             continue;
         }
+        // The row is a straight run of samples and the rounding never goes back, so the row lies on the
+        // scan when both of its ends do.
+        const LONG firstX = Rounded(x0 + cosine);
+        const LONG firstY = Rounded(y0 + sine);
+        const LONG lastX = Rounded(x0 + placement.width * cosine);
+        const LONG lastY = Rounded(y0 + placement.width * sine);
+        if (std::min(firstX, lastX) < 0 || std::max(firstX, lastX) >= size.cx ||
+            std::min(firstY, lastY) < 0 || std::max(firstY, lastY) >= size.cy) {
+            return false;
+        }
         BYTE* out = bits.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(rowBytes);
-        for (LONG c = 0; c < placement.width; ++c) {
-            const LONG x = Rounded(x0 + (c + 1) * cosine);
-            const LONG y = Rounded(y0 + (c + 1) * sine);
-            if (x < 0 || x >= size.cx || y < 0 || y >= size.cy) {
-                return false;
+        // The border columns often catch the field's own frame, which no recogniser wants.
+        const LONG first = placement.width >= 8 ? 1 : 0;
+        // Along the row in fixed point with 32 fraction bits: every sample lies between the ends checked
+        // above, so the positions stay on the page, and stepping costs an addition per pixel where
+        // rounding a product would cost several conversions.
+        std::int64_t x = ToFixed(x0 + (first + 1) * cosine + 0.5);
+        std::int64_t y = ToFixed(y0 + (first + 1) * sine + 0.5);
+        const std::int64_t stepX = ToFixed(cosine);
+        const std::int64_t stepY = ToFixed(sine);
+        // A byte of samples is gathered before it is stored, and without a branch on the pixel: bars and
+        // spaces alternate too irregularly to be predicted.
+        const LONG end = placement.width - 1;
+        unsigned gathered = 0;
+        for (LONG c = first; c < end; ++c, x += stepX, y += stepY) {
+            gathered |= InkBit(rows, stride, static_cast<LONG>(x >> 32), static_cast<LONG>(y >> 32))
+                        << (7 - c % 8);
+            if (c % 8 == 7) {
+                out[c / 8] = static_cast<BYTE>(gathered);
+                gathered = 0;
             }
-            // The border columns often catch the field's own frame, which no recogniser wants.
-            const bool blank = c == placement.width - 1 || (c == 0 && placement.width >= 8);
-            if (!blank && IsInk(rows, stride, x, y)) {
-                out[c / 8] = static_cast<BYTE>(out[c / 8] | (0x80u >> (c % 8)));
-            }
+        }
+        if (end > first && (end - 1) % 8 != 7) {
+            out[(end - 1) / 8] = static_cast<BYTE>(gathered);
         }
     }
     return true;

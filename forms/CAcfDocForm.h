@@ -6,8 +6,7 @@
 // every field is cut out of the scan along the skew into a field image of its kind.
 //
 // The reference's lines are borrowed from its CAcfRefInfo, which must outlive the document form; matching
-// writes their marks and states. The scan comes in through LoadImageBits; reading it from an image file
-// belongs to the image-file layer.
+// writes their marks and states. The scan comes in from an image file or as rows (LoadImageBits).
 #pragma once
 
 #include <memory>
@@ -34,6 +33,7 @@ class CAcfDocForm : public CAcfForm {
 
     // Drops the scan's lines and the pairs into them, then loads the scan as the base does.
     BOOL LoadImageBits(LONG width, LONG height, const BYTE* rows, LONG rowLength) override;
+    BOOL LoadImageFile(const char* path) override;
     // Null before a registration found lines.
     const AcfLineSet* GetLineSet() const override { return m_documentLines.get(); }
 

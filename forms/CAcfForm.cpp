@@ -90,6 +90,20 @@ BOOL CAcfForm::LoadImageBits(LONG width, LONG height, const BYTE* rows, LONG row
     return SetFullBitmap(std::move(bitmap), FitZoomOf(width, height));
 }
 
+BOOL CAcfForm::LoadImageFile(const char* path) {
+    auto bitmap = std::make_unique<AcfDib>();
+    if (!bitmap->LoadFromFile(path) || bitmap->GetBitCount() != 1) {
+        return FALSE;
+    }
+    const CSize size = bitmap->GetSize();
+    const int resolution = bitmap->GetResolution();
+    if (!SetFullBitmap(std::move(bitmap), FitZoomOf(size.cx, size.cy))) {
+        return FALSE;
+    }
+    SetResolution(resolution);
+    return TRUE;
+}
+
 BOOL CAcfForm::SetFullBitmap(std::unique_ptr<AcfDib> bitmap, double fitZoom) {
     const CSize size = bitmap != nullptr ? bitmap->GetSize() : CSize(0, 0);
     if (size.cx <= 0 || size.cy <= 0 || !std::isfinite(fitZoom) || fitZoom <= 0.0) {
@@ -225,6 +239,22 @@ HBITMAP CAcfForm::ZoomOut(HDC dc, CSize& size) {
 
 HBITMAP CAcfForm::RenderScaled(HDC dc, int width, int height) const {
     return m_full != nullptr ? m_full->SelectStretchedIntoDC(dc, width, height, STRETCH_ORSCANS) : nullptr;
+}
+
+BOOL CAcfForm::RenderRegion(HDC dc, CSize size, HPALETTE palette) const {
+    if (m_full == nullptr) {
+        return FALSE;
+    }
+    if (size == m_size) {
+        return m_full->Draw(dc, 0, 0, palette);
+    }
+    return m_full->DrawGray(dc, size.cx, size.cy, palette);
+}
+
+BOOL CAcfForm::SaveImageTiff(const char* path) const {
+    return m_full != nullptr
+               ? m_full->WriteTiff(path, m_full->GetResolution(), AcfDib::kFieldImageCompression)
+               : FALSE;
 }
 
 HPALETTE CAcfForm::CreatePalette() const {

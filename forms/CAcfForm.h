@@ -21,6 +21,10 @@ class CAcfForm {
     // Replaces the full bitmap with one made from rows stored top row first, then sets the size, fit zoom
     // and display levels. FALSE when the bitmap cannot be made (the form is then not bilevel).
     virtual BOOL LoadImageBits(LONG width, LONG height, const BYTE* rows, LONG rowLength);
+    // Replaces the full bitmap with the one-bit image of a TIFF, BMP or PCX file, taking the file's
+    // resolution, then sets the size, fit zoom and display levels. FALSE, with the form as it was, when
+    // the file cannot be read or its image is not one bit per pixel.
+    virtual BOOL LoadImageFile(const char* path);
     // The printed lines of the form; the subclasses that have them answer them.
     virtual const AcfLineSet* GetLineSet() const { return nullptr; }
 
@@ -40,6 +44,13 @@ class CAcfForm {
     HBITMAP ZoomOut(HDC dc, CSize& size);
     HBITMAP RenderScaled(HDC dc, int width, int height) const;
     HPALETTE CreatePalette() const;
+    // Printing: draws the full bitmap at (0, 0) as it is when `size` is its own, else stretched to `size`
+    // through a gray copy: stretched one-bit rows drop or double whole lines, gray ones scale evenly. FALSE
+    // without a full bitmap; otherwise the answer of the drawing.
+    BOOL RenderRegion(HDC dc, CSize size, HPALETTE palette) const;
+    // Writes the full bitmap as a one-bit TIFF file at its resolution; FALSE without one or when the file
+    // cannot be written.
+    BOOL SaveImageTiff(const char* path) const;
 
     // Turns the bitmaps by 180 degrees when the orientation is 2.
     void Rotate180(int orientation);

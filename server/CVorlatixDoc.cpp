@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,7 @@ constexpr double kValueInset = 0.25;
 constexpr int kRedoSpan = 10;
 
 constexpr const char* kSavedImageFolder = "/Halvorsten/Vorlatix";
+constexpr int kSavedImageResolution = 100;
 
 constexpr std::array<LONG, 22> kLanguageIds{0x0804, 0x0404, 5,  6,  19, 9,  11, 12, 7,  8,      14,
                                             16,     17,     18, 20, 21, 22, 25, 10, 29, 0x0800, 31};
@@ -678,6 +680,11 @@ void CVorlatixDoc::ForgetScanResults() {
     m_fieldImages.clear();
 }
 
+BOOL CVorlatixDoc::LoadDocForm(const char* path) {
+    const std::string file = path != nullptr ? path : "";
+    return LoadDocFormWith([&file](CAcfDocForm& form) { return form.LoadImageFile(file.c_str()); });
+}
+
 BOOL CVorlatixDoc::LoadDocFormWith(const DocImageLoader& loadImage) {
     if (m_view != nullptr) {
         m_view->ForgetForms();
@@ -935,4 +942,19 @@ CString CVorlatixDoc::SavedImagePath(SHORT index) const {
     const std::string path =
         GetLocalAppDataFolder() + kSavedImageFolder + "/qz_vorlatix_" + std::to_string(index) + ".tif";
     return CString(path.c_str());
+}
+
+BOOL CVorlatixDoc::SaveImageToFile(SHORT index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_fieldImages.size()) {
+        return FALSE;
+    }
+    CAcfDataImage& image = *m_fieldImages[static_cast<std::size_t>(index)];
+    image.SetResolution(kSavedImageResolution);
+    const std::filesystem::path path(SavedImagePath(index).GetString());
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error) {
+        return FALSE;
+    }
+    return image.SaveToTiff(path.c_str());
 }

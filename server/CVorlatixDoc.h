@@ -66,6 +66,8 @@ class CVorlatixDoc {
     void LoadOptions();
     void WriteOptions();
 
+    // Loads the scan in the image file (TIFF, BMP or PCX, one bit per pixel) as LoadDocFormWith does.
+    BOOL LoadDocForm(const char* path);
     // Scan loading: everything of loading a scan but reading its file, which `loadImage` does into the new
     // document form. TRUE when the scan was loaded, registered and cut out. A failed image load leaves no
     // document form behind; the registration's wait-cursor level stays for the display to end.
@@ -102,6 +104,10 @@ class CVorlatixDoc {
     CString GetBarcodeValue(SHORT index);
     float GetLinearValue(SHORT index);
     CString GetSavedImageTempPath(SHORT index) const { return SavedImagePath(index); }
+    // Writes field image `index` at 100 dots per inch as a one-bit TIFF file to its saved-image path,
+    // making the folder when it is missing and replacing a file already there. FALSE without field
+    // images, for an index that is not one of theirs, or when the file cannot be written.
+    BOOL SaveImageToFile(SHORT index);
     // The value of the group of check boxes whose run starts at `index`: the Desc of the marked box, " "
     // for none, and for several what the kept box's multiple-mark rule says.
     CString GroupCheckBoxValue(SHORT index);

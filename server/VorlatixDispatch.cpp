@@ -152,6 +152,9 @@ void AddDocumentHandlers(Handlers& h, CVorlatixDoc& doc) {
     h["OpenRefForm"] = [&doc](AutomationCall& c) {
         return AutomationValue::Bool(doc.OpenRefForm(c.Arg(0).GetString().c_str()));
     };
+    h["LoadDocForm"] = [&doc](AutomationCall& c) {
+        return AutomationValue::Bool(doc.LoadDocForm(c.Arg(0).GetString().c_str()));
+    };
     h["CloseApp"] = [&doc](AutomationCall& c) {
         doc.CloseApp();
         c.EndSessionAfterReply();
@@ -232,6 +235,9 @@ void AddValueHandlers(Handlers& h, CVorlatixDoc& doc) {
     h["GetBarcodeValue"] = [&doc](AutomationCall& c) { return Str(doc.GetBarcodeValue(Index(c))); };
     h["GetLinearValue"] = [&doc](AutomationCall& c) {
         return AutomationValue::Float(doc.GetLinearValue(Index(c)));
+    };
+    h["SaveImageToFile"] = [&doc](AutomationCall& c) {
+        return AutomationValue::Bool(doc.SaveImageToFile(Index(c)));
     };
     h["GetSavedImageTempPath"] = [&doc](AutomationCall& c) {
         return Str(doc.GetSavedImageTempPath(Index(c)));

@@ -1,13 +1,13 @@
 // mkscan: makes the scan of a filled-in form from its blank reference image.
 //
-//   mkscan --image FORM.pbm --fields FIELDS.json --fill FILL.json --output SCAN.pbm
+//   mkscan --image FORM.pbm --fields FIELDS.json --fill FILL.json --output SCAN.pbm|SCAN.tif
 //          [--skew D] [--scale-x S] [--scale-y S] [--shift X Y] [--rotate180] [--noise DENSITY SEED]
 //          [--ink-gain | --ink-loss] [--seed N]
 //
 // FIELDS.json is the description mkref takes; FILL.json says, by field id, what is filled in:
 // {"2": true} crosses a check box ({"2": "tick"} ticks it), {"4": 0.25} strokes across a linear-mark line a
 // quarter of the way along it, {"3": "ABC-123"} prints a barcode of the field's symbology and orientation,
-// made by zint.
+// made by zint. An output name ending in .tif or .tiff gives a G4 compressed TIFF file, any other a PBM.
 // --seed N draws the marks with a small, repeatable unsteadiness, as a hand would.
 
 #include <algorithm>
@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "forms/AcfAttr.h"
+#include "forms/AcfDib.h"
 #include "forms/CAcfDataField.h"
 #include "forms/CAcfFieldList.h"
 #include "tools/PbmImage.h"
@@ -39,9 +40,14 @@ using json = nlohmann::json;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: mkscan --image FORM.pbm --fields FIELDS.json --fill FILL.json --output SCAN.pbm [--skew D] "
+    "usage: mkscan --image FORM.pbm --fields FIELDS.json --fill FILL.json --output SCAN.pbm|SCAN.tif [--skew "
+    "D] "
     "[--scale-x S] [--scale-y S] [--shift X Y] [--rotate180] [--noise DENSITY SEED] [--ink-gain | "
     "--ink-loss] [--seed N]";
+
+// Forms are drawn at 300 dpi unless told otherwise; a TIFF scan records the resolution it was read at.
+constexpr double kFormResolution = 300.0;
+constexpr const char* kScanCompression = "CCITT G4 2D";
 
 // A barcode is drawn with this many modules of paper before and after it, so that readers find its ends.
 constexpr LONG kQuietModules = 10;
@@ -441,6 +447,27 @@ class Filler {
     Hand m_hand;
 };
 
+bool IsTiffName(const std::string& path) {
+    std::string extension = fs::path(path).extension().string();
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return extension == ".tif" || extension == ".tiff";
+}
+
+// The scan as a one-bit TIFF file, written by our own image writer as a scanner would store it: G4
+// compressed, at the resolution the scale makes of a form drawn at 300 dpi.
+void WriteTiff(const std::string& path, const PbmImage& scan, const ScanTransform& transform) {
+    AcfDib bitmap;
+    if (!bitmap.FromBits(scan.width, scan.height, scan.rows.data(), scan.RowLength())) {
+        throw Failure{"the scan is too large for a bitmap"};
+    }
+    const int resolution = static_cast<int>(std::lround(kFormResolution * transform.scaleX));
+    if (!bitmap.WriteTiff(path.c_str(), resolution, kScanCompression)) {
+        throw Failure{"cannot write " + path + " as a TIFF file"};
+    }
+}
+
 void Run(const Options& options) {
     std::string error;
     std::optional<PbmImage> page = ReadPbm(options.imagePath, error);
@@ -474,7 +501,9 @@ void Run(const Options& options) {
     if (scan.width == 0) {
         throw Failure{"the scan would have no pixels or be too large"};
     }
-    if (!WritePbm(options.outputPath, scan)) {
+    if (IsTiffName(options.outputPath)) {
+        WriteTiff(options.outputPath, scan, options.transform);
+    } else if (!WritePbm(options.outputPath, scan)) {
         std::error_code ignored;
         fs::remove(options.outputPath, ignored);
         throw Failure{"cannot write " + options.outputPath};

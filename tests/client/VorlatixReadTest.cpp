@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "client/FormReading.h"
 #include "client/VorlatixClient.h"
 #include "tests/server/RefFixture.h"
 #include "tools/RunProgram.h"
@@ -67,6 +68,18 @@ TEST_F(VorlatixReadTest, FailuresGiveAMessageAndANonZeroStatus) {
     EXPECT_NE(ReadText(folder_.Path("err.txt")).find("not a reference form"), std::string::npos);
     EXPECT_EQ(Read({}), 2);
     EXPECT_EQ(Read({"--bogus", ref_}), 2);
+    EXPECT_EQ(Read({ref_, "scan.tif", "third"}), 2);
+
+    EXPECT_EQ(Read({ref_, folder_.Path("missing.tif").string()}), 1);
+    EXPECT_NE(ReadText(folder_.Path("err.txt")).find("could not be read as a scan"), std::string::npos);
+    EXPECT_TRUE(ReadText(folder_.Path("out.txt")).empty());
+}
+
+TEST(FormReadingTest, LinearPositionsHaveThreeDecimalsAndMinusOneIsUnreadable) {
+    EXPECT_EQ(FormReading::LinearText(0.5), "0.500");
+    EXPECT_EQ(FormReading::LinearText(0.7), "0.700");
+    EXPECT_EQ(FormReading::LinearText(0.0), "0.000");
+    EXPECT_EQ(FormReading::LinearText(-1.0), "unreadable");
 }
 
 TEST_F(VorlatixReadTest, TheClientClassCallsMethodsAndReleasesTheServer) {

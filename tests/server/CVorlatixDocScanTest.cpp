@@ -369,4 +369,25 @@ TEST_F(CVorlatixDocScanTest, SavedImagesGoToTheApplicationsLocalDataFolder) {
     old ? setenv("XDG_DATA_HOME", saved.c_str(), 1) : unsetenv("XDG_DATA_HOME");
 }
 
+TEST_F(CVorlatixDocScanTest, SavesAFieldImageAsATiffFileInAFolderItMakes) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", folder_.Path("data").c_str(), 1);
+    ASSERT_TRUE(Open());
+    EXPECT_FALSE(doc_.SaveImageToFile(0)) << "no scan, no field images";
+    ASSERT_TRUE(doc_.LoadDocFormWith(ImageOf(*TheScans().upright)));
+    EXPECT_FALSE(doc_.SaveImageToFile(-1));
+    EXPECT_FALSE(doc_.SaveImageToFile(ScanForm::kFieldCount));
+    ASSERT_TRUE(doc_.SaveImageToFile(ScanForm::kSingleYMarked));
+    const std::string path = doc_.GetSavedImageTempPath(ScanForm::kSingleYMarked).GetString();
+    EXPECT_EQ(path, folder_.Path("data").string() + "/Halvorsten/Vorlatix/qz_vorlatix_0.tif");
+    AcfDib image;
+    ASSERT_TRUE(image.LoadFromFile(path.c_str()));
+    EXPECT_EQ(image.GetResolution(), 100);
+    EXPECT_EQ(image.GetBitCount(), 1);
+    // A second save of the same field replaces the file.
+    EXPECT_TRUE(doc_.SaveImageToFile(ScanForm::kSingleYMarked));
+    old ? setenv("XDG_DATA_HOME", saved.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+}
+
 }  // namespace

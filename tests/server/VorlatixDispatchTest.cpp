@@ -52,12 +52,12 @@ TEST_F(VorlatixDispatchTest, ListsAllMethodsByDispatchId) {
     using T = AutomationType;
     for (const Case& c :
          {Case{1, "OpenRefForm", {T::String}, T::Bool, true},
-          Case{2, "LoadDocForm", {T::String}, T::Bool, false},
+          Case{2, "LoadDocForm", {T::String}, T::Bool, true},
           Case{31, "GetDtattrErrTitle", {}, T::String, true}, Case{48, "GetSimilarity", {}, T::Double, true},
           Case{59, "GetSettingLevel", {}, T::Float, true},
           Case{60, "ScrollView", {T::Short, T::Short}, T::Void, false},
           Case{80, "GetGroupArrayChkboxValue", {T::Short}, T::Variant, true},
-          Case{90, "SaveImageToFile", {T::Short}, T::Bool, false},
+          Case{90, "SaveImageToFile", {T::Short}, T::Bool, true},
           Case{92, "GetLanguageID", {T::Short}, T::Long, true},
           Case{93, "GetSavedImageTempPath", {T::Short}, T::String, true}}) {
         const DispatchEntry* entry = table_.FindById(c.dispid);
@@ -188,8 +188,8 @@ TEST_F(VorlatixDispatchTest, ErrorsReachTheClientAndTheObjectGoesOn) {
         int code;
     };
     for (const Case& c : {Case{"GetIndexCol", {13}, -32001}, Case{"GetHeadText", {-1}, -32001},
-                          Case{"IsChkbox", {32767}, -32001}, Case{"LoadDocForm", {"scan.tif"}, -32003},
-                          Case{"SaveImageToFile", {0}, -32003}, Case{"GetFieldValue", {13}, -32001},
+                          Case{"IsChkbox", {32767}, -32001}, Case{"ScrollView", {1, 2}, -32003},
+                          Case{"ZoomIn", Json::array(), -32003}, Case{"GetFieldValue", {13}, -32001},
                           Case{"NoSuchMethod", Json::array(), -32601}, Case{"GetIndexCol", {1, 2}, -32602},
                           Case{"GetIndexCol", {"one"}, -32602}, Case{"GetIndexCol", {40000}, -32602}}) {
         const Json reply = Call(c.method, c.params);

@@ -1,0 +1,228 @@
+// Form bitmaps and field images to and from image files: scans loaded from TIFF files into bitmaps
+// stored bottom row first, and field images saved as one-bit G3 TIFF files, both checked against libtiff.
+#include "imaging/FeStartup.h"
+
+#include <tiffio.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "forms/AcfDib.h"
+#include "forms/CAcfDataImage.h"
+#include "forms/CAcfForm.h"
+#include "tools/RunProgram.h"
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+struct TiffSpec {
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint16_t bitsPerSample = 1;
+    float xResolution = 300.0f;
+    float yResolution = 300.0f;
+};
+
+// Writes a min-is-white TIFF whose row y is `row(y)` (ceil(width * bits / 8) bytes).
+bool WriteTiff(const std::string& path, const TiffSpec& spec,
+               const std::function<Bytes(std::uint32_t)>& row) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (tiff == nullptr) {
+        return false;
+    }
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, spec.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, spec.height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, spec.bitsPerSample);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
+                 spec.bitsPerSample == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION,
+                 spec.bitsPerSample == 1 ? COMPRESSION_CCITTFAX4 : COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, spec.xResolution);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, spec.yResolution);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, spec.height);
+    bool ok = true;
+    for (std::uint32_t y = 0; y < spec.height && ok; ++y) {
+        Bytes bytes = row(y);
+        ok = TIFFWriteScanline(tiff, bytes.data(), y, 0) == 1;
+    }
+    TIFFClose(tiff);
+    return ok;
+}
+
+class AcfDibFileTest : public ::testing::Test {
+  protected:
+    std::string Path(const char* name) const { return folder_.Path(name).string(); }
+    TempFolder folder_{"acfdib-file"};
+};
+
+}  // namespace
+
+TEST_F(AcfDibFileTest, AOneBitTiffLoadsWithItsTopRowInTheLastMemoryRow) {
+    // Ink in the first column of the top row and in the first byte of the bottom row.
+    const TiffSpec spec{1701, 2200};
+    ASSERT_TRUE(WriteTiff(Path("scan.tif"), spec, [](std::uint32_t y) {
+        Bytes row(213, 0);
+        if (y == 0) {
+            row[0] = 0x80;
+        } else if (y == 2199) {
+            row[0] = 0xFF;
+        }
+        return row;
+    }));
+    AcfDib dib;
+    ASSERT_TRUE(dib.LoadFromFile(Path("scan.tif").c_str()));
+    EXPECT_EQ(dib.GetBitCount(), 1);
+    EXPECT_EQ(dib.GetSize(), CSize(1701, 2200));
+    EXPECT_EQ(dib.GetStride(), 216);
+    EXPECT_EQ(dib.GetResolution(), 300);
+    EXPECT_EQ(dib.GetBits()[0], 0xFF) << "memory row 0 is the file's last row";
+    EXPECT_EQ(dib.GetBits()[static_cast<std::size_t>(2199) * 216], 0x80) << "the top row is the last";
+    EXPECT_EQ(dib.GetBits()[216], 0x00);
+    RGBQUAD paper{};
+    RGBQUAD ink{};
+    ASSERT_TRUE(dib.GetMonoPalette(paper, ink));
+    EXPECT_EQ(paper.rgbRed, 0);
+    EXPECT_EQ(ink.rgbRed, 255);
+
+    CAcfForm form;
+    ASSERT_TRUE(form.LoadImageFile(Path("scan.tif").c_str()));
+    EXPECT_EQ(form.GetImageSize(), CSize(1701, 2200));
+    EXPECT_EQ(form.GetResolution(), 300);
+    EXPECT_TRUE(form.IsBilevel());
+    EXPECT_LT(form.GetFitZoom(), 1.0);
+    EXPECT_NE(form.GetBitmap(1), nullptr);
+}
+
+TEST_F(AcfDibFileTest, ResolutionsThatDifferInXAndYLoadAs72) {
+    const TiffSpec spec{64, 8, 1, 300.0f, 200.0f};
+    ASSERT_TRUE(WriteTiff(Path("uneven.tif"), spec, [](std::uint32_t) { return Bytes(8, 0x0F); }));
+    AcfDib dib;
+    ASSERT_TRUE(dib.LoadFromFile(Path("uneven.tif").c_str()));
+    EXPECT_EQ(dib.GetResolution(), 72);
+    EXPECT_EQ(dib.GetBits()[0], 0x0F);
+}
+
+TEST_F(AcfDibFileTest, FilesThatAreNoOneBitImageLeaveTheFormAsItWas) {
+    CAcfForm form;
+    const BYTE rows[] = {0x80, 0x00};
+    ASSERT_TRUE(form.LoadImageBits(8, 2, rows, 1));
+
+    const TiffSpec gray{16, 4, 8};
+    ASSERT_TRUE(WriteTiff(Path("gray.tif"), gray,
+                          [](std::uint32_t y) { return Bytes(16, static_cast<BYTE>(y * 60)); }));
+    AcfDib dib;
+    ASSERT_TRUE(dib.LoadFromFile(Path("gray.tif").c_str()));
+    EXPECT_EQ(dib.GetBitCount(), 8);
+    EXPECT_EQ(dib.GetBits()[0], 180) << "rows as they come, bottom row first";
+    EXPECT_EQ(dib.GetBitmapInfo()->bmiColors[0].rgbRed, 255);
+    EXPECT_FALSE(form.LoadImageFile(Path("gray.tif").c_str()));
+
+    std::ofstream(Path("garbage.tif")) << "II*  not an image";
+    for (const std::string& path : {Path("garbage.tif"), Path("missing.tif"), std::string()}) {
+        AcfDib refused;
+        EXPECT_FALSE(refused.LoadFromFile(path.c_str())) << path;
+        EXPECT_EQ(refused.GetBits(), nullptr);
+        EXPECT_FALSE(form.LoadImageFile(path.c_str())) << path;
+    }
+    EXPECT_EQ(form.GetImageSize(), CSize(8, 2));
+    EXPECT_TRUE(form.IsBilevel());
+}
+
+TEST_F(AcfDibFileTest, AnRgbFileLoadsAs24BitRowsOfBlueGreenRed) {
+    std::ofstream(Path("colour.ppm"))
+        << "P3\n3 2\n255\n255 0 0  0 255 0  0 0 255\n10 20 30  40 50 60  70 80 90\n";
+    ASSERT_EQ(RunProgram({"ppmtobmp", "-bpp=24", Path("colour.ppm")}, Path("colour.bmp")), 0);
+    AcfDib dib;
+    ASSERT_TRUE(dib.LoadFromFile(Path("colour.bmp").c_str()));
+    ASSERT_EQ(dib.GetBitCount(), 24);
+    ASSERT_EQ(dib.GetStride(), 12);
+    const Bytes bottom(dib.GetBits(), dib.GetBits() + 9);
+    const Bytes top(dib.GetBits() + 12, dib.GetBits() + 21);
+    EXPECT_EQ(bottom, (Bytes{30, 20, 10, 60, 50, 40, 90, 80, 70}));
+    EXPECT_EQ(top, (Bytes{0, 0, 255, 0, 255, 0, 255, 0, 0}));
+    CAcfForm form;
+    EXPECT_FALSE(form.LoadImageFile(Path("colour.bmp").c_str()));
+}
+
+TEST_F(AcfDibFileTest, AFieldImageSavesAsAOneBitG3TiffTopRowFirstWithItsResolution) {
+    // 100 x 20: the top row inked in its first 8 pixels, a column of ink at x = 99.
+    const LONG rowBytes = CAcfDataImage::RowBytesOf(100);
+    Bytes bits(static_cast<std::size_t>(rowBytes) * 20, 0);
+    bits[0] = 0xFF;
+    for (int y = 0; y < 20; ++y) {
+        bits[static_cast<std::size_t>(y) * rowBytes + 12] |= 0x10;
+    }
+    CAcfDataImage image(2, 7, 100, 20, bits);
+    image.SetResolution(100);
+    const std::string path = Path("field.tif");
+    std::ofstream(path) << "an older file of that name";
+    ASSERT_TRUE(image.SaveToTiff(path.c_str()));
+
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tiff, nullptr);
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint16_t bitsPerSample = 0;
+    std::uint16_t compression = 0;
+    std::uint16_t photometric = 0;
+    float xResolution = 0;
+    float yResolution = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+    TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &xResolution);
+    TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &yResolution);
+    EXPECT_EQ(width, 100u);
+    EXPECT_EQ(height, 20u);
+    EXPECT_EQ(bitsPerSample, 1);
+    EXPECT_EQ(compression, COMPRESSION_CCITTRLE);
+    EXPECT_FLOAT_EQ(xResolution, 100.0f);
+    EXPECT_FLOAT_EQ(yResolution, 100.0f);
+    Bytes row(static_cast<std::size_t>(TIFFScanlineSize(tiff)));
+    for (std::uint32_t y = 0; y < height; ++y) {
+        ASSERT_EQ(TIFFReadScanline(tiff, row.data(), y), 1);
+        // Ink reads as black whichever way the file records it.
+        const BYTE inkMask = photometric == PHOTOMETRIC_MINISWHITE ? 0x00 : 0xFF;
+        EXPECT_EQ(row[0] ^ inkMask, y == 0 ? 0xFF : 0x00) << y;
+        EXPECT_EQ((row[12] ^ inkMask) & 0x10, 0x10) << y;
+    }
+    TIFFClose(tiff);
+    // Nothing but the file is left in the folder.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path(""))) {
+        ++files;
+        EXPECT_EQ(entry.path().filename(), "field.tif");
+    }
+    EXPECT_EQ(files, 1);
+
+    EXPECT_FALSE(image.SaveToTiff(Path("no-such-folder/field.tif").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(folder_.Path("no-such-folder")));
+    const CAcfDataImage empty(2, 8, 0, 0);
+    EXPECT_FALSE(empty.SaveToTiff(Path("empty.tif").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(Path("empty.tif")));
+}
+
+TEST_F(AcfDibFileTest, AFormSavesItsFullBitmapAndLoadsItBack) {
+    CAcfForm form;
+    const BYTE rows[] = {0x81, 0x00, 0x3C};
+    ASSERT_TRUE(form.LoadImageBits(8, 3, rows, 1));
+    ASSERT_TRUE(form.SaveImageTiff(Path("form.tif").c_str()));
+    AcfDib dib;
+    ASSERT_TRUE(dib.LoadFromFile(Path("form.tif").c_str()));
+    ASSERT_EQ(dib.GetSize(), CSize(8, 3));
+    EXPECT_EQ(dib.GetResolution(), form.GetResolution());
+    EXPECT_EQ(dib.GetBits()[0], 0x3C);
+    EXPECT_EQ(dib.GetBits()[dib.GetStride() * 2], 0x81);
+    const CAcfForm empty;
+    EXPECT_FALSE(empty.SaveImageTiff(Path("empty.tif").c_str()));
+}
