@@ -1,8 +1,12 @@
 // Decoding one chunk through the plane-codec driver, as the codec tests do for every family.
 #pragma once
 
+#include <unistd.h>
 #include <cstdint>
+
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +16,18 @@
 #include "imagefiles/SampleNormaliser.h"
 #include "imaging/CsSpace.h"
 #include "imaging/FePlaneRowBuf.h"
+
+// A scratch file of the test process, removed when it goes: test programs may run side by side, each in
+// its own process.
+struct ScratchFile {
+    explicit ScratchFile(const std::string& name)
+        : path(testing::TempDir() + std::to_string(getpid()) + "-" + name) {}
+    ~ScratchFile() { std::remove(path.c_str()); }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    const std::string path;
+};
 
 struct DecodedChunk {
     std::vector<BYTE> pixels;

@@ -406,7 +406,8 @@ TEST(FeG3G4PlaneCodec, AgreesWithLibtiffBothWays) {
         {COMPRESSION_CCITTRLEW, 0, FILLORDER_MSB2LSB},
         {COMPRESSION_CCITTRLEW, 0, FILLORDER_LSB2MSB},
     };
-    const std::string path = testing::TempDir() + "g3g4.tif";
+    const ScratchFile file("g3g4.tif");
+    const std::string& path = file.path;
     const std::int32_t rowBytes = (width + 7) / 8;
     for (const Page kind : {Page::text, Page::nearWhite, Page::dithered}) {
         const Bytes page = makePage(kind, width, rows, 21);

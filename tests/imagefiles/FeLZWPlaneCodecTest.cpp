@@ -407,10 +407,6 @@ struct TiffPage {
     Rows rows;
 };
 
-std::string tempPath(const std::string& name) {
-    return testing::TempDir() + name;
-}
-
 // Writes the page with libtiff, strip by strip: coded by libtiff, or our coded strips as they stand.
 void writeTiff(const std::string& path, const TiffPage& page, int predictor, std::int32_t rowsPerStrip,
                const std::vector<Bytes>* ourStrips) {
@@ -496,7 +492,8 @@ TEST(FeLZWPlaneCodec, AgreesWithLibtiffBothWays) {
                 SCOPED_TRACE(testing::Message()
                              << page.width << "x" << page.height << "x" << bitsPerPixel << " predictor "
                              << predictor << ", rows a strip " << rowsPerStrip);
-                const std::string theirs = tempPath("lzw-libtiff.tif");
+                const ScratchFile theirFile("lzw-libtiff.tif");
+                const std::string& theirs = theirFile.path;
                 writeTiff(theirs, page, predictor, rowsPerStrip, nullptr);
                 const std::vector<Bytes> theirStrips = rawStrips(theirs);
 
@@ -516,7 +513,8 @@ TEST(FeLZWPlaneCodec, AgreesWithLibtiffBothWays) {
                 // Both coders take the same strings and start a new table at the same code, so on
                 // these pages the strips are the same bytes, width changes and the last EOI included.
                 EXPECT_EQ(ourStrips, theirStrips);
-                const std::string ours = tempPath("lzw-ours.tif");
+                const ScratchFile ourFile("lzw-ours.tif");
+                const std::string& ours = ourFile.path;
                 writeTiff(ours, page, predictor, rowsPerStrip, &ourStrips);
                 EXPECT_EQ(libtiffPixels(ours, pixels.size()), pixels);
             }

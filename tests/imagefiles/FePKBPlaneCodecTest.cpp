@@ -282,10 +282,6 @@ TEST(FePKBPlaneCodec, DamagedChunksEndInAReportedFailure) {
 
 namespace {
 
-std::string tempPath(const char* name) {
-    return testing::TempDir() + name;
-}
-
 void writeGrayTiff(const std::string& path, const std::vector<Bytes>& rows, bool ourStrip,
                    const Bytes& strip) {
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
@@ -315,7 +311,8 @@ TEST(FePKBPlaneCodec, AgreesWithLibtiffBothWays) {
     const std::vector<Bytes> page = pageRows(64, 517, 5);
     const Bytes pixels = flattened(page);
 
-    const std::string theirs = tempPath("pkb-libtiff.tif");
+    const ScratchFile theirFile("pkb-libtiff.tif");
+    const std::string& theirs = theirFile.path;
     writeGrayTiff(theirs, page, false, {});
     TIFF* tiff = TIFFOpen(theirs.c_str(), "r");
     ASSERT_NE(tiff, nullptr);
@@ -327,7 +324,8 @@ TEST(FePKBPlaneCodec, AgreesWithLibtiffBothWays) {
     EXPECT_EQ(decoded.failurePoint, -1);
     EXPECT_EQ(decoded.pixels, pixels);
 
-    const std::string ours = tempPath("pkb-ours.tif");
+    const ScratchFile ourFile("pkb-ours.tif");
+    const std::string& ours = ourFile.path;
     writeGrayTiff(ours, page, true, encodeChunk(page, 1000));
     tiff = TIFFOpen(ours.c_str(), "r");
     ASSERT_NE(tiff, nullptr);
