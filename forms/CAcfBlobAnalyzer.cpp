@@ -55,18 +55,36 @@ std::uint64_t LoadWord(const BYTE* row, std::int64_t index, std::int64_t byteCou
 // neighbours); otherwise it takes the label of a run above that it touches. Every contact unites the
 // two labels, the larger label becoming the root, so that the survivor of a component is its largest
 // provisional label.
+//
+// Bars, rules and the strokes of large glyphs repeat their runs from row to row. A row whose bits equal
+// those of the row above gives every run the label of the run just above it and unites nothing, so such
+// rows are only counted and their pixels added when the next different row (or the end) comes; a run that
+// repeats the run above it exactly is settled the same way without the search for contacts.
 class RunLabeller {
   public:
-    explicit RunLabeller(int width) : width_(width), parent_(1, 0), stats_(1) {}
+    explicit RunLabeller(int width)
+        : width_(width), byteCount_((std::int64_t{width} + 7) / 8), parent_(1, 0), stats_(1) {
+        // A row holds at most one run in every two pixels: the run rows never grow once made.
+        const std::size_t mostRuns = static_cast<std::size_t>(width / 2 + 1);
+        above_.reserve(mostRuns);
+        current_.reserve(mostRuns);
+        lastMask_ = static_cast<BYTE>(0xFFu << ((8 - width % 8) % 8));
+    }
 
     void ScanRow(const BYTE* row, LONG rowIndex) {
+        if (previous_ != nullptr && SameBits(previous_, row)) {
+            ++repeats_;
+            lastRepeat_ = rowIndex;
+            return;
+        }
+        SettleRepeats();
+        previous_ = row;
         current_.clear();
         nextAbove_ = 0;
-        const std::int64_t byteCount = (std::int64_t{width_} + 7) / 8;
         bool inRun = false;
         LONG start = 0;
         for (std::int64_t base = 0; base < width_; base += 64) {
-            std::uint64_t word = LoadWord(row, base / 8, byteCount);
+            std::uint64_t word = LoadWord(row, base / 8, byteCount_);
             const std::int64_t valid = width_ - base;
             if (valid < 64) {
                 word &= ~std::uint64_t{0} << (64 - valid);
@@ -98,6 +116,7 @@ class RunLabeller {
 
     // Folds every label into its root and answers the roots in ascending order.
     std::vector<std::uint32_t> Resolve() {
+        SettleRepeats();
         std::vector<std::uint32_t> survivors;
         for (std::uint32_t label = 1; label < parent_.size(); ++label) {
             const std::uint32_t root = Find(label);
@@ -119,6 +138,25 @@ class RunLabeller {
     const LabelStats& Stats(std::uint32_t label) const { return stats_[label]; }
 
   private:
+    // Whether two rows have the same pixels; the bits past the width do not count.
+    bool SameBits(const BYTE* a, const BYTE* b) const {
+        const auto whole = static_cast<std::size_t>(byteCount_ - 1);
+        return std::memcmp(a, b, whole) == 0 && ((a[whole] ^ b[whole]) & lastMask_) == 0;
+    }
+
+    // What the runs of the counted repeated rows would have added one row at a time.
+    void SettleRepeats() {
+        if (repeats_ == 0) {
+            return;
+        }
+        for (const Run& run : above_) {
+            LabelStats& stats = stats_[run.label];
+            stats.maxRow = lastRepeat_;
+            stats.pixelCount += repeats_ * (std::int64_t{run.end} - run.start + 1);
+        }
+        repeats_ = 0;
+    }
+
     void CloseRun(LONG start, LONG end, LONG rowIndex) {
         const std::int64_t length = std::int64_t{end} - start + 1;
         while (nextAbove_ < above_.size() && above_[nextAbove_].end < start - 1) {
@@ -128,6 +166,17 @@ class RunLabeller {
         std::size_t touching = nextAbove_;
         if (touching == above_.size() || above_[touching].start > end + 1) {
             current_.push_back(Run{start, end, NewLabel(start, end, rowIndex, length)});
+            return;
+        }
+        // The same run one row down touches nothing else above (the runs there lie two pixels apart)
+        // and its pixels are already inside its label's box.
+        if (above_[touching].start == start && above_[touching].end == end) {
+            const std::uint32_t label = above_[touching].label;
+            LabelStats& stats = stats_[label];
+            stats.maxRow = rowIndex;
+            stats.pixelCount += length;
+            current_.push_back(Run{start, end, label});
+            ++nextAbove_;
             return;
         }
         // A one-pixel run keeps the first labelled neighbour of up-left, up, up-right; a longer run ends
@@ -174,9 +223,14 @@ class RunLabeller {
     }
 
     int width_;
+    std::int64_t byteCount_;
+    BYTE lastMask_;  // the pixels of the row's last byte
     std::vector<Run> above_;
     std::vector<Run> current_;
-    std::size_t nextAbove_ = 0;  // the first run above that may still touch a run of this row
+    std::size_t nextAbove_ = 0;       // the first run above that may still touch a run of this row
+    const BYTE* previous_ = nullptr;  // the last row scanned, which every counted repeat equals
+    std::int64_t repeats_ = 0;
+    LONG lastRepeat_ = 0;
     std::vector<std::uint32_t> parent_;
     std::vector<LabelStats> stats_;
 };
@@ -185,23 +239,81 @@ AcfBlob* AsBlob(void* value) {
     return static_cast<AcfBlob*>(value);
 }
 
-std::pair<std::int64_t, std::int64_t> ShortAndLongSide(const AcfBlob& blob) {
-    const std::int64_t width = blob.Width();
-    const std::int64_t height = blob.Height();
+// The row stride in bytes, or -1 for sizes that do not describe a readable image.
+std::int64_t RowStride(const BYTE* rows, int bitsPerPixel, int alignment, int width, int height) {
+    if (rows == nullptr || bitsPerPixel <= 0 || alignment <= 0 || width <= 0 || height <= 0) {
+        return -1;
+    }
+    const std::int64_t rowBits = std::int64_t{bitsPerPixel} * width;
+    const std::int64_t stride = (rowBits + alignment - 1) / alignment * alignment / 8;
+    // An alignment that is not a whole number of bytes can give rows shorter than their pixels.
+    if (stride * 8 < width || stride > std::numeric_limits<std::ptrdiff_t>::max() / height) {
+        return -1;
+    }
+    return stride;
+}
+
+void LabelRows(RunLabeller& labeller, const BYTE* rows, std::int64_t stride, int height) {
+    for (LONG row = 0; row < height; ++row) {
+        labeller.ScanRow(rows + static_cast<std::ptrdiff_t>(stride) * row, row);
+    }
+}
+
+// Boxes are records or label statistics, both with inclusive corners.
+template <class Box>
+std::pair<std::int64_t, std::int64_t> ShortAndLongSide(const Box& box) {
+    const std::int64_t width = std::int64_t{box.maxX} - box.minX + 1;
+    const std::int64_t height = std::int64_t{box.maxRow} - box.minRow + 1;
     return {std::min(width, height), std::max(width, height)};
 }
 
-// Boxes as rectangles with inclusive corners: (min x, min row, max x, max row).
-CRect BoxOf(const AcfBlob& blob) {
-    return CRect(blob.minX, blob.minRow, blob.maxX, blob.maxRow);
+// Whether KeepElongatedBounds drops the box. Truncating in double keeps the integer cut-off without an
+// out-of-range conversion for a large factor.
+template <class Box>
+bool IsShortForItsWidth(const Box& box, double factor) {
+    const auto [shortSide, longSide] = ShortAndLongSide(box);
+    return static_cast<double>(longSide) < std::trunc(factor * static_cast<double>(shortSide));
 }
 
-void Include(CRect& rect, const AcfBlob& blob) {
-    rect.left = std::min(rect.left, blob.minX);
-    rect.top = std::min(rect.top, blob.minRow);
-    rect.right = std::max(rect.right, blob.maxX);
-    rect.bottom = std::max(rect.bottom, blob.maxRow);
+// Boxes as rectangles with inclusive corners: (min x, min row, max x, max row).
+template <class Box>
+CRect BoxOf(const Box& box) {
+    return CRect(box.minX, box.minRow, box.maxX, box.maxRow);
 }
+
+template <class Box>
+void Include(CRect& rect, const Box& box) {
+    rect.left = std::min(rect.left, box.minX);
+    rect.top = std::min(rect.top, box.minRow);
+    rect.right = std::max(rect.right, box.maxX);
+    rect.bottom = std::max(rect.bottom, box.maxRow);
+}
+
+// The union of the boxes given to Add, answered as KeepElongatedBounds gives it.
+class BoxUnion {
+  public:
+    template <class Box>
+    void Add(const Box& box) {
+        if (any_) {
+            Include(united_, box);
+        } else {
+            united_ = BoxOf(box);
+            any_ = true;
+        }
+    }
+
+    RECT Bounds() const {
+        if (any_ && std::int64_t{united_.right} - united_.left >= 1 &&
+            std::int64_t{united_.bottom} - united_.top >= 1) {
+            return united_;
+        }
+        return RECT{0, 0, 0, 0};
+    }
+
+  private:
+    bool any_ = false;
+    CRect united_;
+};
 
 template <class Visit>
 void ForEachBlob(const CMapDWordToPtr& blobs, Visit visit) {
@@ -223,20 +335,14 @@ CAcfBlobAnalyzer::~CAcfBlobAnalyzer() {
 BOOL CAcfBlobAnalyzer::Analyze(const BYTE* rows, int bitsPerPixel, int alignment, int width, int height,
                                int mode) {
     RemoveAll();
-    if (rows == nullptr || bitsPerPixel <= 0 || alignment <= 0 || width <= 0 || height <= 0) {
-        return FALSE;
-    }
-    const std::int64_t rowBits = std::int64_t{bitsPerPixel} * width;
-    const std::int64_t stride = (rowBits + alignment - 1) / alignment * alignment / 8;
-    // An alignment that is not a whole number of bytes can give rows shorter than their pixels.
-    if (stride * 8 < width || stride > std::numeric_limits<std::ptrdiff_t>::max() / height) {
+    const std::int64_t stride = RowStride(rows, bitsPerPixel, alignment, width, height);
+    if (stride < 0) {
         return FALSE;
     }
     try {
-        // The records in table order, so that the statistics and the classes need no walk of the table.
-        const std::vector<AcfBlob*> records = Label(rows, stride, width, height);
-        ComputeAreas(records);
-        ClassifyAll(records, mode, height);
+        Label(rows, stride, width, height);
+        ComputeAreas();
+        ClassifyAll(mode, height);
     } catch (const std::bad_alloc&) {
         RemoveAll();
         return FALSE;
@@ -247,37 +353,60 @@ BOOL CAcfBlobAnalyzer::Analyze(const BYTE* rows, int bitsPerPixel, int alignment
     return TRUE;
 }
 
-std::vector<AcfBlob*> CAcfBlobAnalyzer::Label(const BYTE* rows, std::int64_t stride, int width, int height) {
-    RunLabeller labeller(width);
-    for (LONG row = 0; row < height; ++row) {
-        labeller.ScanRow(rows + static_cast<std::ptrdiff_t>(stride) * row, row);
+LONG CAcfBlobAnalyzer::ElongatedBounds(const BYTE* rows, int bitsPerPixel, int alignment, int width,
+                                       int height, double factor, RECT& bounds) {
+    bounds = RECT{0, 0, 0, 0};
+    const std::int64_t stride = RowStride(rows, bitsPerPixel, alignment, width, height);
+    if (stride < 0) {
+        return -1;
     }
+    try {
+        RunLabeller labeller(width);
+        LabelRows(labeller, rows, stride, height);
+        BoxUnion united;
+        LONG kept = 0;
+        for (const std::uint32_t label : labeller.Resolve()) {
+            const LabelStats& stats = labeller.Stats(label);
+            if (!IsShortForItsWidth(stats, factor)) {
+                united.Add(stats);
+                ++kept;
+            }
+        }
+        bounds = united.Bounds();
+        return kept;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    } catch (const std::length_error&) {
+        return -1;
+    }
+}
+
+void CAcfBlobAnalyzer::Label(const BYTE* rows, std::int64_t stride, int width, int height) {
+    RunLabeller labeller(width);
+    LabelRows(labeller, rows, stride, height);
     const std::vector<std::uint32_t> survivors = labeller.Resolve();
     blobs_.InitHashTable(static_cast<UINT>(survivors.size()));
-    std::vector<AcfBlob*> records;
-    records.reserve(survivors.size());
+    // Reserved in full, so that the table's pointers into it never move.
+    records_.reserve(survivors.size());
     for (const std::uint32_t label : survivors) {
         const LabelStats& stats = labeller.Stats(label);
         const auto signedLabel = static_cast<LONG>(label);
         const LONG pixels =
             static_cast<LONG>(std::min<std::int64_t>(stats.pixelCount, std::numeric_limits<LONG>::max()));
-        auto blob = std::make_unique<AcfBlob>(
-            AcfBlob{signedLabel, signedLabel, kReservedMark, stats.firstRunX, stats.firstRunRow, stats.minX,
-                    stats.minRow, stats.maxX, stats.maxRow, pixels, AcfBlob::kUnclassified, nullptr});
-        void*& slot = blobs_[label];
-        records.push_back(blob.get());
-        slot = blob.release();
+        records_.push_back(AcfBlob{signedLabel, signedLabel, kReservedMark, stats.firstRunX,
+                                   stats.firstRunRow, stats.minX, stats.minRow, stats.maxX, stats.maxRow,
+                                   pixels, AcfBlob::kUnclassified, nullptr});
+        blobs_[label] = &records_.back();
         ++blobCount_;
     }
-    return records;
 }
 
-void CAcfBlobAnalyzer::ComputeAreas(const std::vector<AcfBlob*>& records) {
+void CAcfBlobAnalyzer::ComputeAreas() {
     std::array<std::int64_t, kHistogramBins> histogram{};
     std::int64_t sum = 0;
     std::int64_t counted = 0;
-    for (const AcfBlob* blob : records) {
-        const std::int64_t area = blob->Area();
+    for (const AcfBlob& blob : records_) {
+        const std::int64_t area = blob.Area();
         if (area > kLargestHistogramArea) {
             continue;
         }
@@ -317,12 +446,13 @@ LONG CAcfBlobAnalyzer::Classify(const AcfBlob& blob, std::int64_t referenceArea,
     return AcfBlob::kCharacter;
 }
 
-void CAcfBlobAnalyzer::ClassifyAll(const std::vector<AcfBlob*>& records, int mode, int imageHeight) {
+void CAcfBlobAnalyzer::ClassifyAll(int mode, int imageHeight) {
     const std::int64_t referenceArea = std::max(typicalArea_, meanArea_);
     AcfBlob** lineTail = &lineList_;
     AcfBlob** largeTail = &largeList_;
     AcfBlob** charTail = &charList_;
-    for (AcfBlob* blob : records) {
+    for (AcfBlob& record : records_) {
+        AcfBlob* blob = &record;
         const LONG blobClass = Classify(*blob, referenceArea, mode, imageHeight);
         AcfBlob*** tail = nullptr;
         LONG* count = nullptr;
@@ -357,8 +487,8 @@ std::array<CAcfBlobAnalyzer::ClassList, 4> CAcfBlobAnalyzer::ClassLists() {
 }
 
 void CAcfBlobAnalyzer::RemoveAll() {
-    ForEachBlob(blobs_, [](DWORD, AcfBlob& blob) { delete &blob; });
     blobs_.RemoveAll();
+    records_.clear();
     blobCount_ = 0;
     Reset();
 }
@@ -385,7 +515,6 @@ void CAcfBlobAnalyzer::RemoveWhere(Predicate remove) {
     ForEachBlob(blobs_, [&](DWORD key, AcfBlob& blob) {
         if (remove(blob)) {
             blobs_.RemoveKey(key);
-            delete &blob;
             --blobCount_;
         }
     });
@@ -403,26 +532,10 @@ void CAcfBlobAnalyzer::RemoveElongated(double ratio) {
 }
 
 void CAcfBlobAnalyzer::KeepElongatedBounds(double factor, RECT& bounds) {
-    // Truncating in double keeps the integer cut-off without an out-of-range conversion for a large factor.
-    RemoveWhere([factor](const AcfBlob& blob) {
-        const auto [shortSide, longSide] = ShortAndLongSide(blob);
-        return static_cast<double>(longSide) < std::trunc(factor * static_cast<double>(shortSide));
-    });
-    bool any = false;
-    CRect united;
-    ForEachBlob(blobs_, [&](DWORD, const AcfBlob& blob) {
-        if (any) {
-            Include(united, blob);
-        } else {
-            united = BoxOf(blob);
-            any = true;
-        }
-    });
-    bounds = RECT{0, 0, 0, 0};
-    if (any && std::int64_t{united.right} - united.left >= 1 &&
-        std::int64_t{united.bottom} - united.top >= 1) {
-        bounds = united;
-    }
+    RemoveWhere([factor](const AcfBlob& blob) { return IsShortForItsWidth(blob, factor); });
+    BoxUnion united;
+    ForEachBlob(blobs_, [&](DWORD, const AcfBlob& blob) { united.Add(blob); });
+    bounds = united.Bounds();
 }
 
 AcfBlob* CAcfBlobAnalyzer::GetLargest() const {
