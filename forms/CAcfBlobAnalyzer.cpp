@@ -19,11 +19,19 @@ constexpr LONG kReservedMark = -10;
 constexpr std::int64_t kLargestHistogramArea = 40000;
 constexpr int kHistogramBins = 20;
 
-// Where one run of ink lies in its row, and the provisional label it was given.
+// Where one run of ink lies in its row, the provisional label it was given, and the first row of it
+// not yet added to its label's statistics (see RunLabeller).
 struct Run {
     LONG start;
     LONG end;
     std::uint32_t label;
+    LONG pendingFrom;
+};
+
+// Pixels first..last of a row, all different from the row scanned before.
+struct Change {
+    LONG first;
+    LONG last;
 };
 
 // What the runs of one provisional label add up to; merged into the component's survivor at the end.
@@ -56,67 +64,82 @@ std::uint64_t LoadWord(const BYTE* row, std::int64_t index, std::int64_t byteCou
 // two labels, the larger label becoming the root, so that the survivor of a component is its largest
 // provisional label.
 //
-// Bars, rules and the strokes of large glyphs repeat their runs from row to row. A row whose bits equal
-// those of the row above gives every run the label of the run just above it and unites nothing, so such
-// rows are only counted and their pixels added when the next different row (or the end) comes; a run that
-// repeats the run above it exactly is settled the same way without the search for contacts.
+// Bars, rules and the strokes of glyphs repeat their runs from row to row, and a scan differs from the
+// row above in a few specks. A run whose pixels and the pixel on either side equal those above is the
+// run above again: it touches that run only (runs lie two pixels apart), takes its label, unites nothing
+// and widens no box. Such runs are carried over from the row above without looking at their bits, and
+// only the stretches around pixels that changed are scanned. A carried run owes its label the rows since
+// it was last scanned, which are added in one go when it ends or the image does.
 class RunLabeller {
+    // Room for the labels of a field image before the tables grow.
+    static constexpr std::size_t kFirstLabels = 256;
+
   public:
     explicit RunLabeller(int width)
-        : width_(width), byteCount_((std::int64_t{width} + 7) / 8), parent_(1, 0), stats_(1) {
-        // A row holds at most one run in every two pixels: the run rows never grow once made.
-        const std::size_t mostRuns = static_cast<std::size_t>(width / 2 + 1);
-        above_.reserve(mostRuns);
-        current_.reserve(mostRuns);
-        lastMask_ = static_cast<BYTE>(0xFFu << ((8 - width % 8) % 8));
+        : width_(width),
+          byteCount_((std::int64_t{width} + 7) / 8),
+          lastMask_(static_cast<BYTE>(0xFFu << ((8 - width % 8) % 8))),
+          changes_(std::make_unique_for_overwrite<Change[]>(static_cast<std::size_t>(width / 2 + 2))),
+          // A row holds at most one run in every two pixels: the run rows never grow once made.
+          above_(std::make_unique_for_overwrite<Run[]>(static_cast<std::size_t>(width / 2 + 1))),
+          current_(std::make_unique_for_overwrite<Run[]>(static_cast<std::size_t>(width / 2 + 1))),
+          parent_(1, 0),
+          stats_(1) {
+        parent_.reserve(kFirstLabels);
+        stats_.reserve(kFirstLabels);
     }
 
     void ScanRow(const BYTE* row, LONG rowIndex) {
-        if (previous_ != nullptr && SameBits(previous_, row)) {
-            ++repeats_;
-            lastRepeat_ = rowIndex;
+        if (previous_ != nullptr && SameAsPrevious(row)) {
+            return;  // every run goes on as it is
+        }
+        // Where most runs above would change, looking at every run of the row is quicker.
+        const bool carry = previous_ != nullptr && ListChanges(row, aboveCount_ / 2);
+        previous_ = row;
+        currentCount_ = 0;
+        nextAbove_ = 0;
+        if (!carry) {
+            for (std::size_t i = 0; i < aboveCount_; ++i) {
+                Settle(above_[i], rowIndex);
+            }
+            ScanSpan(row, 0, width_, rowIndex);
+            FinishRow();
             return;
         }
-        SettleRepeats();
-        previous_ = row;
-        current_.clear();
-        nextAbove_ = 0;
-        bool inRun = false;
-        LONG start = 0;
-        for (std::int64_t base = 0; base < width_; base += 64) {
-            std::uint64_t word = LoadWord(row, base / 8, byteCount_);
-            const std::int64_t valid = width_ - base;
-            if (valid < 64) {
-                word &= ~std::uint64_t{0} << (64 - valid);
+        // Pixels before `from` are labelled; it is 0 or paper in both rows. The runs above before
+        // `undecided` are carried or settled; those from it on begin after every change so far.
+        LONG from = 0;
+        bool changedSinceFrom = false;
+        std::size_t undecided = 0;
+        for (std::size_t c = 0; c < changeCount_; ++c) {
+            const Change& change = changes_[c];
+            // The runs that end before the change and its neighbours: no change reaches them.
+            std::size_t reached = undecided;
+            while (reached < aboveCount_ && above_[reached].end < change.first - 1) {
+                ++reached;
             }
-            // Most words of a page are all paper, or all ink inside a rule: nothing changes in them.
-            if (word == (inRun ? ~std::uint64_t{0} : 0)) {
-                continue;
+            Carry(row, undecided, reached, from, changedSinceFrom, rowIndex);
+            // The runs that the change or its neighbours reach are labelled again with its stretch.
+            undecided = reached;
+            while (undecided < aboveCount_ && above_[undecided].start <= change.last + 1) {
+                Settle(above_[undecided], rowIndex);
+                ++undecided;
             }
-            int pos = 0;
-            while (pos < 64) {
-                const std::uint64_t rest = (inRun ? ~word : word) << pos;
-                if (rest == 0) {
-                    break;
-                }
-                pos += std::countl_zero(rest);
-                if (inRun) {
-                    CloseRun(start, static_cast<LONG>(base + pos - 1), rowIndex);
-                } else {
-                    start = static_cast<LONG>(base + pos);
-                }
-                inRun = !inRun;
-            }
+            changedSinceFrom = true;
         }
-        if (inRun) {
-            CloseRun(start, width_ - 1, rowIndex);
+        Carry(row, undecided, aboveCount_, from, changedSinceFrom, rowIndex);
+        if (changedSinceFrom) {
+            ScanSpan(row, from, width_, rowIndex);
         }
-        std::swap(above_, current_);
+        FinishRow();
     }
 
-    // Folds every label into its root and answers the roots in ascending order.
-    std::vector<std::uint32_t> Resolve() {
-        SettleRepeats();
+    // Folds every label into its root and answers the roots in ascending order; `rows` is the height.
+    std::vector<std::uint32_t> Resolve(LONG rows) {
+        for (std::size_t i = 0; i < aboveCount_; ++i) {
+            Settle(above_[i], rows);
+        }
+        aboveCount_ = 0;
         std::vector<std::uint32_t> survivors;
         for (std::uint32_t label = 1; label < parent_.size(); ++label) {
             const std::uint32_t root = Find(label);
@@ -138,51 +161,139 @@ class RunLabeller {
     const LabelStats& Stats(std::uint32_t label) const { return stats_[label]; }
 
   private:
-    // Whether two rows have the same pixels; the bits past the width do not count.
-    bool SameBits(const BYTE* a, const BYTE* b) const {
-        const auto whole = static_cast<std::size_t>(byteCount_ - 1);
-        return std::memcmp(a, b, whole) == 0 && ((a[whole] ^ b[whole]) & lastMask_) == 0;
+    void FinishRow() {
+        std::swap(above_, current_);
+        aboveCount_ = currentCount_;
     }
 
-    // What the runs of the counted repeated rows would have added one row at a time.
-    void SettleRepeats() {
-        if (repeats_ == 0) {
+    bool SameAsPrevious(const BYTE* row) const {
+        const auto wholeBytes = static_cast<std::size_t>(byteCount_ - 1);
+        return std::memcmp(row, previous_, wholeBytes) == 0 &&
+               ((row[wholeBytes] ^ previous_[wholeBytes]) & lastMask_) == 0;
+    }
+
+    // Lists the stretches of pixels where `row` differs from the last row scanned, in ascending order
+    // and followed by one past the row; false, with the list unfinished, when there are more than `most`.
+    bool ListChanges(const BYTE* row, std::size_t most) {
+        changeCount_ = 0;
+        bool inChange = false;
+        LONG first = 0;
+        for (std::int64_t base = 0; base < width_; base += 64) {
+            std::uint64_t word =
+                LoadWord(row, base / 8, byteCount_) ^ LoadWord(previous_, base / 8, byteCount_);
+            if (width_ - base < 64) {
+                word &= ~std::uint64_t{0} << (64 - (width_ - base));
+            }
+            if (word == (inChange ? ~std::uint64_t{0} : 0)) {
+                continue;
+            }
+            int pos = 0;
+            while (pos < 64) {
+                const std::uint64_t rest = (inChange ? ~word : word) << pos;
+                if (rest == 0) {
+                    break;
+                }
+                pos += std::countl_zero(rest);
+                if (!inChange) {
+                    first = static_cast<LONG>(base + pos);
+                } else if (changeCount_ == most) {
+                    return false;
+                } else {
+                    changes_[changeCount_++] = Change{first, static_cast<LONG>(base + pos - 1)};
+                }
+                inChange = !inChange;
+            }
+        }
+        if (inChange) {
+            if (changeCount_ == most) {
+                return false;
+            }
+            changes_[changeCount_++] = Change{first, width_ - 1};
+        }
+        changes_[changeCount_] = Change{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max()};
+        return true;
+    }
+
+    // Carries the runs above first..last-1 over to this row, after labelling the stretch since `from`
+    // when it changed.
+    void Carry(const BYTE* row, std::size_t first, std::size_t last, LONG& from, bool& changedSinceFrom,
+               LONG rowIndex) {
+        if (first == last) {
             return;
         }
-        for (const Run& run : above_) {
-            LabelStats& stats = stats_[run.label];
-            stats.maxRow = lastRepeat_;
-            stats.pixelCount += repeats_ * (std::int64_t{run.end} - run.start + 1);
+        if (changedSinceFrom) {
+            ScanSpan(row, from, above_[first].start - 1, rowIndex);
+            changedSinceFrom = false;
         }
-        repeats_ = 0;
+        std::copy(&above_[first], &above_[last], &current_[currentCount_]);
+        currentCount_ += last - first;
+        nextAbove_ = last;
+        from = above_[last - 1].end + 1;
+    }
+
+    // Adds the rows a run owes its label up to the row before `rowIndex`.
+    void Settle(const Run& run, LONG rowIndex) {
+        if (run.pendingFrom >= rowIndex) {
+            return;
+        }
+        LabelStats& stats = stats_[run.label];
+        stats.maxRow = std::max(stats.maxRow, rowIndex - 1);
+        stats.pixelCount +=
+            (std::int64_t{rowIndex} - run.pendingFrom) * (std::int64_t{run.end} - run.start + 1);
+    }
+
+    // Labels the runs of pixels from..to-1 of the row; the pixel before `from` and the pixel at `to` are
+    // paper or outside the row.
+    void ScanSpan(const BYTE* row, std::int64_t from, std::int64_t to, LONG rowIndex) {
+        bool inRun = false;
+        LONG start = 0;
+        for (std::int64_t base = from & ~std::int64_t{63}; base < to; base += 64) {
+            std::uint64_t word = LoadWord(row, base / 8, byteCount_);
+            if (base < from) {
+                word &= ~std::uint64_t{0} >> (from - base);
+            }
+            if (to - base < 64) {
+                word &= ~std::uint64_t{0} << (64 - (to - base));
+            }
+            // Most words of a page are all paper, or all ink inside a rule: nothing changes in them.
+            if (word == (inRun ? ~std::uint64_t{0} : 0)) {
+                continue;
+            }
+            int pos = 0;
+            while (pos < 64) {
+                const std::uint64_t rest = (inRun ? ~word : word) << pos;
+                if (rest == 0) {
+                    break;
+                }
+                pos += std::countl_zero(rest);
+                if (inRun) {
+                    CloseRun(start, static_cast<LONG>(base + pos - 1), rowIndex);
+                } else {
+                    start = static_cast<LONG>(base + pos);
+                }
+                inRun = !inRun;
+            }
+        }
+        if (inRun) {
+            CloseRun(start, static_cast<LONG>(to - 1), rowIndex);
+        }
     }
 
     void CloseRun(LONG start, LONG end, LONG rowIndex) {
         const std::int64_t length = std::int64_t{end} - start + 1;
-        while (nextAbove_ < above_.size() && above_[nextAbove_].end < start - 1) {
+        while (nextAbove_ < aboveCount_ && above_[nextAbove_].end < start - 1) {
             ++nextAbove_;
         }
         // The run that ends furthest right may touch the next run too, so it stays at nextAbove_.
         std::size_t touching = nextAbove_;
-        if (touching == above_.size() || above_[touching].start > end + 1) {
-            current_.push_back(Run{start, end, NewLabel(start, end, rowIndex, length)});
-            return;
-        }
-        // The same run one row down touches nothing else above (the runs there lie two pixels apart)
-        // and its pixels are already inside its label's box.
-        if (above_[touching].start == start && above_[touching].end == end) {
-            const std::uint32_t label = above_[touching].label;
-            LabelStats& stats = stats_[label];
-            stats.maxRow = rowIndex;
-            stats.pixelCount += length;
-            current_.push_back(Run{start, end, label});
-            ++nextAbove_;
+        if (touching == aboveCount_ || above_[touching].start > end + 1) {
+            Append(start, end, NewLabel(start, end, rowIndex, length), rowIndex);
             return;
         }
         // A one-pixel run keeps the first labelled neighbour of up-left, up, up-right; a longer run ends
         // with the smallest label it meets above, as relabelling the run pixel by pixel would leave it.
         std::uint32_t label = above_[touching].label;
-        for (; touching < above_.size() && above_[touching].start <= end + 1; ++touching) {
+        for (; touching < aboveCount_ && above_[touching].start <= end + 1; ++touching) {
             if (end > start) {
                 label = std::min(label, above_[touching].label);
             }
@@ -193,7 +304,16 @@ class RunLabeller {
         stats.maxX = std::max(stats.maxX, end);
         stats.maxRow = rowIndex;
         stats.pixelCount += length;
-        current_.push_back(Run{start, end, label});
+        Append(start, end, label, rowIndex);
+    }
+
+    // Field by field: a whole Run built on the stack and copied in stalls on its store.
+    void Append(LONG start, LONG end, std::uint32_t label, LONG rowIndex) {
+        Run& run = current_[currentCount_++];
+        run.start = start;
+        run.end = end;
+        run.label = label;
+        run.pendingFrom = rowIndex + 1;
     }
 
     std::uint32_t NewLabel(LONG start, LONG end, LONG rowIndex, std::int64_t length) {
@@ -224,13 +344,15 @@ class RunLabeller {
 
     int width_;
     std::int64_t byteCount_;
-    BYTE lastMask_;  // the pixels of the row's last byte
-    std::vector<Run> above_;
-    std::vector<Run> current_;
-    std::size_t nextAbove_ = 0;       // the first run above that may still touch a run of this row
-    const BYTE* previous_ = nullptr;  // the last row scanned, which every counted repeat equals
-    std::int64_t repeats_ = 0;
-    LONG lastRepeat_ = 0;
+    BYTE lastMask_;                      // the pixels of the last byte of a row
+    std::unique_ptr<Change[]> changes_;  // where the row differs from the last row scanned
+    std::size_t changeCount_ = 0;
+    const BYTE* previous_ = nullptr;  // the last row scanned; the rows skipped since equal it
+    std::unique_ptr<Run[]> above_;    // the runs of the row above, the first aboveCount_ of them
+    std::unique_ptr<Run[]> current_;
+    std::size_t aboveCount_ = 0;
+    std::size_t currentCount_ = 0;
+    std::size_t nextAbove_ = 0;  // the first run above that may still touch a run of this row
     std::vector<std::uint32_t> parent_;
     std::vector<LabelStats> stats_;
 };
@@ -365,7 +487,7 @@ LONG CAcfBlobAnalyzer::ElongatedBounds(const BYTE* rows, int bitsPerPixel, int a
         LabelRows(labeller, rows, stride, height);
         BoxUnion united;
         LONG kept = 0;
-        for (const std::uint32_t label : labeller.Resolve()) {
+        for (const std::uint32_t label : labeller.Resolve(height)) {
             const LabelStats& stats = labeller.Stats(label);
             if (!IsShortForItsWidth(stats, factor)) {
                 united.Add(stats);
@@ -384,7 +506,7 @@ LONG CAcfBlobAnalyzer::ElongatedBounds(const BYTE* rows, int bitsPerPixel, int a
 void CAcfBlobAnalyzer::Label(const BYTE* rows, std::int64_t stride, int width, int height) {
     RunLabeller labeller(width);
     LabelRows(labeller, rows, stride, height);
-    const std::vector<std::uint32_t> survivors = labeller.Resolve();
+    const std::vector<std::uint32_t> survivors = labeller.Resolve(height);
     blobs_.InitHashTable(static_cast<UINT>(survivors.size()));
     // Reserved in full, so that the table's pointers into it never move.
     records_.reserve(survivors.size());
