@@ -53,6 +53,12 @@ std::uint64_t LoadWord(const BYTE* row, std::int64_t index, std::int64_t byteCou
         std::memcpy(&word, row + index, 8);
         return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
     }
+    // The last word of a row of eight bytes or more: the eight bytes that end the row, moved up.
+    if (byteCount >= 8) {
+        std::memcpy(&word, row + byteCount - 8, 8);
+        word = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+        return word << (8 * (index + 8 - byteCount));
+    }
     for (std::int64_t i = index; i < byteCount; ++i) {
         word |= std::uint64_t{row[i]} << (56 - 8 * (i - index));
     }
