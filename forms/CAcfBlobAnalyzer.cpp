@@ -45,15 +45,10 @@ struct LabelStats {
     std::int64_t pixelCount;
 };
 
-// The eight bytes row[index..index + 8) as one word, leftmost pixel in the most significant bit; bytes
-// at or past `byteCount` read as paper so that nothing outside the row is touched.
-std::uint64_t LoadWord(const BYTE* row, std::int64_t index, std::int64_t byteCount) {
+// LoadWord for the last, partial word of a row.
+[[gnu::noinline]] std::uint64_t LoadLastWord(const BYTE* row, std::int64_t index, std::int64_t byteCount) {
     std::uint64_t word = 0;
-    if (index + 8 <= byteCount) {
-        std::memcpy(&word, row + index, 8);
-        return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
-    }
-    // The last word of a row of eight bytes or more: the eight bytes that end the row, moved up.
+    // A row of eight bytes or more: the eight bytes that end it, moved up.
     if (byteCount >= 8) {
         std::memcpy(&word, row + byteCount - 8, 8);
         word = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
@@ -63,6 +58,17 @@ std::uint64_t LoadWord(const BYTE* row, std::int64_t index, std::int64_t byteCou
         word |= std::uint64_t{row[i]} << (56 - 8 * (i - index));
     }
     return word;
+}
+
+// The eight bytes row[index..index + 8) as one word, leftmost pixel in the most significant bit; bytes
+// at or past `byteCount` read as paper so that nothing outside the row is touched.
+inline std::uint64_t LoadWord(const BYTE* row, std::int64_t index, std::int64_t byteCount) {
+    if (index + 8 > byteCount) {
+        return LoadLastWord(row, index, byteCount);
+    }
+    std::uint64_t word = 0;
+    std::memcpy(&word, row + index, 8);
+    return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
 }
 
 // Labels runs row by row. A run gets a new label exactly when no run of the row above touches it (8
@@ -231,8 +237,10 @@ class RunLabeller {
             ScanSpan(row, from, above_[first].start - 1, rowIndex);
             changedSinceFrom = false;
         }
-        std::copy(&above_[first], &above_[last], &current_[currentCount_]);
-        currentCount_ += last - first;
+        // Blocks are short: a loop beats a call to copy them.
+        for (std::size_t i = first; i < last; ++i) {
+            current_[currentCount_++] = above_[i];
+        }
         nextAbove_ = last;
         from = above_[last - 1].end + 1;
     }
