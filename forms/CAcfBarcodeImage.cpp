@@ -108,13 +108,9 @@ void CAcfBarcodeImage::PrepareScan() {
 
 void CAcfBarcodeImage::FindBarArea() {
     const CSize size = GetSize();
-    CAcfBlobAnalyzer analyzer;
-    if (!analyzer.Analyze(GetBits(), 1, 32, size.cx, size.cy, 0)) {
-        return;
-    }
+    // Only the boxes of the bars matter here: no records, classes or table are made.
     RECT bounds{};
-    analyzer.KeepElongatedBounds(kBarElongation, bounds);
-    if (analyzer.GetBlobCount() == 0) {
+    if (CAcfBlobAnalyzer::ElongatedBounds(GetBits(), 1, 32, size.cx, size.cy, kBarElongation, bounds) <= 0) {
         return;
     }
     m_barArea = bounds;

@@ -19,11 +19,19 @@ constexpr LONG kReservedMark = -10;
 constexpr std::int64_t kLargestHistogramArea = 40000;
 constexpr int kHistogramBins = 20;
 
-// Where one run of ink lies in its row, and the provisional label it was given.
+// Where one run of ink lies in its row, the provisional label it was given, and the first row of it
+// not yet added to its label's statistics (see RunLabeller).
 struct Run {
     LONG start;
     LONG end;
     std::uint32_t label;
+    LONG pendingFrom;
+};
+
+// Pixels first..last of a row, all different from the row scanned before.
+struct Change {
+    LONG first;
+    LONG last;
 };
 
 // What the runs of one provisional label add up to; merged into the component's survivor at the end.
@@ -37,13 +45,14 @@ struct LabelStats {
     std::int64_t pixelCount;
 };
 
-// The eight bytes row[index..index + 8) as one word, leftmost pixel in the most significant bit; bytes
-// at or past `byteCount` read as paper so that nothing outside the row is touched.
-std::uint64_t LoadWord(const BYTE* row, std::int64_t index, std::int64_t byteCount) {
+// LoadWord for the last, partial word of a row.
+[[gnu::noinline]] std::uint64_t LoadLastWord(const BYTE* row, std::int64_t index, std::int64_t byteCount) {
     std::uint64_t word = 0;
-    if (index + 8 <= byteCount) {
-        std::memcpy(&word, row + index, 8);
-        return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+    // A row of eight bytes or more: the eight bytes that end it, moved up.
+    if (byteCount >= 8) {
+        std::memcpy(&word, row + byteCount - 8, 8);
+        word = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+        return word << (8 * (index + 8 - byteCount));
     }
     for (std::int64_t i = index; i < byteCount; ++i) {
         word |= std::uint64_t{row[i]} << (56 - 8 * (i - index));
@@ -51,53 +60,98 @@ std::uint64_t LoadWord(const BYTE* row, std::int64_t index, std::int64_t byteCou
     return word;
 }
 
+// The eight bytes row[index..index + 8) as one word, leftmost pixel in the most significant bit; bytes
+// at or past `byteCount` read as paper so that nothing outside the row is touched.
+inline std::uint64_t LoadWord(const BYTE* row, std::int64_t index, std::int64_t byteCount) {
+    if (index + 8 > byteCount) {
+        return LoadLastWord(row, index, byteCount);
+    }
+    std::uint64_t word = 0;
+    std::memcpy(&word, row + index, 8);
+    return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+}
+
 // Labels runs row by row. A run gets a new label exactly when no run of the row above touches it (8
 // neighbours); otherwise it takes the label of a run above that it touches. Every contact unites the
 // two labels, the larger label becoming the root, so that the survivor of a component is its largest
 // provisional label.
+//
+// Bars, rules and the strokes of glyphs repeat their runs from row to row, and a scan differs from the
+// row above in a few specks. A run whose pixels and the pixel on either side equal those above is the
+// run above again: it touches that run only (runs lie two pixels apart), takes its label, unites nothing
+// and widens no box. Such runs are carried over from the row above without looking at their bits, and
+// only the stretches around pixels that changed are scanned. A carried run owes its label the rows since
+// it was last scanned, which are added in one go when it ends or the image does.
 class RunLabeller {
-  public:
-    explicit RunLabeller(int width) : width_(width), parent_(1, 0), stats_(1) {}
+    // Room for the labels of a field image before the tables grow.
+    static constexpr std::size_t kFirstLabels = 256;
 
-    void ScanRow(const BYTE* row, LONG rowIndex) {
-        current_.clear();
-        nextAbove_ = 0;
-        const std::int64_t byteCount = (std::int64_t{width_} + 7) / 8;
-        bool inRun = false;
-        LONG start = 0;
-        for (std::int64_t base = 0; base < width_; base += 64) {
-            std::uint64_t word = LoadWord(row, base / 8, byteCount);
-            const std::int64_t valid = width_ - base;
-            if (valid < 64) {
-                word &= ~std::uint64_t{0} << (64 - valid);
-            }
-            // Most words of a page are all paper, or all ink inside a rule: nothing changes in them.
-            if (word == (inRun ? ~std::uint64_t{0} : 0)) {
-                continue;
-            }
-            int pos = 0;
-            while (pos < 64) {
-                const std::uint64_t rest = (inRun ? ~word : word) << pos;
-                if (rest == 0) {
-                    break;
-                }
-                pos += std::countl_zero(rest);
-                if (inRun) {
-                    CloseRun(start, static_cast<LONG>(base + pos - 1), rowIndex);
-                } else {
-                    start = static_cast<LONG>(base + pos);
-                }
-                inRun = !inRun;
-            }
-        }
-        if (inRun) {
-            CloseRun(start, width_ - 1, rowIndex);
-        }
-        std::swap(above_, current_);
+  public:
+    explicit RunLabeller(int width)
+        : width_(width),
+          byteCount_((std::int64_t{width} + 7) / 8),
+          lastMask_(static_cast<BYTE>(0xFFu << ((8 - width % 8) % 8))),
+          changes_(std::make_unique_for_overwrite<Change[]>(static_cast<std::size_t>(width / 2 + 2))),
+          // A row holds at most one run in every two pixels: the run rows never grow once made.
+          above_(std::make_unique_for_overwrite<Run[]>(static_cast<std::size_t>(width / 2 + 1))),
+          current_(std::make_unique_for_overwrite<Run[]>(static_cast<std::size_t>(width / 2 + 1))),
+          parent_(1, 0),
+          stats_(1) {
+        parent_.reserve(kFirstLabels);
+        stats_.reserve(kFirstLabels);
     }
 
-    // Folds every label into its root and answers the roots in ascending order.
-    std::vector<std::uint32_t> Resolve() {
+    void ScanRow(const BYTE* row, LONG rowIndex) {
+        if (previous_ != nullptr && SameAsPrevious(row)) {
+            return;  // every run goes on as it is
+        }
+        // Where most runs above would change, looking at every run of the row is quicker.
+        const bool carry = previous_ != nullptr && ListChanges(row, aboveCount_ / 2);
+        previous_ = row;
+        currentCount_ = 0;
+        nextAbove_ = 0;
+        if (!carry) {
+            for (std::size_t i = 0; i < aboveCount_; ++i) {
+                Settle(above_[i], rowIndex);
+            }
+            ScanSpan(row, 0, width_, rowIndex);
+            FinishRow();
+            return;
+        }
+        // Pixels before `from` are labelled; it is 0 or paper in both rows. The runs above before
+        // `undecided` are carried or settled; those from it on begin after every change so far.
+        LONG from = 0;
+        bool changedSinceFrom = false;
+        std::size_t undecided = 0;
+        for (std::size_t c = 0; c < changeCount_; ++c) {
+            const Change& change = changes_[c];
+            // The runs that end before the change and its neighbours: no change reaches them.
+            std::size_t reached = undecided;
+            while (reached < aboveCount_ && above_[reached].end < change.first - 1) {
+                ++reached;
+            }
+            Carry(row, undecided, reached, from, changedSinceFrom, rowIndex);
+            // The runs that the change or its neighbours reach are labelled again with its stretch.
+            undecided = reached;
+            while (undecided < aboveCount_ && above_[undecided].start <= change.last + 1) {
+                Settle(above_[undecided], rowIndex);
+                ++undecided;
+            }
+            changedSinceFrom = true;
+        }
+        Carry(row, undecided, aboveCount_, from, changedSinceFrom, rowIndex);
+        if (changedSinceFrom) {
+            ScanSpan(row, from, width_, rowIndex);
+        }
+        FinishRow();
+    }
+
+    // Folds every label into its root and answers the roots in ascending order; `rows` is the height.
+    std::vector<std::uint32_t> Resolve(LONG rows) {
+        for (std::size_t i = 0; i < aboveCount_; ++i) {
+            Settle(above_[i], rows);
+        }
+        aboveCount_ = 0;
         std::vector<std::uint32_t> survivors;
         for (std::uint32_t label = 1; label < parent_.size(); ++label) {
             const std::uint32_t root = Find(label);
@@ -119,21 +173,141 @@ class RunLabeller {
     const LabelStats& Stats(std::uint32_t label) const { return stats_[label]; }
 
   private:
+    void FinishRow() {
+        std::swap(above_, current_);
+        aboveCount_ = currentCount_;
+    }
+
+    bool SameAsPrevious(const BYTE* row) const {
+        const auto wholeBytes = static_cast<std::size_t>(byteCount_ - 1);
+        return std::memcmp(row, previous_, wholeBytes) == 0 &&
+               ((row[wholeBytes] ^ previous_[wholeBytes]) & lastMask_) == 0;
+    }
+
+    // Lists the stretches of pixels where `row` differs from the last row scanned, in ascending order
+    // and followed by one past the row; false, with the list unfinished, when there are more than `most`.
+    bool ListChanges(const BYTE* row, std::size_t most) {
+        changeCount_ = 0;
+        bool inChange = false;
+        LONG first = 0;
+        for (std::int64_t base = 0; base < width_; base += 64) {
+            std::uint64_t word =
+                LoadWord(row, base / 8, byteCount_) ^ LoadWord(previous_, base / 8, byteCount_);
+            if (width_ - base < 64) {
+                word &= ~std::uint64_t{0} << (64 - (width_ - base));
+            }
+            if (word == (inChange ? ~std::uint64_t{0} : 0)) {
+                continue;
+            }
+            int pos = 0;
+            while (pos < 64) {
+                const std::uint64_t rest = (inChange ? ~word : word) << pos;
+                if (rest == 0) {
+                    break;
+                }
+                pos += std::countl_zero(rest);
+                if (!inChange) {
+                    first = static_cast<LONG>(base + pos);
+                } else if (changeCount_ == most) {
+                    return false;
+                } else {
+                    changes_[changeCount_++] = Change{first, static_cast<LONG>(base + pos - 1)};
+                }
+                inChange = !inChange;
+            }
+        }
+        if (inChange) {
+            if (changeCount_ == most) {
+                return false;
+            }
+            changes_[changeCount_++] = Change{first, width_ - 1};
+        }
+        changes_[changeCount_] = Change{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max()};
+        return true;
+    }
+
+    // Carries the runs above first..last-1 over to this row, after labelling the stretch since `from`
+    // when it changed.
+    void Carry(const BYTE* row, std::size_t first, std::size_t last, LONG& from, bool& changedSinceFrom,
+               LONG rowIndex) {
+        if (first == last) {
+            return;
+        }
+        if (changedSinceFrom) {
+            ScanSpan(row, from, above_[first].start - 1, rowIndex);
+            changedSinceFrom = false;
+        }
+        // Blocks are short: a loop beats a call to copy them.
+        for (std::size_t i = first; i < last; ++i) {
+            current_[currentCount_++] = above_[i];
+        }
+        nextAbove_ = last;
+        from = above_[last - 1].end + 1;
+    }
+
+    // Adds the rows a run owes its label up to the row before `rowIndex`.
+    void Settle(const Run& run, LONG rowIndex) {
+        if (run.pendingFrom >= rowIndex) {
+            return;
+        }
+        LabelStats& stats = stats_[run.label];
+        stats.maxRow = std::max(stats.maxRow, rowIndex - 1);
+        stats.pixelCount +=
+            (std::int64_t{rowIndex} - run.pendingFrom) * (std::int64_t{run.end} - run.start + 1);
+    }
+
+    // Labels the runs of pixels from..to-1 of the row; the pixel before `from` and the pixel at `to` are
+    // paper or outside the row.
+    void ScanSpan(const BYTE* row, std::int64_t from, std::int64_t to, LONG rowIndex) {
+        bool inRun = false;
+        LONG start = 0;
+        for (std::int64_t base = from & ~std::int64_t{63}; base < to; base += 64) {
+            std::uint64_t word = LoadWord(row, base / 8, byteCount_);
+            if (base < from) {
+                word &= ~std::uint64_t{0} >> (from - base);
+            }
+            if (to - base < 64) {
+                word &= ~std::uint64_t{0} << (64 - (to - base));
+            }
+            // Most words of a page are all paper, or all ink inside a rule: nothing changes in them.
+            if (word == (inRun ? ~std::uint64_t{0} : 0)) {
+                continue;
+            }
+            int pos = 0;
+            while (pos < 64) {
+                const std::uint64_t rest = (inRun ? ~word : word) << pos;
+                if (rest == 0) {
+                    break;
+                }
+                pos += std::countl_zero(rest);
+                if (inRun) {
+                    CloseRun(start, static_cast<LONG>(base + pos - 1), rowIndex);
+                } else {
+                    start = static_cast<LONG>(base + pos);
+                }
+                inRun = !inRun;
+            }
+        }
+        if (inRun) {
+            CloseRun(start, static_cast<LONG>(to - 1), rowIndex);
+        }
+    }
+
     void CloseRun(LONG start, LONG end, LONG rowIndex) {
         const std::int64_t length = std::int64_t{end} - start + 1;
-        while (nextAbove_ < above_.size() && above_[nextAbove_].end < start - 1) {
+        while (nextAbove_ < aboveCount_ && above_[nextAbove_].end < start - 1) {
             ++nextAbove_;
         }
         // The run that ends furthest right may touch the next run too, so it stays at nextAbove_.
         std::size_t touching = nextAbove_;
-        if (touching == above_.size() || above_[touching].start > end + 1) {
-            current_.push_back(Run{start, end, NewLabel(start, end, rowIndex, length)});
+        if (touching == aboveCount_ || above_[touching].start > end + 1) {
+            Append(start, end, NewLabel(start, end, rowIndex, length), rowIndex);
             return;
         }
         // A one-pixel run keeps the first labelled neighbour of up-left, up, up-right; a longer run ends
         // with the smallest label it meets above, as relabelling the run pixel by pixel would leave it.
         std::uint32_t label = above_[touching].label;
-        for (; touching < above_.size() && above_[touching].start <= end + 1; ++touching) {
+        for (; touching < aboveCount_ && above_[touching].start <= end + 1; ++touching) {
             if (end > start) {
                 label = std::min(label, above_[touching].label);
             }
@@ -144,7 +318,16 @@ class RunLabeller {
         stats.maxX = std::max(stats.maxX, end);
         stats.maxRow = rowIndex;
         stats.pixelCount += length;
-        current_.push_back(Run{start, end, label});
+        Append(start, end, label, rowIndex);
+    }
+
+    // Field by field: a whole Run built on the stack and copied in stalls on its store.
+    void Append(LONG start, LONG end, std::uint32_t label, LONG rowIndex) {
+        Run& run = current_[currentCount_++];
+        run.start = start;
+        run.end = end;
+        run.label = label;
+        run.pendingFrom = rowIndex + 1;
     }
 
     std::uint32_t NewLabel(LONG start, LONG end, LONG rowIndex, std::int64_t length) {
@@ -174,8 +357,15 @@ class RunLabeller {
     }
 
     int width_;
-    std::vector<Run> above_;
-    std::vector<Run> current_;
+    std::int64_t byteCount_;
+    BYTE lastMask_;                      // the pixels of the last byte of a row
+    std::unique_ptr<Change[]> changes_;  // where the row differs from the last row scanned
+    std::size_t changeCount_ = 0;
+    const BYTE* previous_ = nullptr;  // the last row scanned; the rows skipped since equal it
+    std::unique_ptr<Run[]> above_;    // the runs of the row above, the first aboveCount_ of them
+    std::unique_ptr<Run[]> current_;
+    std::size_t aboveCount_ = 0;
+    std::size_t currentCount_ = 0;
     std::size_t nextAbove_ = 0;  // the first run above that may still touch a run of this row
     std::vector<std::uint32_t> parent_;
     std::vector<LabelStats> stats_;
@@ -185,23 +375,81 @@ AcfBlob* AsBlob(void* value) {
     return static_cast<AcfBlob*>(value);
 }
 
-std::pair<std::int64_t, std::int64_t> ShortAndLongSide(const AcfBlob& blob) {
-    const std::int64_t width = blob.Width();
-    const std::int64_t height = blob.Height();
+// The row stride in bytes, or -1 for sizes that do not describe a readable image.
+std::int64_t RowStride(const BYTE* rows, int bitsPerPixel, int alignment, int width, int height) {
+    if (rows == nullptr || bitsPerPixel <= 0 || alignment <= 0 || width <= 0 || height <= 0) {
+        return -1;
+    }
+    const std::int64_t rowBits = std::int64_t{bitsPerPixel} * width;
+    const std::int64_t stride = (rowBits + alignment - 1) / alignment * alignment / 8;
+    // An alignment that is not a whole number of bytes can give rows shorter than their pixels.
+    if (stride * 8 < width || stride > std::numeric_limits<std::ptrdiff_t>::max() / height) {
+        return -1;
+    }
+    return stride;
+}
+
+void LabelRows(RunLabeller& labeller, const BYTE* rows, std::int64_t stride, int height) {
+    for (LONG row = 0; row < height; ++row) {
+        labeller.ScanRow(rows + static_cast<std::ptrdiff_t>(stride) * row, row);
+    }
+}
+
+// Boxes are records or label statistics, both with inclusive corners.
+template <class Box>
+std::pair<std::int64_t, std::int64_t> ShortAndLongSide(const Box& box) {
+    const std::int64_t width = std::int64_t{box.maxX} - box.minX + 1;
+    const std::int64_t height = std::int64_t{box.maxRow} - box.minRow + 1;
     return {std::min(width, height), std::max(width, height)};
 }
 
-// Boxes as rectangles with inclusive corners: (min x, min row, max x, max row).
-CRect BoxOf(const AcfBlob& blob) {
-    return CRect(blob.minX, blob.minRow, blob.maxX, blob.maxRow);
+// Whether KeepElongatedBounds drops the box. Truncating in double keeps the integer cut-off without an
+// out-of-range conversion for a large factor.
+template <class Box>
+bool IsShortForItsWidth(const Box& box, double factor) {
+    const auto [shortSide, longSide] = ShortAndLongSide(box);
+    return static_cast<double>(longSide) < std::trunc(factor * static_cast<double>(shortSide));
 }
 
-void Include(CRect& rect, const AcfBlob& blob) {
-    rect.left = std::min(rect.left, blob.minX);
-    rect.top = std::min(rect.top, blob.minRow);
-    rect.right = std::max(rect.right, blob.maxX);
-    rect.bottom = std::max(rect.bottom, blob.maxRow);
+// Boxes as rectangles with inclusive corners: (min x, min row, max x, max row).
+template <class Box>
+CRect BoxOf(const Box& box) {
+    return CRect(box.minX, box.minRow, box.maxX, box.maxRow);
 }
+
+template <class Box>
+void Include(CRect& rect, const Box& box) {
+    rect.left = std::min(rect.left, box.minX);
+    rect.top = std::min(rect.top, box.minRow);
+    rect.right = std::max(rect.right, box.maxX);
+    rect.bottom = std::max(rect.bottom, box.maxRow);
+}
+
+// The union of the boxes given to Add, answered as KeepElongatedBounds gives it.
+class BoxUnion {
+  public:
+    template <class Box>
+    void Add(const Box& box) {
+        if (any_) {
+            Include(united_, box);
+        } else {
+            united_ = BoxOf(box);
+            any_ = true;
+        }
+    }
+
+    RECT Bounds() const {
+        if (any_ && std::int64_t{united_.right} - united_.left >= 1 &&
+            std::int64_t{united_.bottom} - united_.top >= 1) {
+            return united_;
+        }
+        return RECT{0, 0, 0, 0};
+    }
+
+  private:
+    bool any_ = false;
+    CRect united_;
+};
 
 template <class Visit>
 void ForEachBlob(const CMapDWordToPtr& blobs, Visit visit) {
@@ -223,20 +471,14 @@ CAcfBlobAnalyzer::~CAcfBlobAnalyzer() {
 BOOL CAcfBlobAnalyzer::Analyze(const BYTE* rows, int bitsPerPixel, int alignment, int width, int height,
                                int mode) {
     RemoveAll();
-    if (rows == nullptr || bitsPerPixel <= 0 || alignment <= 0 || width <= 0 || height <= 0) {
-        return FALSE;
-    }
-    const std::int64_t rowBits = std::int64_t{bitsPerPixel} * width;
-    const std::int64_t stride = (rowBits + alignment - 1) / alignment * alignment / 8;
-    // An alignment that is not a whole number of bytes can give rows shorter than their pixels.
-    if (stride * 8 < width || stride > std::numeric_limits<std::ptrdiff_t>::max() / height) {
+    const std::int64_t stride = RowStride(rows, bitsPerPixel, alignment, width, height);
+    if (stride < 0) {
         return FALSE;
     }
     try {
-        // The records in table order, so that the statistics and the classes need no walk of the table.
-        const std::vector<AcfBlob*> records = Label(rows, stride, width, height);
-        ComputeAreas(records);
-        ClassifyAll(records, mode, height);
+        Label(rows, stride, width, height);
+        ComputeAreas();
+        ClassifyAll(mode, height);
     } catch (const std::bad_alloc&) {
         RemoveAll();
         return FALSE;
@@ -247,37 +489,60 @@ BOOL CAcfBlobAnalyzer::Analyze(const BYTE* rows, int bitsPerPixel, int alignment
     return TRUE;
 }
 
-std::vector<AcfBlob*> CAcfBlobAnalyzer::Label(const BYTE* rows, std::int64_t stride, int width, int height) {
-    RunLabeller labeller(width);
-    for (LONG row = 0; row < height; ++row) {
-        labeller.ScanRow(rows + static_cast<std::ptrdiff_t>(stride) * row, row);
+LONG CAcfBlobAnalyzer::ElongatedBounds(const BYTE* rows, int bitsPerPixel, int alignment, int width,
+                                       int height, double factor, RECT& bounds) {
+    bounds = RECT{0, 0, 0, 0};
+    const std::int64_t stride = RowStride(rows, bitsPerPixel, alignment, width, height);
+    if (stride < 0) {
+        return -1;
     }
-    const std::vector<std::uint32_t> survivors = labeller.Resolve();
+    try {
+        RunLabeller labeller(width);
+        LabelRows(labeller, rows, stride, height);
+        BoxUnion united;
+        LONG kept = 0;
+        for (const std::uint32_t label : labeller.Resolve(height)) {
+            const LabelStats& stats = labeller.Stats(label);
+            if (!IsShortForItsWidth(stats, factor)) {
+                united.Add(stats);
+                ++kept;
+            }
+        }
+        bounds = united.Bounds();
+        return kept;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    } catch (const std::length_error&) {
+        return -1;
+    }
+}
+
+void CAcfBlobAnalyzer::Label(const BYTE* rows, std::int64_t stride, int width, int height) {
+    RunLabeller labeller(width);
+    LabelRows(labeller, rows, stride, height);
+    const std::vector<std::uint32_t> survivors = labeller.Resolve(height);
     blobs_.InitHashTable(static_cast<UINT>(survivors.size()));
-    std::vector<AcfBlob*> records;
-    records.reserve(survivors.size());
+    // Reserved in full, so that the table's pointers into it never move.
+    records_.reserve(survivors.size());
     for (const std::uint32_t label : survivors) {
         const LabelStats& stats = labeller.Stats(label);
         const auto signedLabel = static_cast<LONG>(label);
         const LONG pixels =
             static_cast<LONG>(std::min<std::int64_t>(stats.pixelCount, std::numeric_limits<LONG>::max()));
-        auto blob = std::make_unique<AcfBlob>(
-            AcfBlob{signedLabel, signedLabel, kReservedMark, stats.firstRunX, stats.firstRunRow, stats.minX,
-                    stats.minRow, stats.maxX, stats.maxRow, pixels, AcfBlob::kUnclassified, nullptr});
-        void*& slot = blobs_[label];
-        records.push_back(blob.get());
-        slot = blob.release();
+        records_.push_back(AcfBlob{signedLabel, signedLabel, kReservedMark, stats.firstRunX,
+                                   stats.firstRunRow, stats.minX, stats.minRow, stats.maxX, stats.maxRow,
+                                   pixels, AcfBlob::kUnclassified, nullptr});
+        blobs_[label] = &records_.back();
         ++blobCount_;
     }
-    return records;
 }
 
-void CAcfBlobAnalyzer::ComputeAreas(const std::vector<AcfBlob*>& records) {
+void CAcfBlobAnalyzer::ComputeAreas() {
     std::array<std::int64_t, kHistogramBins> histogram{};
     std::int64_t sum = 0;
     std::int64_t counted = 0;
-    for (const AcfBlob* blob : records) {
-        const std::int64_t area = blob->Area();
+    for (const AcfBlob& blob : records_) {
+        const std::int64_t area = blob.Area();
         if (area > kLargestHistogramArea) {
             continue;
         }
@@ -317,12 +582,13 @@ LONG CAcfBlobAnalyzer::Classify(const AcfBlob& blob, std::int64_t referenceArea,
     return AcfBlob::kCharacter;
 }
 
-void CAcfBlobAnalyzer::ClassifyAll(const std::vector<AcfBlob*>& records, int mode, int imageHeight) {
+void CAcfBlobAnalyzer::ClassifyAll(int mode, int imageHeight) {
     const std::int64_t referenceArea = std::max(typicalArea_, meanArea_);
     AcfBlob** lineTail = &lineList_;
     AcfBlob** largeTail = &largeList_;
     AcfBlob** charTail = &charList_;
-    for (AcfBlob* blob : records) {
+    for (AcfBlob& record : records_) {
+        AcfBlob* blob = &record;
         const LONG blobClass = Classify(*blob, referenceArea, mode, imageHeight);
         AcfBlob*** tail = nullptr;
         LONG* count = nullptr;
@@ -357,8 +623,8 @@ std::array<CAcfBlobAnalyzer::ClassList, 4> CAcfBlobAnalyzer::ClassLists() {
 }
 
 void CAcfBlobAnalyzer::RemoveAll() {
-    ForEachBlob(blobs_, [](DWORD, AcfBlob& blob) { delete &blob; });
     blobs_.RemoveAll();
+    records_.clear();
     blobCount_ = 0;
     Reset();
 }
@@ -385,7 +651,6 @@ void CAcfBlobAnalyzer::RemoveWhere(Predicate remove) {
     ForEachBlob(blobs_, [&](DWORD key, AcfBlob& blob) {
         if (remove(blob)) {
             blobs_.RemoveKey(key);
-            delete &blob;
             --blobCount_;
         }
     });
@@ -403,26 +668,10 @@ void CAcfBlobAnalyzer::RemoveElongated(double ratio) {
 }
 
 void CAcfBlobAnalyzer::KeepElongatedBounds(double factor, RECT& bounds) {
-    // Truncating in double keeps the integer cut-off without an out-of-range conversion for a large factor.
-    RemoveWhere([factor](const AcfBlob& blob) {
-        const auto [shortSide, longSide] = ShortAndLongSide(blob);
-        return static_cast<double>(longSide) < std::trunc(factor * static_cast<double>(shortSide));
-    });
-    bool any = false;
-    CRect united;
-    ForEachBlob(blobs_, [&](DWORD, const AcfBlob& blob) {
-        if (any) {
-            Include(united, blob);
-        } else {
-            united = BoxOf(blob);
-            any = true;
-        }
-    });
-    bounds = RECT{0, 0, 0, 0};
-    if (any && std::int64_t{united.right} - united.left >= 1 &&
-        std::int64_t{united.bottom} - united.top >= 1) {
-        bounds = united;
-    }
+    RemoveWhere([factor](const AcfBlob& blob) { return IsShortForItsWidth(blob, factor); });
+    BoxUnion united;
+    ForEachBlob(blobs_, [&](DWORD, const AcfBlob& blob) { united.Add(blob); });
+    bounds = united.Bounds();
 }
 
 AcfBlob* CAcfBlobAnalyzer::GetLargest() const {

@@ -75,7 +75,8 @@ class CAcfBlobAnalyzer {
     // Empties the class lists and clears their counts and the two areas; the records stay.
     void Reset();
 
-    // The filters free the records they remove and take them out of the class lists too.
+    // The filters take the records they remove out of the table and the class lists; the records
+    // themselves stay until RemoveAll or the next Analyze.
     void RemoveSmall(LONG areaLimit);
     // Removes every component whose short side divided by its long side is at most `ratio`.
     void RemoveElongated(double ratio);
@@ -83,6 +84,10 @@ class CAcfBlobAnalyzer {
     // the boxes left as (min x, min row, max x, max row); all 0 when that union is less than two pixels
     // wide or high.
     void KeepElongatedBounds(double factor, RECT& bounds);
+    // What Analyze followed by KeepElongatedBounds gives, without making records or classes: answers
+    // the number of components left and sets `bounds`, or answers -1 (bounds all 0) where Analyze fails.
+    static LONG ElongatedBounds(const BYTE* rows, int bitsPerPixel, int alignment, int width, int height,
+                                double factor, RECT& bounds);
     // The component of largest box area, the first in label order on a tie; null when there is none.
     AcfBlob* GetLargest() const;
 
@@ -106,12 +111,13 @@ class CAcfBlobAnalyzer {
     };
 
     std::array<ClassList, 4> ClassLists();
-    std::vector<AcfBlob*> Label(const BYTE* rows, std::int64_t stride, int width, int height);
-    void ComputeAreas(const std::vector<AcfBlob*>& records);
-    void ClassifyAll(const std::vector<AcfBlob*>& records, int mode, int imageHeight);
+    void Label(const BYTE* rows, std::int64_t stride, int width, int height);
+    void ComputeAreas();
+    void ClassifyAll(int mode, int imageHeight);
     template <class Predicate>
     void RemoveWhere(Predicate remove);
 
+    std::vector<AcfBlob> records_;  // every record made, in label order; the table points into it
     CMapDWordToPtr blobs_{10};
     AcfBlob* lineList_ = nullptr;
     AcfBlob* largeList_ = nullptr;

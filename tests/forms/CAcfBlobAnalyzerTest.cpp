@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -12,6 +15,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/forms/ZintBarcode.h"
+#include "tools/FormDrawing.h"
+#include "tools/PbmImage.h"
+#include "tools/RefDescription.h"
+#include "tools/RunProgram.h"
+#include "tools/ScanTransform.h"
 
 namespace {
 
@@ -242,6 +252,151 @@ Bitmap Diagonals(int size) {
     return image;
 }
 
+Bitmap FromPbm(const PbmImage& pbm) {
+    Bitmap image(pbm.width, pbm.height);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if ((pbm.rows[std::size_t(y) * pbm.RowLength() + x / 8] >> (7 - x % 8)) & 1) {
+                image.Set(x, y);
+            }
+        }
+    }
+    return image;
+}
+
+PbmImage ToPbm(const Bitmap& image) {
+    PbmImage pbm{image.width, image.height, {}};
+    pbm.rows.assign(std::size_t(pbm.RowLength()) * pbm.height, 0);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (image.Get(x, y)) {
+                pbm.rows[std::size_t(y) * pbm.RowLength() + x / 8] |= BYTE(0x80u >> (x % 8));
+            }
+        }
+    }
+    return pbm;
+}
+
+// The image as a scanner gives it back: turned, with salt and pepper.
+Bitmap Scanned(const Bitmap& image, double skewDegrees, double noise, std::uint64_t seed) {
+    ScanTransform t;
+    t.skewDegrees = skewDegrees;
+    t.noiseDensity = noise;
+    t.noiseSeed = seed;
+    return FromPbm(TransformScan(ToPbm(image), t));
+}
+
+// Bars of random widths across most of the height, as a barcode field shows them.
+Bitmap Bars(int w, int h, unsigned seed) {
+    Bitmap image(w, h);
+    std::mt19937 random(seed);
+    for (int x = 3; x < w - 3;) {
+        const int bar = 1 + int(random() % 6);
+        image.Fill(x, 4, std::min(bar, w - 3 - x), h - 8);
+        x += bar + 1 + int(random() % 6);
+    }
+    return image;
+}
+
+// The same pixels with every bit past the width set, which must read as paper.
+Bitmap WithInkedPadding(Bitmap image) {
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = image.width; x < image.stride * 8; ++x) {
+            image.bits[std::size_t(y) * image.stride + x / 8] |= BYTE(0x80u >> (x % 8));
+        }
+    }
+    return image;
+}
+
+Bitmap ZintPrint(const TempFolder& folder, int symbology, const std::string& data, int module) {
+    const std::vector<bool> modules = ZintModules(folder, symbology, data);
+    EXPECT_FALSE(modules.empty()) << data;
+    const PrintedBarcode print = PrintBarcode(modules, module, 0, CAcfBarcodeImage::kLeftToRight);
+    Bitmap image(print.width, print.height);
+    image.bits = print.bits;
+    return image;
+}
+
+// The demo form drawn, reduced to a quarter and scanned a little turned and noisy.
+Bitmap FormPage() {
+    std::ifstream in(std::string(VORLATIX_DEMO_DIR) + "/form.json");
+    const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    const std::optional<RefDescription> description = ParseRefDescription(json, error);
+    EXPECT_TRUE(description.has_value()) << error;
+    if (!description) {
+        return Bitmap(1, 1);
+    }
+    const std::optional<PbmImage> form = DrawBlankForm(*description, 2480, 3508, error);
+    EXPECT_TRUE(form.has_value()) << error;
+    if (!form) {
+        return Bitmap(1, 1);
+    }
+    ScanTransform t;
+    t.scaleX = t.scaleY = 0.25;
+    t.skewDegrees = 1.5;
+    t.noiseDensity = 0.003;
+    t.noiseSeed = 7;
+    return FromPbm(TransformScan(*form, t));
+}
+
+struct ImageCase {
+    std::string name;
+    Bitmap image;
+};
+
+// Images whose rows repeat, change in a few pixels or change entirely, in every width class.
+std::vector<ImageCase> ComparisonImages() {
+    std::vector<ImageCase> cases = {
+        {"spiral", Spiral(61)},
+        {"comb joined by a bar", Comb(40, 9, false)},
+        {"comb joined at the corners", Comb(40, 9, true)},
+        {"zigzag", Zigzag(200, 30, 7)},
+        {"staircase", Staircase(30, 5)},
+        {"checkerboard", Checkerboard(131, 40)},
+        {"diagonals", Diagonals(97)},
+        {"U", Bitmap::FromPicture({"#....#", "#....#", "#....#", "######"})},
+        {"W", Bitmap::FromPicture({"#...#...#", ".#.#.#.#.", "..#...#.."})},
+        {"empty", Bitmap(200, 30)},
+        {"one pixel", Bitmap::FromPicture({"#"})},
+    };
+    for (const auto& [w, h] :
+         std::vector<std::pair<int, int>>{{1, 40}, {8, 5}, {64, 3}, {100, 21}, {131, 17}}) {
+        Bitmap ink(w, h);
+        ink.Fill(0, 0, w, h);
+        cases.push_back({"all ink " + std::to_string(w) + "x" + std::to_string(h), ink});
+    }
+    unsigned seed = 1;
+    for (const double density : {0.05, 0.2, 0.4, 0.5, 0.6, 0.8}) {
+        for (const auto& [w, h] : std::vector<std::pair<int, int>>{
+                 {1, 50}, {7, 9}, {63, 20}, {64, 20}, {65, 33}, {127, 9}, {130, 70}, {300, 100}}) {
+            cases.push_back({"random " + std::to_string(w) + "x" + std::to_string(h) + " density " +
+                                 std::to_string(density),
+                             Random(w, h, density, seed++)});
+        }
+    }
+    for (const int w : {61, 128, 200, 493}) {
+        const Bitmap bars = Bars(w, 60, seed++);
+        cases.push_back({"bars " + std::to_string(w), bars});
+        cases.push_back({"bars with inked padding " + std::to_string(w), WithInkedPadding(bars)});
+        for (const double noise : {0.002, 0.01, 0.05}) {
+            cases.push_back({"noisy bars " + std::to_string(w) + " " + std::to_string(noise),
+                             Scanned(bars, 0.0, noise, seed++)});
+        }
+        cases.push_back({"turned bars " + std::to_string(w), Scanned(bars, 2.0, 0.0, 0)});
+        cases.push_back({"turned noisy bars " + std::to_string(w), Scanned(bars, -3.0, 0.01, seed++)});
+    }
+    const TempFolder folder("blob-test");
+    const Bitmap code39 = ZintPrint(folder, 8, "A1B2C3", 3);
+    const Bitmap code128 = ZintPrint(folder, 20, "Vx-2026/a", 2);
+    cases.push_back({"zint Code 39", code39});
+    cases.push_back({"zint Code 128", code128});
+    cases.push_back({"zint Code 39 noisy", Scanned(code39, 0.0, 0.01, seed++)});
+    cases.push_back({"zint Code 128 turned and noisy", Scanned(code128, 2.0, 0.01, seed++)});
+    cases.push_back({"form page", FormPage()});
+    return cases;
+}
+
 TEST(CAcfBlobAnalyzerTest, SmallPicturesGiveTheirComponents) {
     struct Case {
         const char* name;
@@ -293,37 +448,58 @@ TEST(CAcfBlobAnalyzerTest, BitsPastTheWidthAreNotInk) {
 }
 
 TEST(CAcfBlobAnalyzerTest, AgreesWithFloodFill) {
-    struct Case {
-        std::string name;
-        Bitmap image;
-    };
-    std::vector<Case> cases = {
-        {"spiral", Spiral(61)},
-        {"comb joined by a bar", Comb(40, 9, false)},
-        {"comb joined at the corners", Comb(40, 9, true)},
-        {"zigzag", Zigzag(200, 30, 7)},
-        {"staircase", Staircase(30, 5)},
-        {"checkerboard", Checkerboard(131, 40)},
-        {"diagonals", Diagonals(97)},
-        {"U", Bitmap::FromPicture({"#....#", "#....#", "#....#", "######"})},
-        {"W", Bitmap::FromPicture({"#...#...#", ".#.#.#.#.", "..#...#.."})},
-    };
-    unsigned seed = 1;
-    for (const double density : {0.05, 0.2, 0.4, 0.5, 0.6, 0.8}) {
-        for (const auto& [w, h] :
-             std::vector<std::pair<int, int>>{{1, 50}, {7, 9}, {64, 20}, {65, 33}, {130, 70}, {300, 100}}) {
-            cases.push_back({"random " + std::to_string(w) + "x" + std::to_string(h) + " density " +
-                                 std::to_string(density),
-                             Random(w, h, density, seed++)});
-        }
-    }
-    for (const Case& c : cases) {
+    for (const ImageCase& c : ComparisonImages()) {
         SCOPED_TRACE(c.name);
         CAcfBlobAnalyzer analyzer;
         ASSERT_TRUE(c.image.AnalyzeWith(analyzer));
         const std::vector<Component> expected = FloodFill(c.image);
         EXPECT_EQ(analyzer.GetBlobCount(), LONG(expected.size()));
         EXPECT_EQ(Survivors(analyzer), expected);
+    }
+}
+
+// Rows packed without padding end at the last byte of the buffer, so nothing may be read past a row.
+TEST(CAcfBlobAnalyzerTest, ReadsRowsOfWholeBytesAsRowsOfWords) {
+    unsigned seed = 100;
+    for (const int w : {1, 5, 8, 9, 63, 64, 65, 71, 200}) {
+        SCOPED_TRACE(w);
+        const Bitmap image = Scanned(Bars(w, 30, seed), 0.0, 0.02, seed);
+        ++seed;
+        const std::size_t rowBytes = std::size_t(w + 7) / 8;
+        std::vector<BYTE> packed(rowBytes * std::size_t(image.height));
+        for (int y = 0; y < image.height; ++y) {
+            std::copy_n(image.bits.begin() + std::ptrdiff_t(y) * image.stride, rowBytes,
+                        packed.begin() + std::ptrdiff_t(y * rowBytes));
+        }
+        CAcfBlobAnalyzer words;
+        CAcfBlobAnalyzer bytes;
+        ASSERT_TRUE(image.AnalyzeWith(words));
+        ASSERT_TRUE(bytes.Analyze(packed.data(), 1, 8, w, image.height, 0));
+        EXPECT_EQ(Survivors(bytes), Survivors(words));
+        RECT fromBytes{};
+        RECT fromWords{};
+        EXPECT_EQ(
+            CAcfBlobAnalyzer::ElongatedBounds(packed.data(), 1, 8, w, image.height, 4.0, fromBytes),
+            CAcfBlobAnalyzer::ElongatedBounds(image.bits.data(), 1, 32, w, image.height, 4.0, fromWords));
+        EXPECT_EQ(CRect(fromBytes), CRect(fromWords));
+    }
+}
+
+// The bar-area search labels without records; it must keep exactly what the full analysis keeps.
+TEST(CAcfBlobAnalyzerTest, ElongatedBoundsAgreeWithTheFullAnalysis) {
+    for (const ImageCase& c : ComparisonImages()) {
+        for (const double factor : {0.5, 1.0, 2.5, 4.0, 10.0}) {
+            SCOPED_TRACE(c.name + " factor " + std::to_string(factor));
+            CAcfBlobAnalyzer analyzer;
+            ASSERT_TRUE(c.image.AnalyzeWith(analyzer));
+            RECT expected{-1, -1, -1, -1};
+            analyzer.KeepElongatedBounds(factor, expected);
+            RECT bounds{-1, -1, -1, -1};
+            EXPECT_EQ(CAcfBlobAnalyzer::ElongatedBounds(c.image.bits.data(), 1, 32, c.image.width,
+                                                        c.image.height, factor, bounds),
+                      analyzer.GetBlobCount());
+            EXPECT_EQ(CRect(bounds), CRect(expected));
+        }
     }
 }
 
@@ -470,6 +646,11 @@ TEST(CAcfBlobAnalyzerTest, RefusesSizesThatDoNotDescribeAnImage) {
         CAcfBlobAnalyzer analyzer;
         EXPECT_FALSE(analyzer.Analyze(c.rows, c.bitsPerPixel, c.alignment, c.width, c.height, 0));
         EXPECT_EQ(analyzer.GetBlobCount(), 0);
+        RECT bounds{1, 2, 3, 4};
+        EXPECT_EQ(CAcfBlobAnalyzer::ElongatedBounds(c.rows, c.bitsPerPixel, c.alignment, c.width, c.height,
+                                                    4.0, bounds),
+                  -1);
+        EXPECT_EQ(CRect(bounds), CRect(0, 0, 0, 0));
     }
 }
 
