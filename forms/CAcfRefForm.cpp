@@ -25,7 +25,6 @@ constexpr std::string_view kLineTag("LN\0", 3);
 constexpr std::string_view kFieldsTag("NF\0", 3);
 constexpr std::string_view kRectTag("RT\0", 3);
 constexpr std::string_view kRecordTag("FD\0", 3);
-constexpr std::size_t kLineSetBytes = 40;
 constexpr std::size_t kLineBytes = 48;
 // id, "RT", rectangle, "FD", record length, type, flag: the least a field record takes.
 constexpr std::size_t kMinFieldBytes = 4 + 3 + 16 + 3 + 4 + 4 + 4;
