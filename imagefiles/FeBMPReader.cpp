@@ -29,12 +29,6 @@ std::int32_t rowBytesOf(std::int32_t width, std::int32_t bits) {
     return static_cast<std::int32_t>((std::int64_t{width} * bits + 31) / 32 * 4);
 }
 
-template <typename T>
-int answer(void* value, T v) {
-    *static_cast<T*>(value) = v;
-    return 1;
-}
-
 }  // namespace
 
 int FeBMPReader::open(int mode) {
@@ -348,7 +342,7 @@ int FeBMPReader::queryAttribute(std::int32_t code, void* value) {
     if (code != ATTR_WANTS_RGBX || value == nullptr || bits_ != 24) {
         return 0;
     }
-    return answer<std::uint32_t>(value, 1);
+    return feAnswerAttribute<std::uint32_t>(value, 1);
 }
 
 int FeBMPReader::getAttribute(std::int32_t code, void* value) {
@@ -357,33 +351,33 @@ int FeBMPReader::getAttribute(std::int32_t code, void* value) {
     }
     switch (code) {
         case ATTR_IMAGE_WIDTH:
-            return answer<std::uint32_t>(value, static_cast<std::uint32_t>(width_));
+            return feAnswerAttribute<std::uint32_t>(value, static_cast<std::uint32_t>(width_));
         case ATTR_IMAGE_LENGTH:
-            return answer<std::uint32_t>(value, static_cast<std::uint32_t>(height_));
+            return feAnswerAttribute<std::uint32_t>(value, static_cast<std::uint32_t>(height_));
         case ATTR_BITS_PER_SAMPLE:
-            return answer<std::uint32_t>(value, bits_ == 1 ? 1 : 8);
+            return feAnswerAttribute<std::uint32_t>(value, bits_ == 1 ? 1 : 8);
         case ATTR_COMPRESSION:
-            return answer<const char*>(value, compression_ == 1   ? "BI_RLE8"
-                                              : compression_ == 2 ? "BI_RLE4"
-                                                                  : "UNCOMPRESSED");
+            return feAnswerAttribute<const char*>(value, compression_ == 1   ? "BI_RLE8"
+                                                         : compression_ == 2 ? "BI_RLE4"
+                                                                             : "UNCOMPRESSED");
         case ATTR_PHOTOMETRIC:
-            return answer<std::uint32_t>(value, photometric_);
+            return feAnswerAttribute<std::uint32_t>(value, photometric_);
         case ATTR_ORIENTATION:
-            return answer<std::uint32_t>(value, topDown_ ? 1 : 4);
+            return feAnswerAttribute<std::uint32_t>(value, topDown_ ? 1 : 4);
         case ATTR_SAMPLES_PER_PIXEL:
-            return answer<std::uint32_t>(value, bits_ == 24 ? 3 : 1);
+            return feAnswerAttribute<std::uint32_t>(value, bits_ == 24 ? 3 : 1);
         case ATTR_X_RESOLUTION:
-            return answer<float>(value, static_cast<float>(xPixelsPerMetre_ * 2.54 / 100));
+            return feAnswerAttribute<float>(value, static_cast<float>(xPixelsPerMetre_ * 2.54 / 100));
         case ATTR_Y_RESOLUTION:
-            return answer<float>(value, static_cast<float>(yPixelsPerMetre_ * 2.54 / 100));
+            return feAnswerAttribute<float>(value, static_cast<float>(yPixelsPerMetre_ * 2.54 / 100));
         case ATTR_RESOLUTION_UNIT:
-            return answer<std::uint32_t>(value, 2);
+            return feAnswerAttribute<std::uint32_t>(value, 2);
         case ATTR_COLOR_MAP:
-            return colourTable_.empty() ? 0 : answer<const BYTE*>(value, colourTable_.data());
+            return colourTable_.empty() ? 0 : feAnswerAttribute<const BYTE*>(value, colourTable_.data());
         case ATTR_PALETTE_ORDER:
-            return answer<std::uint32_t>(value, 2);
+            return feAnswerAttribute<std::uint32_t>(value, 2);
         case ATTR_ROW_STRIDE:
-            return answer<std::uint32_t>(value, static_cast<std::uint32_t>(rowBytes_));
+            return feAnswerAttribute<std::uint32_t>(value, static_cast<std::uint32_t>(rowBytes_));
         default:
             return 0;
     }

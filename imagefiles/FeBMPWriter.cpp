@@ -23,16 +23,6 @@ void put32(BYTE* p, std::uint32_t v) {
     put16(p + 2, v >> 16);
 }
 
-template <typename T>
-int answer(void* value, T v) {
-    *static_cast<T*>(value) = v;
-    return 1;
-}
-
-std::uint32_t valueOf(const void* value) {
-    return *static_cast<const std::uint32_t*>(value);
-}
-
 std::uint32_t pixelsPerMetre(float resolution, float unitFactor) {
     const double ppm = static_cast<double>(resolution) * unitFactor + 0.5;
     return ppm <= 0 || ppm >= std::numeric_limits<std::int32_t>::max() ? 0 : static_cast<std::uint32_t>(ppm);
@@ -129,7 +119,7 @@ int FeBMPWriter::getAttribute(std::int32_t code, void* value) {
     if (code != ATTR_COMPRESSION || value == nullptr) {
         return 0;
     }
-    return answer<const char*>(value, compressions[0]);
+    return feAnswerAttribute<const char*>(value, compressions[0]);
 }
 
 int FeBMPWriter::setAttribute(std::int32_t code, const void* value) {
@@ -138,16 +128,16 @@ int FeBMPWriter::setAttribute(std::int32_t code, const void* value) {
     }
     switch (code) {
         case ATTR_IMAGE_WIDTH:
-            width_ = valueOf(value);
+            width_ = feAttributeInteger(value);
             return 1;
         case ATTR_IMAGE_LENGTH:
-            height_ = valueOf(value);
+            height_ = feAttributeInteger(value);
             return 1;
         case ATTR_BITS_PER_SAMPLE:
-            bits_ = valueOf(value);
+            bits_ = feAttributeInteger(value);
             return 1;
         case ATTR_PHOTOMETRIC:
-            photometric_ = valueOf(value);
+            photometric_ = feAttributeInteger(value);
             return 1;
         case ATTR_X_RESOLUTION:
             xResolution_ = *static_cast<const float*>(value);
@@ -156,14 +146,14 @@ int FeBMPWriter::setAttribute(std::int32_t code, const void* value) {
             yResolution_ = *static_cast<const float*>(value);
             return 1;
         case ATTR_COMPRESSION:
-            return valueOf(value) == 0 ? 1 : 0;
+            return feAttributeInteger(value) == 0 ? 1 : 0;
         case ATTR_SAMPLES_PER_PIXEL:
-            samples_ = valueOf(value) == 4 ? 3 : valueOf(value);
+            samples_ = feAttributeInteger(value) == 4 ? 3 : feAttributeInteger(value);
             return 1;
         case ATTR_ORIENTATION:
             return 1;
         case ATTR_RESOLUTION_UNIT:
-            unitFactor_ = valueOf(value) == 3 ? 100.0f : 100.0f / 2.54f;
+            unitFactor_ = feAttributeInteger(value) == 3 ? 100.0f : 100.0f / 2.54f;
             return 1;
         case ATTR_COLOR_MAP: {
             const BYTE* map = *static_cast<const BYTE* const*>(value);
@@ -184,13 +174,13 @@ int FeBMPWriter::queryAttribute(std::int32_t code, void* value) {
     }
     switch (code) {
         case ATTR_COMPRESSION:
-            return answer<const char* const*>(value, compressions);
+            return feAnswerAttribute<const char* const*>(value, compressions);
         case ATTR_WANTS_RGBX:
-            return answer<std::uint32_t>(value, 1);
+            return feAnswerAttribute<std::uint32_t>(value, 1);
         case ATTR_ORIENTATION:
-            return answer<std::uint32_t>(value, 4);
+            return feAnswerAttribute<std::uint32_t>(value, 4);
         case ATTR_PALETTE_ORDER:
-            return answer<std::uint32_t>(value, 2);
+            return feAnswerAttribute<std::uint32_t>(value, 2);
         default:
             return 0;
     }

@@ -39,12 +39,6 @@ bool acceptedLayout(std::int32_t bits, std::int32_t planes) {
     }
 }
 
-template <typename T>
-int answer(void* value, T v) {
-    *static_cast<T*>(value) = v;
-    return 1;
-}
-
 }  // namespace
 
 int FePCXReader::open(int mode) {
@@ -259,23 +253,25 @@ int FePCXReader::getAttribute(std::int32_t code, void* value) {
     const std::int32_t bitsPerPixel = bits_ * planes_;
     switch (code) {
         case ATTR_IMAGE_WIDTH:
-            return answer<std::uint32_t>(value, static_cast<std::uint32_t>(width_));
+            return feAnswerAttribute<std::uint32_t>(value, static_cast<std::uint32_t>(width_));
         case ATTR_IMAGE_LENGTH:
-            return answer<std::uint32_t>(value, static_cast<std::uint32_t>(height_));
+            return feAnswerAttribute<std::uint32_t>(value, static_cast<std::uint32_t>(height_));
         case ATTR_BITS_PER_SAMPLE:
-            return answer<std::uint32_t>(value, needsPlaneBuffer_ ? 8 : static_cast<std::uint32_t>(bits_));
+            return feAnswerAttribute<std::uint32_t>(
+                value, needsPlaneBuffer_ ? 8 : static_cast<std::uint32_t>(bits_));
         case ATTR_COMPRESSION:
-            return oneChunk() ? answer<const char*>(value, decoderInUse().name()) : 0;
+            return oneChunk() ? feAnswerAttribute<const char*>(value, decoderInUse().name()) : 0;
         case ATTR_STRIP_BYTE_COUNTS:
-            return oneChunk() ? answer<const std::uint32_t*>(value, &dataSize_) : 0;
+            return oneChunk() ? feAnswerAttribute<const std::uint32_t*>(value, &dataSize_) : 0;
         case ATTR_PHOTOMETRIC:
-            return answer<std::uint32_t>(value, bitsPerPixel == 1 ? 1 : (bitsPerPixel == 24 ? 2 : 3));
+            return feAnswerAttribute<std::uint32_t>(value,
+                                                    bitsPerPixel == 1 ? 1 : (bitsPerPixel == 24 ? 2 : 3));
         case ATTR_SAMPLES_PER_PIXEL:
-            return answer<std::uint32_t>(value, bitsPerPixel == 24 ? 3 : 1);
+            return feAnswerAttribute<std::uint32_t>(value, bitsPerPixel == 24 ? 3 : 1);
         case ATTR_COLOR_MAP:
-            return colourTable_.empty() ? 0 : answer<const BYTE*>(value, colourTable_.data());
+            return colourTable_.empty() ? 0 : feAnswerAttribute<const BYTE*>(value, colourTable_.data());
         case ATTR_PALETTE_ORDER:
-            return answer<std::uint32_t>(value, colourOrder_);
+            return feAnswerAttribute<std::uint32_t>(value, colourOrder_);
         default:
             return 0;
     }

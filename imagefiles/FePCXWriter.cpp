@@ -22,16 +22,6 @@ void put16(BYTE* p, std::uint32_t v) {
     p[1] = static_cast<BYTE>(v >> 8);
 }
 
-template <typename T>
-int answer(void* value, T v) {
-    *static_cast<T*>(value) = v;
-    return 1;
-}
-
-std::uint32_t valueOf(const void* value) {
-    return *static_cast<const std::uint32_t*>(value);
-}
-
 }  // namespace
 
 int FePCXWriter::open(int mode) {
@@ -117,14 +107,14 @@ int FePCXWriter::getAttribute(std::int32_t code, void* value) {
     if (code != ATTR_COMPRESSION || value == nullptr) {
         return 0;
     }
-    return answer<const char*>(value, compressions[0]);
+    return feAnswerAttribute<const char*>(value, compressions[0]);
 }
 
 int FePCXWriter::setAttribute(std::int32_t code, const void* value) {
     if (value == nullptr || headerWritten_) {
         return 0;
     }
-    const std::uint32_t v = valueOf(value);
+    const std::uint32_t v = feAttributeInteger(value);
     switch (code) {
         case ATTR_IMAGE_WIDTH:
             width_ = v;
@@ -167,9 +157,9 @@ int FePCXWriter::queryAttribute(std::int32_t code, void* value) {
     }
     switch (code) {
         case ATTR_COMPRESSION:
-            return answer<const char* const*>(value, compressions);
+            return feAnswerAttribute<const char* const*>(value, compressions);
         case ATTR_PALETTE_ORDER:
-            return answer<std::uint32_t>(value, 1);
+            return feAnswerAttribute<std::uint32_t>(value, 1);
         default:
             return 0;
     }

@@ -85,6 +85,18 @@ const KnownTag* findTag(std::int32_t tag) {
     return nullptr;
 }
 
+// libtiff hands a tag back in the tag's own C type; the slot keeps integers as 32 bits and rationals
+// as a float.
+template <typename Field, typename Slot>
+int getIntoSlot(TIFF* tiff, std::uint32_t libTag, void* value) {
+    Field v = 0;
+    if (TIFFGetField(tiff, libTag, &v) != 1) {
+        return 0;
+    }
+    *static_cast<Slot*>(value) = v;
+    return 1;
+}
+
 }  // namespace
 
 TIFF* feOpenTiff(FeFileAccess& access, bool writing) {
@@ -109,30 +121,12 @@ int feGetTiffTag(TIFF* tiff, std::int32_t tag, void* value) {
     }
     const auto libTag = static_cast<std::uint32_t>(tag);
     switch (known->type) {
-        case TagType::u16: {
-            std::uint16_t v = 0;
-            if (TIFFGetField(tiff, libTag, &v) != 1) {
-                return 0;
-            }
-            *static_cast<std::uint32_t*>(value) = v;
-            return 1;
-        }
-        case TagType::u32: {
-            std::uint32_t v = 0;
-            if (TIFFGetField(tiff, libTag, &v) != 1) {
-                return 0;
-            }
-            *static_cast<std::uint32_t*>(value) = v;
-            return 1;
-        }
-        case TagType::rational: {
-            float v = 0;
-            if (TIFFGetField(tiff, libTag, &v) != 1) {
-                return 0;
-            }
-            *static_cast<float*>(value) = v;
-            return 1;
-        }
+        case TagType::u16:
+            return getIntoSlot<std::uint16_t, std::uint32_t>(tiff, libTag, value);
+        case TagType::u32:
+            return getIntoSlot<std::uint32_t, std::uint32_t>(tiff, libTag, value);
+        case TagType::rational:
+            return getIntoSlot<float, float>(tiff, libTag, value);
     }
     return 0;
 }

@@ -14,12 +14,6 @@ namespace {
 constexpr std::uint32_t mostChunks = 1u << 24;
 constexpr std::int32_t firstPrivateCode = 0x4000;
 
-template <typename T>
-int answer(void* value, T v) {
-    *static_cast<T*>(value) = v;
-    return 1;
-}
-
 }  // namespace
 
 int FeTIFFReader::open(int mode) {
@@ -189,11 +183,11 @@ int FeTIFFReader::getAttribute(std::int32_t code, void* value) {
             if (!compressionName()) {
                 return 0;
             }
-            return answer<const char*>(value, name_.c_str());
+            return feAnswerAttribute<const char*>(value, name_.c_str());
         case ATTR_STRIP_BYTE_COUNTS:
-            return answer<const std::uint32_t*>(value, byteCounts_.data());
+            return feAnswerAttribute<const std::uint32_t*>(value, byteCounts_.data());
         case ATTR_TILE_BYTE_COUNTS:
-            return tiled_ ? answer<const std::uint32_t*>(value, byteCounts_.data()) : 0;
+            return tiled_ ? feAnswerAttribute<const std::uint32_t*>(value, byteCounts_.data()) : 0;
         case ATTR_COLOR_MAP: {
             const std::uint32_t bits = tag32(TIFFTAG_BITSPERSAMPLE, 0);
             std::uint16_t* red = nullptr;
@@ -206,20 +200,20 @@ int FeTIFFReader::getAttribute(std::int32_t code, void* value) {
             std::copy_n(red, entries, colourMap_.begin());
             std::copy_n(green, entries, colourMap_.begin() + static_cast<std::ptrdiff_t>(entries));
             std::copy_n(blue, entries, colourMap_.begin() + static_cast<std::ptrdiff_t>(2 * entries));
-            return answer<const std::uint16_t*>(value, colourMap_.data());
+            return feAnswerAttribute<const std::uint16_t*>(value, colourMap_.data());
         }
         case ATTR_ROWS_PER_STRIP:
-            return tiled_ ? 0 : answer<std::uint32_t>(value, chunkRows());
+            return tiled_ ? 0 : feAnswerAttribute<std::uint32_t>(value, chunkRows());
         case ATTR_TILE_LENGTH:
-            return answer<std::uint32_t>(value, chunkRows());
+            return feAnswerAttribute<std::uint32_t>(value, chunkRows());
         case ATTR_PALETTE_BITS:
-            return answer<std::uint32_t>(value, 16);
+            return feAnswerAttribute<std::uint32_t>(value, 16);
         case ATTR_PALETTE_ORDER:
-            return answer<std::uint32_t>(value, 1);
+            return feAnswerAttribute<std::uint32_t>(value, 1);
         case ATTR_PALETTE_LAYOUT:
-            return answer<std::uint32_t>(value, 2);
+            return feAnswerAttribute<std::uint32_t>(value, 2);
         case ATTR_STRIPPED:
-            return answer<std::uint32_t>(value, tiled_ ? 0 : 1);
+            return feAnswerAttribute<std::uint32_t>(value, tiled_ ? 0 : 1);
         default:
             return code < firstPrivateCode ? feGetTiffTag(tiff_, code, value) : 0;
     }

@@ -18,16 +18,6 @@ constexpr std::array<std::uint16_t, 8> compressionOfIndex = {1, 2, 3, 4, 5, 5, 3
 constexpr int predictorIndex = 4;
 constexpr std::int32_t firstPrivateCode = 0x4000;
 
-template <typename T>
-int answer(void* value, T v) {
-    *static_cast<T*>(value) = v;
-    return 1;
-}
-
-std::uint32_t valueOf(const void* value) {
-    return *static_cast<const std::uint32_t*>(value);
-}
-
 }  // namespace
 
 int FeTIFFWriter::open(int mode) {
@@ -118,7 +108,7 @@ int FeTIFFWriter::getAttribute(std::int32_t code, void* value) {
         if (fillOrder == 2) {
             name_ += " LSB-TO-MSB";
         }
-        return answer<const char*>(value, name_.c_str());
+        return feAnswerAttribute<const char*>(value, name_.c_str());
     }
     if (code == ATTR_TILE_LENGTH) {
         return feGetTiffTag(tiff_, TIFFTAG_TILELENGTH, value) != 0
@@ -134,7 +124,7 @@ int FeTIFFWriter::setAttribute(std::int32_t code, const void* value) {
     }
     switch (code) {
         case ATTR_COMPRESSION: {
-            const std::uint32_t index = valueOf(value);
+            const std::uint32_t index = feAttributeInteger(value);
             if (index >= compressionOfIndex.size()) {
                 return 0;
             }
@@ -147,7 +137,7 @@ int FeTIFFWriter::setAttribute(std::int32_t code, const void* value) {
             return set != 0 && feSetTiffTag(tiff_, TIFFTAG_PREDICTOR, &predictor) != 0 ? 1 : 0;
         }
         case ATTR_ORIENTATION:
-            return valueOf(value) == 1 ? 1 : feSetTiffTag(tiff_, TIFFTAG_ORIENTATION, value);
+            return feAttributeInteger(value) == 1 ? 1 : feSetTiffTag(tiff_, TIFFTAG_ORIENTATION, value);
         case ATTR_COLOR_MAP: {
             std::uint32_t bits = 1;
             feGetTiffTag(tiff_, TIFFTAG_BITSPERSAMPLE, &bits);
@@ -164,10 +154,10 @@ int FeTIFFWriter::setAttribute(std::int32_t code, const void* value) {
             feSetTiffTag(tiff_, TIFFTAG_ROWSPERSTRIP, value);
             return 1;
         case ATTR_EXTRA_SAMPLES: {
-            if (valueOf(value) >= 3) {
+            if (feAttributeInteger(value) >= 3) {
                 return 0;
             }
-            std::uint16_t kind = static_cast<std::uint16_t>(valueOf(value));
+            std::uint16_t kind = static_cast<std::uint16_t>(feAttributeInteger(value));
             return TIFFSetField(tiff_, TIFFTAG_EXTRASAMPLES, 1, &kind) == 1 ? 1 : 0;
         }
         default:
@@ -181,15 +171,15 @@ int FeTIFFWriter::queryAttribute(std::int32_t code, void* value) {
     }
     switch (code) {
         case ATTR_COMPRESSION:
-            return answer<const char* const*>(value, feTIFFWriterCompressions);
+            return feAnswerAttribute<const char* const*>(value, feTIFFWriterCompressions);
         case ATTR_PALETTE_BITS:
-            return answer<std::uint32_t>(value, 16);
+            return feAnswerAttribute<std::uint32_t>(value, 16);
         case ATTR_PALETTE_ORDER:
-            return answer<std::uint32_t>(value, 1);
+            return feAnswerAttribute<std::uint32_t>(value, 1);
         case ATTR_PALETTE_LAYOUT:
-            return answer<std::uint32_t>(value, 2);
+            return feAnswerAttribute<std::uint32_t>(value, 2);
         case ATTR_STRIPPED:
-            return answer<std::uint32_t>(value, 1);
+            return feAnswerAttribute<std::uint32_t>(value, 1);
         default:
             return feGetTiffTag(tiff_, code, value);
     }
