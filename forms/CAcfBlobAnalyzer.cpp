@@ -125,12 +125,21 @@ class RunLabeller {
         std::size_t undecided = 0;
         for (std::size_t c = 0; c < changeCount_; ++c) {
             const Change& change = changes_[c];
-            // The runs that end before the change and its neighbours: no change reaches them.
+            // The runs that end before the change and its neighbours: no change reaches them. They are
+            // copied as they are found, after the stretch before them, to pass over them only once.
             std::size_t reached = undecided;
-            while (reached < aboveCount_ && above_[reached].end < change.first - 1) {
-                ++reached;
+            if (reached < aboveCount_ && above_[reached].end < change.first - 1) {
+                if (changedSinceFrom) {
+                    ScanSpan(row, from, above_[reached].start - 1, rowIndex);
+                    changedSinceFrom = false;
+                }
+                do {
+                    current_[currentCount_++] = above_[reached];
+                    ++reached;
+                } while (reached < aboveCount_ && above_[reached].end < change.first - 1);
+                nextAbove_ = reached;
+                from = above_[reached - 1].end + 1;
             }
-            Carry(row, undecided, reached, from, changedSinceFrom, rowIndex);
             // The runs that the change or its neighbours reach are labelled again with its stretch.
             undecided = reached;
             while (undecided < aboveCount_ && above_[undecided].start <= change.last + 1) {
