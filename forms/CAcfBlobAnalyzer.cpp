@@ -92,9 +92,10 @@ class RunLabeller {
           byteCount_((std::int64_t{width} + 7) / 8),
           lastMask_(static_cast<BYTE>(0xFFu << ((8 - width % 8) % 8))),
           changes_(std::make_unique_for_overwrite<Change[]>(static_cast<std::size_t>(width / 2 + 2))),
-          // A row holds at most one run in every two pixels: the run rows never grow once made.
-          above_(std::make_unique_for_overwrite<Run[]>(static_cast<std::size_t>(width / 2 + 1))),
-          current_(std::make_unique_for_overwrite<Run[]>(static_cast<std::size_t>(width / 2 + 1))),
+          // A row holds at most one run in every two pixels, and a sentinel: the run rows never grow
+          // once made.
+          above_(std::make_unique_for_overwrite<Run[]>(static_cast<std::size_t>(width / 2 + 2))),
+          current_(std::make_unique_for_overwrite<Run[]>(static_cast<std::size_t>(width / 2 + 2))),
           parent_(1, 0),
           stats_(1) {
         parent_.reserve(kFirstLabels);
@@ -125,12 +126,21 @@ class RunLabeller {
         std::size_t undecided = 0;
         for (std::size_t c = 0; c < changeCount_; ++c) {
             const Change& change = changes_[c];
-            // The runs that end before the change and its neighbours: no change reaches them.
+            // The runs that end before the change and its neighbours: no change reaches them. They are
+            // copied as they are found, after the stretch before them, to pass over them only once.
             std::size_t reached = undecided;
-            while (reached < aboveCount_ && above_[reached].end < change.first - 1) {
-                ++reached;
+            if (reached < aboveCount_ && above_[reached].end < change.first - 1) {
+                if (changedSinceFrom) {
+                    ScanSpan(row, from, above_[reached].start - 1, rowIndex);
+                    changedSinceFrom = false;
+                }
+                do {
+                    current_[currentCount_++] = above_[reached];
+                    ++reached;
+                } while (above_[reached].end < change.first - 1);  // the sentinel ends past every change
+                nextAbove_ = reached;
+                from = above_[reached - 1].end + 1;
             }
-            Carry(row, undecided, reached, from, changedSinceFrom, rowIndex);
             // The runs that the change or its neighbours reach are labelled again with its stretch.
             undecided = reached;
             while (undecided < aboveCount_ && above_[undecided].start <= change.last + 1) {
@@ -176,6 +186,8 @@ class RunLabeller {
     void FinishRow() {
         std::swap(above_, current_);
         aboveCount_ = currentCount_;
+        above_[aboveCount_] = Run{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(), 0,
+                                  std::numeric_limits<LONG>::max()};
     }
 
     bool SameAsPrevious(const BYTE* row) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 IMPLEMENT_DYNAMIC(CAcfTwoWidthReco, CAcfBarcodeReco)
 
@@ -94,8 +95,7 @@ int CAcfTwoWidthReco::FindPattern(std::span<const std::string_view> patterns, st
 }
 
 BOOL CAcfTwoWidthReco::SplitWidths(std::span<const DWORD> runs) {
-    m_sorted.assign(runs.begin(), runs.end());
-    if (!WideMinimum(m_sorted, m_wideMin)) {
+    if (!WideMinimum(runs, 0, 1, m_wideMin)) {
         return FALSE;
     }
     m_classes.resize(runs.size());
@@ -107,11 +107,7 @@ BOOL CAcfTwoWidthReco::SplitWidths(std::span<const DWORD> runs) {
 BOOL CAcfTwoWidthReco::SplitByColour(std::span<const DWORD> runs) {
     std::array<DWORD, 2> wideMin{};
     for (std::size_t colour = 0; colour < wideMin.size(); ++colour) {
-        m_sorted.clear();
-        for (std::size_t i = colour; i < runs.size(); i += 2) {
-            m_sorted.push_back(runs[i]);
-        }
-        if (!WideMinimum(m_sorted, wideMin[colour])) {
+        if (!WideMinimum(runs, colour, 2, wideMin[colour])) {
             return FALSE;
         }
     }
@@ -122,7 +118,51 @@ BOOL CAcfTwoWidthReco::SplitByColour(std::span<const DWORD> runs) {
     return TRUE;
 }
 
-BOOL CAcfTwoWidthReco::WideMinimum(std::vector<DWORD>& widths, DWORD& wideMin) {
+// Equal widths leave no gap in the sorted list, so the largest gap lies between two neighbouring
+// distinct widths: marking which widths occur, in ascending order, finds it without sorting the line.
+BOOL CAcfTwoWidthReco::WideMinimum(std::span<const DWORD> runs, std::size_t first, std::size_t step,
+                                   DWORD& wideMin) {
+    if (first >= runs.size()) {
+        return FALSE;
+    }
+    DWORD low = runs[first];
+    DWORD high = low;
+    for (std::size_t i = first + step; i < runs.size(); i += step) {
+        low = std::min(low, runs[i]);
+        high = std::max(high, runs[i]);
+    }
+    if (high - low >= m_present.size() * 64) {
+        m_sorted.clear();
+        for (std::size_t i = first; i < runs.size(); i += step) {
+            m_sorted.push_back(runs[i]);
+        }
+        return SortedWideMinimum(m_sorted, wideMin);
+    }
+    const std::size_t words = (high - low) / 64 + 1;
+    std::fill_n(m_present.begin(), words, std::uint64_t{0});
+    for (std::size_t i = first; i < runs.size(); i += step) {
+        const DWORD offset = runs[i] - low;
+        m_present[offset / 64] |= std::uint64_t{1} << (offset % 64);
+    }
+    DWORD largestGap = 0;
+    DWORD previous = 0;  // the offset of the last width met; offset 0 is always present
+    for (std::size_t word = 0; word < words; ++word) {
+        std::uint64_t bits = m_present[word];
+        while (bits != 0) {
+            const auto offset =
+                static_cast<DWORD>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+            bits &= bits - 1;
+            if (offset - previous > largestGap) {
+                largestGap = offset - previous;
+                wideMin = low + offset;
+            }
+            previous = offset;
+        }
+    }
+    return largestGap > 0 ? TRUE : FALSE;
+}
+
+BOOL CAcfTwoWidthReco::SortedWideMinimum(std::vector<DWORD>& widths, DWORD& wideMin) {
     std::sort(widths.begin(), widths.end());
     DWORD largestGap = 0;
     for (std::size_t k = 0; k + 1 < widths.size(); ++k) {

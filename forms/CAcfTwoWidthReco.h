@@ -4,7 +4,9 @@
 // lines that follow, until the text is complete. Each symbology supplies its counts, patterns and check.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -58,8 +60,10 @@ class CAcfTwoWidthReco : public CAcfBarcodeReco {
     BOOL SplitWidths(std::span<const DWORD> runs);
     // The same split made for the bars and for the spaces apart; FALSE when either cannot be split.
     BOOL SplitByColour(std::span<const DWORD> runs);
-    // Sorts `widths` and finds the wide minimum among them.
-    static BOOL WideMinimum(std::vector<DWORD>& widths, DWORD& wideMin);
+    // Finds the wide minimum among the widths of `runs` from `first`, every `step`-th one.
+    BOOL WideMinimum(std::span<const DWORD> runs, std::size_t first, std::size_t step, DWORD& wideMin);
+    // The same from the widths sorted, for ranges too wide to mark one bit per width.
+    static BOOL SortedWideMinimum(std::vector<DWORD>& widths, DWORD& wideMin);
     // Fills the unread characters from the line; TRUE when the text is complete.
     BOOL Merge(const CString& line);
 
@@ -67,4 +71,5 @@ class CAcfTwoWidthReco : public CAcfBarcodeReco {
     DWORD m_wideMin = 0;
     std::vector<BYTE> m_classes;  // 0 narrow, 1 wide, one per element of the current line
     std::vector<DWORD> m_sorted;  // work copy of the widths, kept to spare an allocation per line
+    std::array<std::uint64_t, 16> m_present{};  // one bit per width above the smallest of the line
 };

@@ -1,5 +1,6 @@
 #include "forms/CAcfCode39Reco.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -159,5 +160,22 @@ TEST(CAcfCode39Reco, ReadsZintSymbolsAtEveryModuleAndDirection) {
                 }
             }
         }
+    }
+}
+
+// The split takes the first of equal largest gaps, at small widths and at widths too far apart to be
+// marked one bit each.
+TEST_F(Code39Runs, SplitsAtTheFirstLargestGapAtAnyScale) {
+    const std::vector<bool> modules = ZintModules(folder_, kZintCode39, "A1B");
+    for (const DWORD module : {DWORD{1}, DWORD{3}, DWORD{700}}) {
+        SCOPED_TRACE(module);
+        const Runs clean = RunsOf(modules, module);
+        // A wide element three modules wide leaves the gaps narrow-wide and wide-widest equal.
+        Runs widest = clean;
+        const auto wide = std::find(widest.begin(), widest.end(), 2 * module);
+        ASSERT_NE(wide, widest.end());
+        *wide = 3 * module;
+        CAcfCode39Reco reco(false);
+        EXPECT_EQ(ReadLines(reco, {clean, widest}), (std::vector<std::string>{"A1B", "A1B"}));
     }
 }
