@@ -9,7 +9,7 @@ FeFileCxt::FeFileCxt(FeGenReader* reader, FePoint size, FePixelType pixelType, c
     auto node = std::make_unique<FfeFileCxt>(this);
     node->setFormat(FeCell(size.y, size.x), pixelType, space, reader_);
     node_ = node.release();
-    readContext_ = node_;
+    showNode(node_);
 }
 
 FeFileCxt::~FeFileCxt() {
@@ -27,38 +27,6 @@ void FeFileCxt::endChunkAccess() {
         chunksBegun_ = false;
         reader_->endChunks();
     }
-}
-
-const FePoint& FeFileCxt::size() {
-    return readContext_->size();
-}
-
-FePixelType FeFileCxt::pixelType() const {
-    return readContext_->pixelType();
-}
-
-const CsSpace& FeFileCxt::colorSpace() const {
-    return readContext_->colorSpace();
-}
-
-void FeFileCxt::setColorSpace(const CsSpace& space) {
-    readContext_->setColorSpace(space);
-}
-
-std::int32_t FeFileCxt::rowBytes() const {
-    return readContext_->rowBytes();
-}
-
-BYTE* FeFileCxt::nextRowData() {
-    return readContext_->nextRowData();
-}
-
-void FeFileCxt::rewind() {
-    readContext_->rewind();
-}
-
-std::int32_t FeFileCxt::rowsRemaining() {
-    return readContext_->rowsRemaining();
 }
 
 FfeFileCxt::FfeFileCxt(FeFileCxt* owner) : FeReadContext(0), owner_(owner) {}

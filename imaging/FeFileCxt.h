@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "imaging/FeNodeFront.h"
 #include "imaging/FePlaneReadCxt.h"
 #include "imaging/FeReadContext.h"
 #include "imaging/Fef.h"
@@ -17,23 +18,13 @@
 class FeGenReader;
 class FfeFileCxt;
 
-class FeFileCxt final : public Fef {
+class FeFileCxt final : public FeNodeFront {
   public:
     // size is (width, height).
     FeFileCxt(FeGenReader* reader, FePoint size, FePixelType pixelType, const CsSpace& space);
     ~FeFileCxt() override;
     FeFileCxt(const FeFileCxt&) = delete;
     FeFileCxt& operator=(const FeFileCxt&) = delete;
-
-    const FePoint& size() override;
-    FePixelType pixelType() const override;
-    const CsSpace& colorSpace() const override;
-    void setColorSpace(const CsSpace& space) override;
-    std::int32_t rowBytes() const override;
-    BYTE* nextRowData() override;
-    void rewind() override;
-    std::int32_t rowsRemaining() override;
-    FeReadContext* readContext() override { return readContext_; }
 
     FeGenReader* reader() const { return reader_; }
 
@@ -44,7 +35,6 @@ class FeFileCxt final : public Fef {
 
     FeGenReader* reader_;
     FfeFileCxt* node_;
-    FeReadContext* readContext_;
     bool chunksBegun_ = false;
 };
 

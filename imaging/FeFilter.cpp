@@ -4,7 +4,9 @@
 
 #include "imaging/FeColorConversion.h"
 
-FeFilter::FeFilter(std::int32_t inputCount) : node_(new FfeFilter(inputCount, this)), readContext_(node_) {}
+FeFilter::FeFilter(std::int32_t inputCount) : node_(new FfeFilter(inputCount, this)) {
+    showNode(node_);
+}
 
 FeFilter::~FeFilter() {
     if (node_ != nullptr) {
@@ -15,44 +17,12 @@ FeFilter::~FeFilter() {
     }
 }
 
-const FePoint& FeFilter::size() {
-    return readContext_->size();
-}
-
-FePixelType FeFilter::pixelType() const {
-    return readContext_->pixelType();
-}
-
-const CsSpace& FeFilter::colorSpace() const {
-    return readContext_->colorSpace();
-}
-
-void FeFilter::setColorSpace(const CsSpace& space) {
-    readContext_->setColorSpace(space);
-}
-
-std::int32_t FeFilter::rowBytes() const {
-    return readContext_->rowBytes();
-}
-
-BYTE* FeFilter::nextRowData() {
-    return readContext_->nextRowData();
-}
-
-void FeFilter::rewind() {
-    readContext_->rewind();
-}
-
-std::int32_t FeFilter::rowsRemaining() {
-    return readContext_->rowsRemaining();
-}
-
 std::int32_t FeFilter::inputCount() const {
-    return readContext_->inputCount();
+    return node_->inputCount();
 }
 
 FeReadContext* FeFilter::input(std::int32_t i) const {
-    return readContext_->input(i);
+    return node_->input(i);
 }
 
 std::int32_t FeFilter::inputRowsRemaining(std::int32_t i) const {

@@ -8,30 +8,20 @@
 
 #include <cstdint>
 
+#include "imaging/FeNodeFront.h"
 #include "imaging/FePlaneReadCxt.h"
 #include "imaging/FeReadContext.h"
 #include "imaging/Fef.h"
 
 class FfeFilter;
 
-class FeFilter : public Fef {
+class FeFilter : public FeNodeFront {
   public:
     // A node with that many inputs (0 for a filter that makes its rows itself).
     explicit FeFilter(std::int32_t inputCount = 0);
     ~FeFilter() override;
     FeFilter(const FeFilter&) = delete;
     FeFilter& operator=(const FeFilter&) = delete;
-
-    const FePoint& size() override;
-    FePixelType pixelType() const override;
-    const CsSpace& colorSpace() const override;
-    void setColorSpace(const CsSpace& space) override;
-    std::int32_t rowBytes() const override;
-    BYTE* nextRowData() override;
-    void rewind() override;
-    std::int32_t rowsRemaining() override;
-    // The node, which a consumer takes as the source of its pipeline.
-    FeReadContext* readContext() override { return readContext_; }
 
     // A row buffer whose current row holds the next row of the image, top row first, rowBytes long; it
     // stays the filter's and valid until the next call.
@@ -58,7 +48,6 @@ class FeFilter : public Fef {
     friend class FfeFilter;
 
     FfeFilter* node_;
-    FeReadContext* readContext_;
 };
 
 // The read node of a filter; its one plane hands out the filter's rows.
