@@ -102,8 +102,9 @@ class RunLabeller {
         stats_.reserve(kFirstLabels);
     }
 
-    void ScanRow(const BYTE* row, LONG rowIndex) {
-        if (previous_ != nullptr && SameAsPrevious(row)) {
+    // `repeats`: the row is known to equal the row before it.
+    void ScanRow(const BYTE* row, LONG rowIndex, bool repeats = false) {
+        if (previous_ != nullptr && (repeats || SameAsPrevious(row))) {
             return;  // every run goes on as it is
         }
         // Where most runs above would change, looking at every run of the row is quicker.
@@ -407,6 +408,187 @@ void LabelRows(RunLabeller& labeller, const BYTE* rows, std::int64_t stride, int
     }
 }
 
+// The rows of an image without the specks a scan adds, for a search that keeps only the boxes of
+// elongated components, so that a noisy row differs from the row above only where the shapes do. A
+// speck here is a pixel unlike both the pixel above and the pixel below it:
+// - an ink pixel with paper all around it is a component of one pixel, which a factor of 2 or more never
+//   keeps, and touches no other component;
+// - a paper pixel with ink above and below it and ink to its left or right has ink neighbours that
+//   already touch one another, so filling it joins no two components, and it lies inside the box of the
+//   one it joins.
+// Every decision is made on the pixels as they are. No pixel taken away borders a pixel filled, and two
+// pixels filled side by side join the same component, so the boxes of all components of two pixels or
+// more stay as they are.
+class SpecklessRows {
+  public:
+    SpecklessRows(const BYTE* rows, std::int64_t stride, int width, int height)
+        : rows_(static_cast<std::size_t>(height)),
+          repeats_(static_cast<std::size_t>(height)),
+          width_(width),
+          height_(height),
+          stride_(stride),
+          byteCount_((std::int64_t{width} + 7) / 8),
+          words_((byteCount_ + 7) / 8),
+          lastByteKeep_(static_cast<BYTE>(0xFFu << ((8 - width % 8) % 8))),
+          tailKeep_(TailKeep(width)),
+          lastWordKeep_(~std::uint64_t{0} << ((64 - width % 64) % 64)),
+          window_(3 * static_cast<std::size_t>(words_ + 2), 0),
+          image_(rows),
+          paper_(static_cast<std::size_t>(words_) * 8, 0),
+          storage_(std::make_unique_for_overwrite<BYTE[]>(static_cast<std::size_t>(height) *
+                                                          static_cast<std::size_t>(words_) * 8)) {
+        // A row equal to a neighbour has no pixel unlike both; a row equal to the one above is answered
+        // as it is, and so is the one above.
+        bool sameAsAbove = false;
+        for (LONG y = 0; y < height; ++y) {
+            const BYTE* row = RowAt(y);
+            const bool sameAsBelow = y + 1 < height && Same(row, RowAt(y + 1));
+            rows_[static_cast<std::size_t>(y)] = sameAsAbove || sameAsBelow ? row : Clean(y);
+            repeats_[static_cast<std::size_t>(y)] = sameAsAbove;
+            sameAsAbove = sameAsBelow;
+        }
+    }
+
+    const BYTE* Row(LONG y) const { return rows_[static_cast<std::size_t>(y)]; }
+    // Whether row y is known to equal the row above.
+    bool Repeats(LONG y) const { return repeats_[static_cast<std::size_t>(y)]; }
+
+  private:
+    static std::uint64_t TailKeep(int width) {
+        const auto lastByte = static_cast<BYTE>(0xFFu << ((8 - width % 8) % 8));
+        BYTE keep[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, lastByte};
+        std::uint64_t mask = 0;
+        std::memcpy(&mask, keep, 8);
+        return mask;
+    }
+
+    bool Same(const BYTE* a, const BYTE* b) const {
+        const auto wholeBytes = static_cast<std::size_t>(byteCount_ - 1);
+        return std::memcmp(a, b, wholeBytes) == 0 && ((a[wholeBytes] ^ b[wholeBytes]) & lastByteKeep_) == 0;
+    }
+
+    const BYTE* RowAt(LONG y) const {
+        return y >= 0 && y < height_ ? image_ + static_cast<std::ptrdiff_t>(stride_) * y : paper_.data();
+    }
+
+    // Row y as words, leftmost pixel in the most significant bit, with a word of paper at either end;
+    // rows outside the image and pixels past the width are paper. The window holds the last three rows
+    // asked for, so that walking down the image loads each row once.
+    const std::uint64_t* Words(LONG y) {
+        const auto slot = static_cast<std::size_t>((y + 3) % 3);
+        std::uint64_t* words = window_.data() + slot * static_cast<std::size_t>(words_ + 2) + 1;
+        if (loaded_[slot] != y) {
+            loaded_[slot] = y;
+            const BYTE* row = RowAt(y);
+            for (std::int64_t i = 0; i < words_; ++i) {
+                words[i] = LoadWord(row, i * 8, byteCount_);
+            }
+            words[words_ - 1] &= lastWordKeep_;
+        }
+        return words;
+    }
+
+    // Word i of the middle row without its specks.
+    static std::uint64_t CleanWord(const std::uint64_t* up, const std::uint64_t* row,
+                                   const std::uint64_t* down, std::int64_t i) {
+        const auto sides = [i](const std::uint64_t* words) {
+            return (words[i] >> 1) | (words[i - 1] << 63) | (words[i] << 1) | (words[i + 1] >> 63);
+        };
+        const std::uint64_t above = up[i];
+        const std::uint64_t here = row[i];
+        const std::uint64_t below = down[i];
+        const std::uint64_t unlike = (here ^ above) & (here ^ below);
+        const std::uint64_t beside = sides(row);
+        const std::uint64_t alone = here & ~(beside | above | sides(up) | below | sides(down));
+        const std::uint64_t enclosed = ~here & above & below & beside;
+        return here ^ (unlike & (alone | enclosed));
+    }
+
+    // The eight bytes of a row from `offset` as they lie in memory.
+    static std::uint64_t Bytes(const BYTE* row, std::int64_t offset) {
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, row + offset, 8);
+        return bytes;
+    }
+
+    // The pixels in the eight bytes from `offset` that are unlike both the pixels above and below, in
+    // memory order: equal bytes are equal pixels. `keep` masks the bits past the width.
+    static std::uint64_t Unlike(const BYTE* up, const BYTE* row, const BYTE* down, std::int64_t offset,
+                                std::uint64_t keep) {
+        const std::uint64_t here = Bytes(row, offset);
+        return (here ^ Bytes(up, offset)) & (here ^ Bytes(down, offset)) & keep;
+    }
+
+    // Row y without its specks: the row itself when it has none, else a copy in the storage. A word is
+    // first looked at in memory order, as equal bytes are equal pixels; the last word of a row that does
+    // not end on a word is looked at through the eight bytes that end the row.
+    const BYTE* Clean(LONG y) {
+        const BYTE* row = RowAt(y);
+        const BYTE* up = RowAt(y - 1);
+        const BYTE* down = RowAt(y + 1);
+        const std::uint64_t* above = nullptr;
+        const std::uint64_t* middle = nullptr;
+        const std::uint64_t* below = nullptr;
+        BYTE* copy = nullptr;
+        // Most rows of a print have no speck: one pass over the whole row, without a branch, says so.
+        const std::int64_t wholeWords = byteCount_ / 8;
+        if (byteCount_ >= 8) {
+            std::uint64_t unlike = Unlike(up, row, down, byteCount_ - 8, tailKeep_);
+            for (std::int64_t i = 0; i < wholeWords; ++i) {
+                unlike |= Unlike(up, row, down, i * 8, ~std::uint64_t{0});
+            }
+            if (unlike == 0) {
+                return row;
+            }
+        }
+        for (std::int64_t i = 0; i < words_; ++i) {
+            if (i < wholeWords) {
+                if (Unlike(up, row, down, i * 8, ~std::uint64_t{0}) == 0) {
+                    continue;
+                }
+            } else if (byteCount_ >= 8 && Unlike(up, row, down, byteCount_ - 8, tailKeep_) == 0) {
+                continue;
+            }
+            if (middle == nullptr) {
+                above = Words(y - 1);
+                middle = Words(y);
+                below = Words(y + 1);
+            }
+            const std::uint64_t clean = CleanWord(above, middle, below, i);
+            if (clean == middle[i]) {
+                continue;
+            }
+            if (copy == nullptr) {
+                copy = storage_.get() + used_ * static_cast<std::size_t>(words_) * 8;
+                ++used_;
+                std::memcpy(copy, row, static_cast<std::size_t>(byteCount_));
+            }
+            const std::uint64_t stored =
+                std::endian::native == std::endian::little ? __builtin_bswap64(clean) : clean;
+            std::memcpy(copy + i * 8, &stored,
+                        static_cast<std::size_t>(std::min<std::int64_t>(8, byteCount_ - i * 8)));
+        }
+        return copy != nullptr ? copy : row;
+    }
+
+    std::vector<const BYTE*> rows_;
+    std::vector<bool> repeats_;
+    int width_;
+    int height_;
+    std::int64_t stride_;
+    std::int64_t byteCount_;
+    std::int64_t words_;
+    BYTE lastByteKeep_;           // the pixels of the row's last byte
+    std::uint64_t tailKeep_;      // the pixels of the row's last eight bytes, as they lie in memory
+    std::uint64_t lastWordKeep_;  // the pixels of the row's last word
+    std::vector<std::uint64_t> window_;
+    std::array<LONG, 3> loaded_{-9, -9, -9};  // the row each third of the window holds
+    const BYTE* image_;
+    std::vector<BYTE> paper_;          // the rows above and below the image
+    std::unique_ptr<BYTE[]> storage_;  // the rows that lost specks, words_ * 8 bytes each
+    std::size_t used_ = 0;
+};
+
 // Boxes are records or label statistics, both with inclusive corners.
 template <class Box>
 std::pair<std::int64_t, std::int64_t> ShortAndLongSide(const Box& box) {
@@ -510,7 +692,16 @@ LONG CAcfBlobAnalyzer::ElongatedBounds(const BYTE* rows, int bitsPerPixel, int a
     }
     try {
         RunLabeller labeller(width);
-        LabelRows(labeller, rows, stride, height);
+        // A speck of one pixel is never kept below a factor of 2: taking specks away changes nothing
+        // then, and makes noisy rows repeat.
+        if (std::trunc(factor) >= 2.0) {
+            const SpecklessRows clean(rows, stride, width, height);
+            for (LONG row = 0; row < height; ++row) {
+                labeller.ScanRow(clean.Row(row), row, clean.Repeats(row));
+            }
+        } else {
+            LabelRows(labeller, rows, stride, height);
+        }
         BoxUnion united;
         LONG kept = 0;
         for (const std::uint32_t label : labeller.Resolve(height)) {
