@@ -1,7 +1,7 @@
 #include "forms/CAcfCodabarReco.h"
 
 #include <array>
-#include <span>
+#include <bit>
 #include <string_view>
 
 IMPLEMENT_DYNAMIC(CAcfCodabarReco, CAcfTwoWidthReco)
@@ -20,9 +20,10 @@ constexpr std::array<std::string_view, 20> kPatterns = {
 };
 static_assert(kPatterns.size() == kAlphabet.size());
 
-constexpr std::span<const std::string_view> kStartStopPatterns = std::span(kPatterns).last<4>();
-
 constexpr std::size_t kElements = 7;
+constexpr CAcfPatternIndex<kElements> kIndex(kPatterns);
+// A, B, C and D, the last four characters, start and stop a symbol.
+constexpr int kFirstStartStop = static_cast<int>(kPatterns.size()) - 4;
 constexpr std::size_t kPitch = 8;  // a character and the gap after it
 // Start, one character, stop.
 constexpr std::size_t kFewestRuns = 3 * kPitch - 1;
@@ -39,11 +40,11 @@ int CAcfCodabarReco::CheckCount(std::size_t runs) const {
 }
 
 BOOL CAcfCodabarReco::CheckStart() const {
-    return FindPattern(kStartStopPatterns, 0) >= 0 ? TRUE : FALSE;
+    return FindPattern(kIndex, 0) >= kFirstStartStop ? TRUE : FALSE;
 }
 
 BOOL CAcfCodabarReco::CheckStop() const {
-    return FindPattern(kStartStopPatterns, GetRunCount() - kElements) >= 0 ? TRUE : FALSE;
+    return FindPattern(kIndex, GetRunCount() - kElements) >= kFirstStartStop ? TRUE : FALSE;
 }
 
 CString CAcfCodabarReco::DecodeAll() const {
@@ -51,8 +52,9 @@ CString CAcfCodabarReco::DecodeAll() const {
     const std::size_t characters = (GetRunCount() + 1) / kPitch;
     for (std::size_t i = 0; i < characters; ++i) {
         const std::size_t first = i * kPitch;
-        const int wide = CountWide(first, kElements);
-        const int index = wide == 2 || wide == 3 ? FindPattern(kPatterns, first) : -1;
+        const int code = ElementCode(first, kElements);
+        const int wide = std::popcount(static_cast<unsigned>(code));
+        const int index = wide == 2 || wide == 3 ? kIndex.Find(static_cast<unsigned>(code)) : -1;
         line += index >= 0 ? kAlphabet[static_cast<std::size_t>(index)] : kUnread;
     }
     return line;

@@ -1,6 +1,7 @@
 #include "forms/CAcfCode39Reco.h"
 
 #include <array>
+#include <bit>
 #include <span>
 #include <string_view>
 
@@ -30,7 +31,8 @@ constexpr int kWideElements = 3;
 // Start, one character, stop.
 constexpr std::size_t kFewestRuns = 3 * kPitch - 1;
 
-constexpr std::span<const std::string_view> kStartStopPattern(&kPatterns.back(), 1);
+constexpr CAcfPatternIndex<kElements> kIndex(kPatterns);
+constexpr int kStartStopIndex = static_cast<int>(kPatterns.size()) - 1;
 
 }  // namespace
 
@@ -44,11 +46,11 @@ int CAcfCode39Reco::CheckCount(std::size_t runs) const {
 }
 
 BOOL CAcfCode39Reco::CheckStart() const {
-    return FindPattern(kStartStopPattern, 0) == 0 ? TRUE : FALSE;
+    return FindPattern(kIndex, 0) == kStartStopIndex ? TRUE : FALSE;
 }
 
 BOOL CAcfCode39Reco::CheckStop() const {
-    return FindPattern(kStartStopPattern, GetRunCount() - kElements) == 0 ? TRUE : FALSE;
+    return FindPattern(kIndex, GetRunCount() - kElements) == kStartStopIndex ? TRUE : FALSE;
 }
 
 CString CAcfCode39Reco::DecodeAll() const {
@@ -56,7 +58,10 @@ CString CAcfCode39Reco::DecodeAll() const {
     const std::size_t characters = (GetRunCount() + 1) / kPitch;
     for (std::size_t i = 0; i < characters; ++i) {
         const std::size_t first = i * kPitch;
-        const int index = CountWide(first, kElements) == kWideElements ? FindPattern(kPatterns, first) : -1;
+        const int code = ElementCode(first, kElements);
+        const int index = std::popcount(static_cast<unsigned>(code)) == kWideElements
+                              ? kIndex.Find(static_cast<unsigned>(code))
+                              : -1;
         line += index >= 0 ? kAlphabet[static_cast<std::size_t>(index)] : kUnread;
     }
     return line;

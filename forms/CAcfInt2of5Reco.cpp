@@ -1,6 +1,7 @@
 #include "forms/CAcfInt2of5Reco.h"
 
 #include <array>
+#include <bit>
 #include <string_view>
 
 IMPLEMENT_DYNAMIC(CAcfInt2of5Reco, CAcfTwoWidthReco)
@@ -20,6 +21,7 @@ constexpr std::size_t kStopElements = 3;   // wide bar, narrow space, narrow bar
 constexpr std::size_t kPairElements = 10;
 constexpr std::size_t kDigitElements = 5;
 constexpr int kWideElements = 2;
+constexpr CAcfPatternIndex<kDigitElements> kIndex(kPatterns);
 // Start, one pair, stop.
 constexpr std::size_t kFewestRuns = kStartElements + kPairElements + kStopElements;
 
@@ -49,8 +51,10 @@ CString CAcfInt2of5Reco::DecodeAll() const {
     for (std::size_t k = 0; k < pairs; ++k) {
         const std::size_t bars = kStartElements + k * kPairElements;
         for (const std::size_t first : {bars, bars + 1}) {
-            const int index =
-                CountWide(first, kDigitElements, 2) == kWideElements ? FindPattern(kPatterns, first, 2) : -1;
+            const int code = ElementCode(first, kDigitElements, 2);
+            const int index = std::popcount(static_cast<unsigned>(code)) == kWideElements
+                                  ? kIndex.Find(static_cast<unsigned>(code))
+                                  : -1;
             line += index >= 0 ? kDigits[static_cast<std::size_t>(index)] : kUnread;
         }
     }

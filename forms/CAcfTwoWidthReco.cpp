@@ -76,22 +76,15 @@ int CAcfTwoWidthReco::CountWide(std::size_t first, std::size_t count, std::size_
     return wide;
 }
 
-int CAcfTwoWidthReco::FindPattern(std::span<const std::string_view> patterns, std::size_t first,
-                                  std::size_t step) const {
-    for (std::size_t index = 0; index < patterns.size(); ++index) {
-        const std::string_view pattern = patterns[index];
-        if (pattern.empty() || first + (pattern.size() - 1) * step >= m_classes.size()) {
-            continue;
-        }
-        bool same = true;
-        for (std::size_t i = 0; i < pattern.size() && same; ++i) {
-            same = (pattern[i] == '1') == (m_classes[first + i * step] == kWide);
-        }
-        if (same) {
-            return static_cast<int>(index);
-        }
+int CAcfTwoWidthReco::ElementCode(std::size_t first, std::size_t count, std::size_t step) const {
+    if (count == 0 || count > 16 || first + (count - 1) * step >= m_classes.size()) {
+        return -1;
     }
-    return -1;
+    int code = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        code |= int{m_classes[first + i * step]} << i;
+    }
+    return code;
 }
 
 BOOL CAcfTwoWidthReco::SplitWidths(std::span<const DWORD> runs) {

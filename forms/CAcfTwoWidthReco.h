@@ -13,6 +13,48 @@
 
 #include "forms/CAcfBarcodeReco.h"
 
+// The patterns of a symbology ('0' narrow, '1' wide) looked up by their elements' code, bit i set when
+// element i is wide, so that a character is found in one step instead of trying every pattern; made from
+// the pattern strings when the program is built. Where patterns repeat, the first one is found, as when
+// they are tried in order.
+template <std::size_t Length>
+class CAcfPatternIndex {
+  public:
+    static constexpr std::size_t kLength = Length;
+
+    template <std::size_t Count>
+    consteval explicit CAcfPatternIndex(const std::array<std::string_view, Count>& patterns) {
+        static_assert(Count < 128 && Length <= 12);
+        index_.fill(-1);
+        for (std::size_t i = 0; i < Count; ++i) {
+            const unsigned code = Code(patterns[i]);
+            if (index_[code] < 0) {
+                index_[code] = static_cast<std::int8_t>(i);
+            }
+        }
+    }
+
+    // The index of the pattern the code spells, -1 for none.
+    constexpr int Find(unsigned code) const { return code < index_.size() ? index_[code] : -1; }
+
+  private:
+    static consteval unsigned Code(std::string_view pattern) {
+        if (pattern.size() != Length) {
+            throw "a pattern of another length";
+        }
+        unsigned code = 0;
+        for (std::size_t i = 0; i < Length; ++i) {
+            if (pattern[i] != '0' && pattern[i] != '1') {
+                throw "a pattern of other than 0 and 1";
+            }
+            code |= pattern[i] == '1' ? 1u << i : 0u;
+        }
+        return code;
+    }
+
+    std::array<std::int8_t, std::size_t{1} << Length> index_{};
+};
+
 class CAcfTwoWidthReco : public CAcfBarcodeReco {
     DECLARE_DYNAMIC(CAcfTwoWidthReco)
 
@@ -45,10 +87,16 @@ class CAcfTwoWidthReco : public CAcfBarcodeReco {
     std::size_t GetRunCount() const { return m_classes.size(); }
     // Wide elements among `count` elements from `first`, every `step`-th one.
     int CountWide(std::size_t first, std::size_t count, std::size_t step = 1) const;
-    // The index of the first pattern ('0' narrow, '1' wide) that the elements from `first`, every
-    // `step`-th one, spell; -1 for none or when the elements run past the line.
-    int FindPattern(std::span<const std::string_view> patterns, std::size_t first,
-                    std::size_t step = 1) const;
+    // The index of the first pattern that the elements from `first`, every `step`-th one, spell; -1 for
+    // none or when the elements run past the line.
+    template <std::size_t Length>
+    int FindPattern(const CAcfPatternIndex<Length>& index, std::size_t first, std::size_t step = 1) const {
+        const int code = ElementCode(first, Length, step);
+        return code >= 0 ? index.Find(static_cast<unsigned>(code)) : -1;
+    }
+    // The code of `count` elements (at most 16) from `first`, every `step`-th one: bit i set when
+    // element i is wide; -1 when they run past the line.
+    int ElementCode(std::size_t first, std::size_t count, std::size_t step = 1) const;
 
   private:
     // The characters of one line classified by `split`; empty text when the split or the start or stop
