@@ -142,8 +142,14 @@ class RunLabeller {
                 nextAbove_ = reached;
                 from = above_[reached - 1].end + 1;
             }
-            // The runs that the change or its neighbours reach are labelled again with its stretch.
             undecided = reached;
+            if (const std::size_t used = MoveEdges(row, c, reached, from, changedSinceFrom, rowIndex);
+                used > 0) {
+                c += used - 1;
+                undecided = reached + 1;
+                continue;
+            }
+            // The runs that the change or its neighbours reach are labelled again with its stretch.
             while (undecided < aboveCount_ && above_[undecided].start <= change.last + 1) {
                 Settle(above_[undecided], rowIndex);
                 ++undecided;
@@ -256,6 +262,60 @@ class RunLabeller {
         }
         nextAbove_ = last;
         from = above_[last - 1].end + 1;
+    }
+
+    // Where the only changes that reach run r above move its ends by a pixel each, the run goes on as one
+    // run that touches it alone: it takes its label, unites nothing, and needs no scan. A skewed bar moves
+    // an end a pixel every few rows, and a speck at its side does so for one row. Answers how many
+    // changes from c it took, 0 where they do otherwise.
+    std::size_t MoveEdges(const BYTE* row, std::size_t c, std::size_t r, LONG& from, bool& changedSinceFrom,
+                          LONG rowIndex) {
+        if (r >= aboveCount_) {
+            return 0;
+        }
+        const Run& run = above_[r];
+        LONG start = run.start;
+        LONG end = run.end;
+        std::size_t used = 0;
+        for (; c + used < changeCount_ && changes_[c + used].first <= run.end + 1; ++used) {
+            const Change& change = changes_[c + used];
+            if (change.first != change.last || used == 2) {
+                return 0;
+            }
+            const LONG pixel = change.first;
+            if (used == 0 && pixel == run.start - 1) {
+                start = pixel;  // ink added before the run
+            } else if (used == 0 && pixel == run.start) {
+                start = pixel + 1;
+            } else if (pixel == run.end) {
+                end = pixel - 1;
+            } else if (pixel == run.end + 1) {
+                end = pixel;  // ink added after the run
+            } else {
+                return 0;
+            }
+        }
+        // The run must not vanish, nor reach the run before or after it above. The pixels beside its new
+        // ends did not change, and were paper.
+        if (used == 0 || start > end || (start < run.start && r > 0 && above_[r - 1].end >= start - 1) ||
+            (end > run.end && above_[r + 1].start <= end + 1)) {
+            return 0;
+        }
+        if (changedSinceFrom) {
+            ScanSpan(row, from, start - 1, rowIndex);
+            changedSinceFrom = false;
+        }
+        Settle(run, rowIndex);
+        LabelStats& stats = stats_[run.label];
+        stats.minX = std::min(stats.minX, start);
+        stats.maxX = std::max(stats.maxX, end);
+        stats.maxRow = rowIndex;
+        stats.pixelCount += std::int64_t{end} - start + 1;
+        const LONG pastRun = std::max(end, run.end) + 1;
+        Append(start, end, run.label, rowIndex);
+        nextAbove_ = r + 1;
+        from = pastRun;
+        return used;
     }
 
     // Adds the rows a run owes its label up to the row before `rowIndex`.
@@ -432,7 +492,7 @@ class SpecklessRows {
           lastByteKeep_(static_cast<BYTE>(0xFFu << ((8 - width % 8) % 8))),
           tailKeep_(TailKeep(width)),
           lastWordKeep_(~std::uint64_t{0} << ((64 - width % 64) % 64)),
-          window_(3 * static_cast<std::size_t>(words_ + 2), 0),
+          unlike_(static_cast<std::size_t>(words_)),
           image_(rows),
           paper_(static_cast<std::size_t>(words_) * 8, 0),
           storage_(std::make_unique_for_overwrite<BYTE[]>(static_cast<std::size_t>(height) *
@@ -471,37 +531,32 @@ class SpecklessRows {
         return y >= 0 && y < height_ ? image_ + static_cast<std::ptrdiff_t>(stride_) * y : paper_.data();
     }
 
-    // Row y as words, leftmost pixel in the most significant bit, with a word of paper at either end;
-    // rows outside the image and pixels past the width are paper. The window holds the last three rows
-    // asked for, so that walking down the image loads each row once.
-    const std::uint64_t* Words(LONG y) {
-        const auto slot = static_cast<std::size_t>((y + 3) % 3);
-        std::uint64_t* words = window_.data() + slot * static_cast<std::size_t>(words_ + 2) + 1;
-        if (loaded_[slot] != y) {
-            loaded_[slot] = y;
-            const BYTE* row = RowAt(y);
-            for (std::int64_t i = 0; i < words_; ++i) {
-                words[i] = LoadWord(row, i * 8, byteCount_);
-            }
-            words[words_ - 1] &= lastWordKeep_;
+    // Word i of a row, leftmost pixel in the most significant bit, with the pixels just before and after
+    // it on either side of the word; pixels outside the row are paper.
+    struct Word {
+        std::uint64_t pixels;
+        std::uint64_t sides;  // the pixels with ink to their left or right
+    };
+    Word WordAt(const BYTE* row, std::int64_t i) const {
+        std::uint64_t pixels = LoadWord(row, i * 8, byteCount_);
+        if (i + 1 == words_) {
+            pixels &= lastWordKeep_;
         }
-        return words;
+        const std::uint64_t before = i > 0 ? row[i * 8 - 1] & 1u : 0;
+        const std::uint64_t after = i + 1 < words_ ? row[i * 8 + 8] >> 7 : 0;
+        return Word{pixels, (pixels >> 1) | (before << 63) | (pixels << 1) | after};
     }
 
-    // Word i of the middle row without its specks.
-    static std::uint64_t CleanWord(const std::uint64_t* up, const std::uint64_t* row,
-                                   const std::uint64_t* down, std::int64_t i) {
-        const auto sides = [i](const std::uint64_t* words) {
-            return (words[i] >> 1) | (words[i - 1] << 63) | (words[i] << 1) | (words[i + 1] >> 63);
-        };
-        const std::uint64_t above = up[i];
-        const std::uint64_t here = row[i];
-        const std::uint64_t below = down[i];
-        const std::uint64_t unlike = (here ^ above) & (here ^ below);
-        const std::uint64_t beside = sides(row);
-        const std::uint64_t alone = here & ~(beside | above | sides(up) | below | sides(down));
-        const std::uint64_t enclosed = ~here & above & below & beside;
-        return here ^ (unlike & (alone | enclosed));
+    // Word i of row y without its specks.
+    std::uint64_t CleanWord(const BYTE* up, const BYTE* row, const BYTE* down, std::int64_t i) const {
+        const Word above = WordAt(up, i);
+        const Word here = WordAt(row, i);
+        const Word below = WordAt(down, i);
+        const std::uint64_t unlike = (here.pixels ^ above.pixels) & (here.pixels ^ below.pixels);
+        const std::uint64_t alone =
+            here.pixels & ~(here.sides | above.pixels | above.sides | below.pixels | below.sides);
+        const std::uint64_t enclosed = ~here.pixels & above.pixels & below.pixels & here.sides;
+        return here.pixels ^ (unlike & (alone | enclosed));
     }
 
     // The eight bytes of a row from `offset` as they lie in memory.
@@ -526,36 +581,28 @@ class SpecklessRows {
         const BYTE* row = RowAt(y);
         const BYTE* up = RowAt(y - 1);
         const BYTE* down = RowAt(y + 1);
-        const std::uint64_t* above = nullptr;
-        const std::uint64_t* middle = nullptr;
-        const std::uint64_t* below = nullptr;
-        BYTE* copy = nullptr;
         // Most rows of a print have no speck: one pass over the whole row, without a branch, says so.
         const std::int64_t wholeWords = byteCount_ / 8;
-        if (byteCount_ >= 8) {
-            std::uint64_t unlike = Unlike(up, row, down, byteCount_ - 8, tailKeep_);
-            for (std::int64_t i = 0; i < wholeWords; ++i) {
-                unlike |= Unlike(up, row, down, i * 8, ~std::uint64_t{0});
-            }
-            if (unlike == 0) {
-                return row;
-            }
+        std::uint64_t any = 0;
+        for (std::int64_t i = 0; i < wholeWords; ++i) {
+            unlike_[static_cast<std::size_t>(i)] = Unlike(up, row, down, i * 8, ~std::uint64_t{0});
+            any |= unlike_[static_cast<std::size_t>(i)];
         }
+        if (wholeWords < words_) {
+            unlike_[static_cast<std::size_t>(wholeWords)] =
+                byteCount_ >= 8 ? Unlike(up, row, down, byteCount_ - 8, tailKeep_) : ~std::uint64_t{0};
+            any |= unlike_[static_cast<std::size_t>(wholeWords)];
+        }
+        if (any == 0) {
+            return row;
+        }
+        BYTE* copy = nullptr;
         for (std::int64_t i = 0; i < words_; ++i) {
-            if (i < wholeWords) {
-                if (Unlike(up, row, down, i * 8, ~std::uint64_t{0}) == 0) {
-                    continue;
-                }
-            } else if (byteCount_ >= 8 && Unlike(up, row, down, byteCount_ - 8, tailKeep_) == 0) {
+            if (unlike_[static_cast<std::size_t>(i)] == 0) {
                 continue;
             }
-            if (middle == nullptr) {
-                above = Words(y - 1);
-                middle = Words(y);
-                below = Words(y + 1);
-            }
-            const std::uint64_t clean = CleanWord(above, middle, below, i);
-            if (clean == middle[i]) {
+            const std::uint64_t clean = CleanWord(up, row, down, i);
+            if (clean == WordAt(row, i).pixels) {
                 continue;
             }
             if (copy == nullptr) {
@@ -578,11 +625,10 @@ class SpecklessRows {
     std::int64_t stride_;
     std::int64_t byteCount_;
     std::int64_t words_;
-    BYTE lastByteKeep_;           // the pixels of the row's last byte
-    std::uint64_t tailKeep_;      // the pixels of the row's last eight bytes, as they lie in memory
-    std::uint64_t lastWordKeep_;  // the pixels of the row's last word
-    std::vector<std::uint64_t> window_;
-    std::array<LONG, 3> loaded_{-9, -9, -9};  // the row each third of the window holds
+    BYTE lastByteKeep_;                  // the pixels of the row's last byte
+    std::uint64_t tailKeep_;             // the pixels of the row's last eight bytes, as they lie in memory
+    std::uint64_t lastWordKeep_;         // the pixels of the row's last word
+    std::vector<std::uint64_t> unlike_;  // per word of the row being cleaned, as Unlike gives it
     const BYTE* image_;
     std::vector<BYTE> paper_;          // the rows above and below the image
     std::unique_ptr<BYTE[]> storage_;  // the rows that lost specks, words_ * 8 bytes each
