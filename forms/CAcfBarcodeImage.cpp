@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "forms/AcfAttr.h"
@@ -20,37 +22,49 @@ constexpr double kScanSteps = 7.0;
 // Room for a long barcode line, so that most extractions never grow the array.
 constexpr std::size_t kTypicalRuns = 256;
 
-// The bits of a byte that differ from a run of `ink`: set where the pixel has the other colour.
-unsigned OtherColour(BYTE byte, bool ink) {
-    return (ink ? ~unsigned{byte} : unsigned{byte}) & 0xFFu;
+// The bytes row[first..first + 8) as one word, the first byte in the most significant place; bytes
+// outside 0..rowBytes-1 read as paper, so nothing outside the row is touched.
+std::uint64_t LoadBytes(const BYTE* row, LONG first, LONG rowBytes) {
+    std::uint64_t word = 0;
+    if (first >= 0 && first + 8 <= rowBytes) {
+        std::memcpy(&word, row + first, 8);
+        return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+    }
+    for (LONG i = 0; i < 8; ++i) {
+        const LONG index = first + i;
+        if (index >= 0 && index < rowBytes) {
+            word |= std::uint64_t{row[index]} << (56 - 8 * i);
+        }
+    }
+    return word;
 }
 
-// The first column after `x` (at most `end`) whose pixel is not `ink`, walking the row byte by byte.
-LONG NextChangeRight(const BYTE* row, LONG x, LONG end, bool ink) {
-    LONG index = x / 8;
-    unsigned differs = OtherColour(row[index], ink) & (0xFFu >> (x % 8));
-    while (differs == 0) {
-        ++index;
-        if (index * 8 >= end) {
-            return end;
+// The first column after `x` (at most `end`) whose pixel is not `ink`. Bars and spaces end at places
+// a byte walk cannot foresee; a word of 64 pixels holds most of them whole.
+LONG NextChangeRight(const BYTE* row, LONG rowBytes, LONG x, LONG end, bool ink) {
+    while (x < end) {
+        std::uint64_t differs = LoadBytes(row, x / 8, rowBytes);
+        differs = (ink ? ~differs : differs) << (x % 8);
+        if (differs != 0) {
+            return std::min<LONG>(end, x + std::countl_zero(differs));
         }
-        differs = OtherColour(row[index], ink);
+        x += 64 - x % 8;
     }
-    return std::min(end, index * 8 + std::countl_zero(static_cast<BYTE>(differs)));
+    return end;
 }
 
 // The first column before `x` (at least `stop`) whose pixel is not `ink`, walking the row leftwards.
-LONG NextChangeLeft(const BYTE* row, LONG x, LONG stop, bool ink) {
-    LONG index = x / 8;
-    unsigned differs = OtherColour(row[index], ink) & (0xFFu << (7 - x % 8));
-    while (differs == 0) {
-        if (index * 8 <= stop + 1) {
-            return stop;
+LONG NextChangeLeft(const BYTE* row, LONG rowBytes, LONG x, LONG stop, bool ink) {
+    while (x > stop) {
+        // Byte x / 8 in the least significant place, pixel x moved to bit 0.
+        std::uint64_t differs = LoadBytes(row, x / 8 - 7, rowBytes);
+        differs = (ink ? ~differs : differs) >> (7 - x % 8);
+        if (differs != 0) {
+            return std::max<LONG>(stop, x - std::countr_zero(differs));
         }
-        --index;
-        differs = OtherColour(row[index], ink);
+        x -= 57 + x % 8;
     }
-    return std::max(stop, index * 8 + 7 - std::countr_zero(differs));
+    return stop;
 }
 
 }  // namespace
@@ -221,7 +235,7 @@ void CAcfBarcodeImage::RunsLeftToRight(RunCollector& runs) const {
     const LONG end = std::min(m_barArea.right, GetSize().cx - 1) + 1;
     for (LONG x = std::max<LONG>(m_barArea.left, 0); x < end;) {
         const bool ink = (m_lineBits[x / 8] >> (7 - x % 8)) & 1;
-        const LONG next = NextChangeRight(m_lineBits, x, end, ink);
+        const LONG next = NextChangeRight(m_lineBits, GetRowBytes(), x, end, ink);
         runs.Add(ink, next - x);
         x = next;
     }
@@ -234,7 +248,7 @@ void CAcfBarcodeImage::RunsRightToLeft(RunCollector& runs) const {
     const LONG stop = std::max<LONG>(m_barArea.left, 0) - 1;
     for (LONG x = std::min(m_barArea.right, GetSize().cx - 1); x > stop;) {
         const bool ink = (m_lineBits[x / 8] >> (7 - x % 8)) & 1;
-        const LONG next = NextChangeLeft(m_lineBits, x, stop, ink);
+        const LONG next = NextChangeLeft(m_lineBits, GetRowBytes(), x, stop, ink);
         runs.Add(ink, x - next);
         x = next;
     }

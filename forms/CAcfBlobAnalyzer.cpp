@@ -45,6 +45,48 @@ struct LabelStats {
     std::int64_t pixelCount;
 };
 
+// The working memory of a labelling. The bar-area search keeps one for each thread from one field
+// image to the next, so that a form's many small fields are labelled without allocating.
+struct LabelWork {
+    std::vector<Change> changes;
+    std::vector<Run> above;
+    std::vector<Run> current;
+    std::vector<std::uint32_t> parent;
+    std::vector<LabelStats> stats;
+    std::vector<std::uint32_t> survivors;
+    // The speck filter's.
+    std::vector<const BYTE*> rows;
+    std::vector<char> repeats;
+    std::vector<std::uint64_t> words;
+    std::vector<BYTE> paper;
+    std::vector<BYTE> storage;
+
+    // Gives back what a large image made the memory grow to, so that one large field does not stay
+    // with the thread.
+    void Trim() {
+        constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+        TrimOne(changes, kKeptBytes);
+        TrimOne(above, kKeptBytes);
+        TrimOne(current, kKeptBytes);
+        TrimOne(parent, kKeptBytes);
+        TrimOne(stats, kKeptBytes);
+        TrimOne(survivors, kKeptBytes);
+        TrimOne(rows, kKeptBytes);
+        TrimOne(repeats, kKeptBytes);
+        TrimOne(words, kKeptBytes);
+        TrimOne(paper, kKeptBytes);
+        TrimOne(storage, kKeptBytes);
+    }
+
+  private:
+    template <class T>
+    static void TrimOne(std::vector<T>& values, std::size_t keptBytes) {
+        if (values.capacity() * sizeof(T) > keptBytes) {
+            std::vector<T>().swap(values);
+        }
+    }
+};
+
 // LoadWord for the last, partial word of a row.
 [[gnu::noinline]] std::uint64_t LoadLastWord(const BYTE* row, std::int64_t index, std::int64_t byteCount) {
     std::uint64_t word = 0;
@@ -87,17 +129,24 @@ class RunLabeller {
     static constexpr std::size_t kFirstLabels = 256;
 
   public:
-    explicit RunLabeller(int width)
+    RunLabeller(int width, LabelWork& work)
         : width_(width),
           byteCount_((std::int64_t{width} + 7) / 8),
           lastMask_(static_cast<BYTE>(0xFFu << ((8 - width % 8) % 8))),
-          changes_(std::make_unique_for_overwrite<Change[]>(static_cast<std::size_t>(width / 2 + 2))),
-          // A row holds at most one run in every two pixels, and a sentinel: the run rows never grow
-          // once made.
-          above_(std::make_unique_for_overwrite<Run[]>(static_cast<std::size_t>(width / 2 + 2))),
-          current_(std::make_unique_for_overwrite<Run[]>(static_cast<std::size_t>(width / 2 + 2))),
-          parent_(1, 0),
-          stats_(1) {
+          parent_(work.parent),
+          stats_(work.stats),
+          survivors_(work.survivors) {
+        // A row holds at most one run in every two pixels, and a sentinel: the run rows never grow once
+        // made.
+        const auto most = static_cast<std::size_t>(width / 2 + 2);
+        work.changes.resize(std::max(work.changes.size(), most));
+        work.above.resize(std::max(work.above.size(), most));
+        work.current.resize(std::max(work.current.size(), most));
+        changes_ = work.changes.data();
+        above_ = work.above.data();
+        current_ = work.current.data();
+        parent_.assign(1, 0);
+        stats_.assign(1, LabelStats{});
         parent_.reserve(kFirstLabels);
         stats_.reserve(kFirstLabels);
     }
@@ -164,12 +213,14 @@ class RunLabeller {
     }
 
     // Folds every label into its root and answers the roots in ascending order; `rows` is the height.
-    std::vector<std::uint32_t> Resolve(LONG rows) {
+    const std::vector<std::uint32_t>& Resolve(LONG rows) {
         for (std::size_t i = 0; i < aboveCount_; ++i) {
             Settle(above_[i], rows);
         }
         aboveCount_ = 0;
-        std::vector<std::uint32_t> survivors;
+        std::vector<std::uint32_t>& survivors = survivors_;
+        survivors.clear();
+        survivors.reserve(parent_.size());
         for (std::uint32_t label = 1; label < parent_.size(); ++label) {
             const std::uint32_t root = Find(label);
             if (root == label) {
@@ -431,17 +482,18 @@ class RunLabeller {
 
     int width_;
     std::int64_t byteCount_;
-    BYTE lastMask_;                      // the pixels of the last byte of a row
-    std::unique_ptr<Change[]> changes_;  // where the row differs from the last row scanned
+    BYTE lastMask_;    // the pixels of the last byte of a row
+    Change* changes_;  // where the row differs from the last row scanned
     std::size_t changeCount_ = 0;
     const BYTE* previous_ = nullptr;  // the last row scanned; the rows skipped since equal it
-    std::unique_ptr<Run[]> above_;    // the runs of the row above, the first aboveCount_ of them
-    std::unique_ptr<Run[]> current_;
+    Run* above_;                      // the runs of the row above, the first aboveCount_ of them
+    Run* current_;
     std::size_t aboveCount_ = 0;
     std::size_t currentCount_ = 0;
     std::size_t nextAbove_ = 0;  // the first run above that may still touch a run of this row
-    std::vector<std::uint32_t> parent_;
-    std::vector<LabelStats> stats_;
+    std::vector<std::uint32_t>& parent_;
+    std::vector<LabelStats>& stats_;
+    std::vector<std::uint32_t>& survivors_;
 };
 
 AcfBlob* AsBlob(void* value) {
@@ -481,9 +533,9 @@ void LabelRows(RunLabeller& labeller, const BYTE* rows, std::int64_t stride, int
 // more stay as they are.
 class SpecklessRows {
   public:
-    SpecklessRows(const BYTE* rows, std::int64_t stride, int width, int height)
-        : rows_(static_cast<std::size_t>(height)),
-          repeats_(static_cast<std::size_t>(height)),
+    SpecklessRows(const BYTE* rows, std::int64_t stride, int width, int height, LabelWork& work)
+        : rows_(work.rows),
+          repeats_(work.repeats),
           width_(width),
           height_(height),
           stride_(stride),
@@ -492,11 +544,18 @@ class SpecklessRows {
           lastByteKeep_(static_cast<BYTE>(0xFFu << ((8 - width % 8) % 8))),
           tailKeep_(TailKeep(width)),
           lastWordKeep_(~std::uint64_t{0} << ((64 - width % 64) % 64)),
-          unlike_(static_cast<std::size_t>(words_)),
-          image_(rows),
-          paper_(static_cast<std::size_t>(words_) * 8, 0),
-          storage_(std::make_unique_for_overwrite<BYTE[]>(static_cast<std::size_t>(height) *
-                                                          static_cast<std::size_t>(words_) * 8)) {
+          groups_(static_cast<std::size_t>((words_ + 63) / 64)),
+          image_(rows) {
+        rows_.resize(static_cast<std::size_t>(height));
+        repeats_.resize(static_cast<std::size_t>(height));
+        work.words.resize(static_cast<std::size_t>(words_) + groups_);
+        unlike_ = work.words.data();
+        marked_ = unlike_ + words_;
+        work.paper.assign(static_cast<std::size_t>(words_) * 8, 0);
+        paper_ = work.paper.data();
+        work.storage.resize(std::max(
+            work.storage.size(), static_cast<std::size_t>(height) * static_cast<std::size_t>(words_) * 8));
+        storage_ = work.storage.data();
         // A row equal to a neighbour has no pixel unlike both; a row equal to the one above is answered
         // as it is, and so is the one above.
         bool sameAsAbove = false;
@@ -504,14 +563,14 @@ class SpecklessRows {
             const BYTE* row = RowAt(y);
             const bool sameAsBelow = y + 1 < height && Same(row, RowAt(y + 1));
             rows_[static_cast<std::size_t>(y)] = sameAsAbove || sameAsBelow ? row : Clean(y);
-            repeats_[static_cast<std::size_t>(y)] = sameAsAbove;
+            repeats_[static_cast<std::size_t>(y)] = sameAsAbove ? 1 : 0;
             sameAsAbove = sameAsBelow;
         }
     }
 
     const BYTE* Row(LONG y) const { return rows_[static_cast<std::size_t>(y)]; }
     // Whether row y is known to equal the row above.
-    bool Repeats(LONG y) const { return repeats_[static_cast<std::size_t>(y)]; }
+    bool Repeats(LONG y) const { return repeats_[static_cast<std::size_t>(y)] != 0; }
 
   private:
     static std::uint64_t TailKeep(int width) {
@@ -528,7 +587,7 @@ class SpecklessRows {
     }
 
     const BYTE* RowAt(LONG y) const {
-        return y >= 0 && y < height_ ? image_ + static_cast<std::ptrdiff_t>(stride_) * y : paper_.data();
+        return y >= 0 && y < height_ ? image_ + static_cast<std::ptrdiff_t>(stride_) * y : paper_;
     }
 
     // Word i of a row, leftmost pixel in the most significant bit, with the pixels just before and after
@@ -547,8 +606,12 @@ class SpecklessRows {
         return Word{pixels, (pixels >> 1) | (before << 63) | (pixels << 1) | after};
     }
 
-    // Word i of row y without its specks.
-    std::uint64_t CleanWord(const BYTE* up, const BYTE* row, const BYTE* down, std::int64_t i) const {
+    // Word i of row y as it is and without its specks.
+    struct Cleaned {
+        std::uint64_t here;
+        std::uint64_t clean;
+    };
+    Cleaned CleanWord(const BYTE* up, const BYTE* row, const BYTE* down, std::int64_t i) const {
         const Word above = WordAt(up, i);
         const Word here = WordAt(row, i);
         const Word below = WordAt(down, i);
@@ -556,7 +619,7 @@ class SpecklessRows {
         const std::uint64_t alone =
             here.pixels & ~(here.sides | above.pixels | above.sides | below.pixels | below.sides);
         const std::uint64_t enclosed = ~here.pixels & above.pixels & below.pixels & here.sides;
-        return here.pixels ^ (unlike & (alone | enclosed));
+        return Cleaned{here.pixels, here.pixels ^ (unlike & (alone | enclosed))};
     }
 
     // The eight bytes of a row from `offset` as they lie in memory.
@@ -581,7 +644,9 @@ class SpecklessRows {
         const BYTE* row = RowAt(y);
         const BYTE* up = RowAt(y - 1);
         const BYTE* down = RowAt(y + 1);
-        // Most rows of a print have no speck: one pass over the whole row, without a branch, says so.
+        // Most rows of a print have no speck: one pass over the whole row, without a branch, says so
+        // and marks the words that may hold one. Where specks lie is a matter of chance, so the words
+        // are then visited by their marks rather than tested one by one.
         const std::int64_t wholeWords = byteCount_ / 8;
         std::uint64_t any = 0;
         for (std::int64_t i = 0; i < wholeWords; ++i) {
@@ -596,42 +661,55 @@ class SpecklessRows {
         if (any == 0) {
             return row;
         }
-        BYTE* copy = nullptr;
-        for (std::int64_t i = 0; i < words_; ++i) {
-            if (unlike_[static_cast<std::size_t>(i)] == 0) {
-                continue;
+        for (std::size_t group = 0; group < groups_; ++group) {
+            std::uint64_t marks = 0;
+            const std::size_t last = std::min<std::size_t>(64, static_cast<std::size_t>(words_) - group * 64);
+            for (std::size_t bit = 0; bit < last; ++bit) {
+                marks |= std::uint64_t{unlike_[group * 64 + bit] != 0} << bit;
             }
-            const std::uint64_t clean = CleanWord(up, row, down, i);
-            if (clean == WordAt(row, i).pixels) {
-                continue;
-            }
-            if (copy == nullptr) {
-                copy = storage_.get() + used_ * static_cast<std::size_t>(words_) * 8;
-                ++used_;
-                std::memcpy(copy, row, static_cast<std::size_t>(byteCount_));
-            }
-            const std::uint64_t stored =
-                std::endian::native == std::endian::little ? __builtin_bswap64(clean) : clean;
-            std::memcpy(copy + i * 8, &stored,
-                        static_cast<std::size_t>(std::min<std::int64_t>(8, byteCount_ - i * 8)));
+            marked_[group] = marks;
         }
-        return copy != nullptr ? copy : row;
+        BYTE* copy = storage_ + used_ * static_cast<std::size_t>(words_) * 8;
+        bool copied = false;
+        std::uint64_t changed = 0;
+        for (std::size_t group = 0; group < groups_; ++group) {
+            for (std::uint64_t marks = marked_[group]; marks != 0; marks &= marks - 1) {
+                if (!copied) {
+                    std::memcpy(copy, row, static_cast<std::size_t>(byteCount_));
+                    copied = true;
+                }
+                const auto i = static_cast<std::int64_t>(group * 64) + std::countr_zero(marks);
+                const auto [here, clean] = CleanWord(up, row, down, i);
+                changed |= here ^ clean;
+                const std::uint64_t stored =
+                    std::endian::native == std::endian::little ? __builtin_bswap64(clean) : clean;
+                std::memcpy(copy + i * 8, &stored,
+                            static_cast<std::size_t>(std::min<std::int64_t>(8, byteCount_ - i * 8)));
+            }
+        }
+        if (changed == 0) {
+            return row;  // the copy's room is used by the next row that loses a speck
+        }
+        ++used_;
+        return copy;
     }
 
-    std::vector<const BYTE*> rows_;
-    std::vector<bool> repeats_;
+    std::vector<const BYTE*>& rows_;
+    std::vector<char>& repeats_;
     int width_;
     int height_;
     std::int64_t stride_;
     std::int64_t byteCount_;
     std::int64_t words_;
-    BYTE lastByteKeep_;                  // the pixels of the row's last byte
-    std::uint64_t tailKeep_;             // the pixels of the row's last eight bytes, as they lie in memory
-    std::uint64_t lastWordKeep_;         // the pixels of the row's last word
-    std::vector<std::uint64_t> unlike_;  // per word of the row being cleaned, as Unlike gives it
+    BYTE lastByteKeep_;           // the pixels of the row's last byte
+    std::uint64_t tailKeep_;      // the pixels of the row's last eight bytes, as they lie in memory
+    std::uint64_t lastWordKeep_;  // the pixels of the row's last word
+    std::size_t groups_;          // words of marks, one mark for each word of a row
+    std::uint64_t* unlike_;       // per word of the row being cleaned, as Unlike gives it
+    std::uint64_t* marked_;       // a bit per word of it that may hold a speck
     const BYTE* image_;
-    std::vector<BYTE> paper_;          // the rows above and below the image
-    std::unique_ptr<BYTE[]> storage_;  // the rows that lost specks, words_ * 8 bytes each
+    const BYTE* paper_;  // the rows above and below the image
+    BYTE* storage_;      // the rows that lost specks, words_ * 8 bytes each
     std::size_t used_ = 0;
 };
 
@@ -736,12 +814,18 @@ LONG CAcfBlobAnalyzer::ElongatedBounds(const BYTE* rows, int bitsPerPixel, int a
     if (stride < 0) {
         return -1;
     }
+    // A form has many barcode fields and each is searched once: their labellings share this memory.
+    thread_local LabelWork work;
+    struct TrimAfterwards {
+        LabelWork& work;
+        ~TrimAfterwards() { work.Trim(); }
+    } trim{work};
     try {
-        RunLabeller labeller(width);
+        RunLabeller labeller(width, work);
         // A speck of one pixel is never kept below a factor of 2: taking specks away changes nothing
         // then, and makes noisy rows repeat.
         if (std::trunc(factor) >= 2.0) {
-            const SpecklessRows clean(rows, stride, width, height);
+            const SpecklessRows clean(rows, stride, width, height, work);
             for (LONG row = 0; row < height; ++row) {
                 labeller.ScanRow(clean.Row(row), row, clean.Repeats(row));
             }
@@ -767,9 +851,10 @@ LONG CAcfBlobAnalyzer::ElongatedBounds(const BYTE* rows, int bitsPerPixel, int a
 }
 
 void CAcfBlobAnalyzer::Label(const BYTE* rows, std::int64_t stride, int width, int height) {
-    RunLabeller labeller(width);
+    LabelWork work;
+    RunLabeller labeller(width, work);
     LabelRows(labeller, rows, stride, height);
-    const std::vector<std::uint32_t> survivors = labeller.Resolve(height);
+    const std::vector<std::uint32_t>& survivors = labeller.Resolve(height);
     blobs_.InitHashTable(static_cast<UINT>(survivors.size()));
     // Reserved in full, so that the table's pointers into it never move.
     records_.reserve(survivors.size());
