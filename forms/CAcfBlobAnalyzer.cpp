@@ -548,9 +548,8 @@ class SpecklessRows {
           image_(rows) {
         rows_.resize(static_cast<std::size_t>(height));
         repeats_.resize(static_cast<std::size_t>(height));
-        work.words.resize(static_cast<std::size_t>(words_) + groups_);
-        unlike_ = work.words.data();
-        marked_ = unlike_ + words_;
+        work.words.resize(groups_);
+        marked_ = work.words.data();
         work.paper.assign(static_cast<std::size_t>(words_) * 8, 0);
         paper_ = work.paper.data();
         work.storage.resize(std::max(
@@ -648,26 +647,21 @@ class SpecklessRows {
         // and marks the words that may hold one. Where specks lie is a matter of chance, so the words
         // are then visited by their marks rather than tested one by one.
         const std::int64_t wholeWords = byteCount_ / 8;
+        std::fill_n(marked_, groups_, std::uint64_t{0});
         std::uint64_t any = 0;
         for (std::int64_t i = 0; i < wholeWords; ++i) {
-            unlike_[static_cast<std::size_t>(i)] = Unlike(up, row, down, i * 8, ~std::uint64_t{0});
-            any |= unlike_[static_cast<std::size_t>(i)];
+            const std::uint64_t mark = Unlike(up, row, down, i * 8, ~std::uint64_t{0}) != 0 ? 1 : 0;
+            marked_[i / 64] |= mark << (i % 64);
+            any |= mark;
         }
         if (wholeWords < words_) {
-            unlike_[static_cast<std::size_t>(wholeWords)] =
-                byteCount_ >= 8 ? Unlike(up, row, down, byteCount_ - 8, tailKeep_) : ~std::uint64_t{0};
-            any |= unlike_[static_cast<std::size_t>(wholeWords)];
+            const std::uint64_t mark =
+                byteCount_ < 8 || Unlike(up, row, down, byteCount_ - 8, tailKeep_) != 0 ? 1 : 0;
+            marked_[wholeWords / 64] |= mark << (wholeWords % 64);
+            any |= mark;
         }
         if (any == 0) {
             return row;
-        }
-        for (std::size_t group = 0; group < groups_; ++group) {
-            std::uint64_t marks = 0;
-            const std::size_t last = std::min<std::size_t>(64, static_cast<std::size_t>(words_) - group * 64);
-            for (std::size_t bit = 0; bit < last; ++bit) {
-                marks |= std::uint64_t{unlike_[group * 64 + bit] != 0} << bit;
-            }
-            marked_[group] = marks;
         }
         BYTE* copy = storage_ + used_ * static_cast<std::size_t>(words_) * 8;
         bool copied = false;
@@ -683,8 +677,11 @@ class SpecklessRows {
                 changed |= here ^ clean;
                 const std::uint64_t stored =
                     std::endian::native == std::endian::little ? __builtin_bswap64(clean) : clean;
-                std::memcpy(copy + i * 8, &stored,
-                            static_cast<std::size_t>(std::min<std::int64_t>(8, byteCount_ - i * 8)));
+                if (i < wholeWords) {
+                    std::memcpy(copy + i * 8, &stored, 8);
+                } else {
+                    std::memcpy(copy + i * 8, &stored, static_cast<std::size_t>(byteCount_ - i * 8));
+                }
             }
         }
         if (changed == 0) {
@@ -705,7 +702,6 @@ class SpecklessRows {
     std::uint64_t tailKeep_;      // the pixels of the row's last eight bytes, as they lie in memory
     std::uint64_t lastWordKeep_;  // the pixels of the row's last word
     std::size_t groups_;          // words of marks, one mark for each word of a row
-    std::uint64_t* unlike_;       // per word of the row being cleaned, as Unlike gives it
     std::uint64_t* marked_;       // a bit per word of it that may hold a speck
     const BYTE* image_;
     const BYTE* paper_;  // the rows above and below the image
