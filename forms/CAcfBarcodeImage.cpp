@@ -23,13 +23,10 @@ constexpr double kScanSteps = 7.0;
 constexpr std::size_t kTypicalRuns = 256;
 
 // The bytes row[first..first + 8) as one word, the first byte in the most significant place; bytes
-// outside 0..rowBytes-1 read as paper, so nothing outside the row is touched.
-std::uint64_t LoadBytes(const BYTE* row, LONG first, LONG rowBytes) {
+// outside 0..rowBytes-1 read as paper, so nothing outside the row is touched. LoadBytes below takes the
+// common case, a word inside the row.
+[[gnu::noinline]] std::uint64_t LoadBytesAtEnd(const BYTE* row, LONG first, LONG rowBytes) {
     std::uint64_t word = 0;
-    if (first >= 0 && first + 8 <= rowBytes) {
-        std::memcpy(&word, row + first, 8);
-        return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
-    }
     for (LONG i = 0; i < 8; ++i) {
         const LONG index = first + i;
         if (index >= 0 && index < rowBytes) {
@@ -37,6 +34,15 @@ std::uint64_t LoadBytes(const BYTE* row, LONG first, LONG rowBytes) {
         }
     }
     return word;
+}
+
+inline std::uint64_t LoadBytes(const BYTE* row, LONG first, LONG rowBytes) {
+    if (first < 0 || first + 8 > rowBytes) {
+        return LoadBytesAtEnd(row, first, rowBytes);
+    }
+    std::uint64_t word = 0;
+    std::memcpy(&word, row + first, 8);
+    return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
 }
 
 // The first column after `x` (at most `end`) whose pixel is not `ink`. Bars and spaces end at places

@@ -87,6 +87,41 @@ struct LabelWork {
     }
 };
 
+// The eight bytes of a row from `offset` as they lie in memory.
+inline std::uint64_t Bytes(const BYTE* row, std::int64_t offset) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, row + offset, 8);
+    return bytes;
+}
+
+// The pixels of the last eight bytes of a row `width` pixels wide, as those bytes lie in memory.
+std::uint64_t TailKeep(int width) {
+    const auto lastByte = static_cast<BYTE>(0xFFu << ((8 - width % 8) % 8));
+    BYTE keep[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, lastByte};
+    std::uint64_t mask = 0;
+    std::memcpy(&mask, keep, 8);
+    return mask;
+}
+
+// Whether two rows of `byteCount` bytes hold the same pixels; `tailKeep` (see TailKeep) and `lastMask`
+// keep the pixels of the last byte. Every byte is compared without stopping at the first difference,
+// which lies at a place no branch can foresee.
+inline bool SamePixels(const BYTE* a, const BYTE* b, std::int64_t byteCount, std::uint64_t tailKeep,
+                       BYTE lastMask) {
+    if (byteCount < 8) {
+        unsigned differs = (a[byteCount - 1] ^ b[byteCount - 1]) & lastMask;
+        for (std::int64_t i = 0; i + 1 < byteCount; ++i) {
+            differs |= a[i] ^ b[i];
+        }
+        return differs == 0;
+    }
+    std::uint64_t differs = (Bytes(a, byteCount - 8) ^ Bytes(b, byteCount - 8)) & tailKeep;
+    for (std::int64_t i = 0; i < byteCount - 8; i += 8) {
+        differs |= Bytes(a, i) ^ Bytes(b, i);
+    }
+    return differs == 0;
+}
+
 // LoadWord for the last, partial word of a row.
 [[gnu::noinline]] std::uint64_t LoadLastWord(const BYTE* row, std::int64_t index, std::int64_t byteCount) {
     std::uint64_t word = 0;
@@ -133,6 +168,7 @@ class RunLabeller {
         : width_(width),
           byteCount_((std::int64_t{width} + 7) / 8),
           lastMask_(static_cast<BYTE>(0xFFu << ((8 - width % 8) % 8))),
+          tailKeep_(TailKeep(width)),
           parent_(work.parent),
           stats_(work.stats),
           survivors_(work.survivors) {
@@ -249,9 +285,7 @@ class RunLabeller {
     }
 
     bool SameAsPrevious(const BYTE* row) const {
-        const auto wholeBytes = static_cast<std::size_t>(byteCount_ - 1);
-        return std::memcmp(row, previous_, wholeBytes) == 0 &&
-               ((row[wholeBytes] ^ previous_[wholeBytes]) & lastMask_) == 0;
+        return SamePixels(row, previous_, byteCount_, tailKeep_, lastMask_);
     }
 
     // Lists the stretches of pixels where `row` differs from the last row scanned, in ascending order
@@ -482,8 +516,9 @@ class RunLabeller {
 
     int width_;
     std::int64_t byteCount_;
-    BYTE lastMask_;    // the pixels of the last byte of a row
-    Change* changes_;  // where the row differs from the last row scanned
+    BYTE lastMask_;           // the pixels of the last byte of a row
+    std::uint64_t tailKeep_;  // the pixels of the last eight bytes of a row, as they lie in memory
+    Change* changes_;         // where the row differs from the last row scanned
     std::size_t changeCount_ = 0;
     const BYTE* previous_ = nullptr;  // the last row scanned; the rows skipped since equal it
     Run* above_;                      // the runs of the row above, the first aboveCount_ of them
@@ -572,17 +607,8 @@ class SpecklessRows {
     bool Repeats(LONG y) const { return repeats_[static_cast<std::size_t>(y)] != 0; }
 
   private:
-    static std::uint64_t TailKeep(int width) {
-        const auto lastByte = static_cast<BYTE>(0xFFu << ((8 - width % 8) % 8));
-        BYTE keep[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, lastByte};
-        std::uint64_t mask = 0;
-        std::memcpy(&mask, keep, 8);
-        return mask;
-    }
-
     bool Same(const BYTE* a, const BYTE* b) const {
-        const auto wholeBytes = static_cast<std::size_t>(byteCount_ - 1);
-        return std::memcmp(a, b, wholeBytes) == 0 && ((a[wholeBytes] ^ b[wholeBytes]) & lastByteKeep_) == 0;
+        return SamePixels(a, b, byteCount_, tailKeep_, lastByteKeep_);
     }
 
     const BYTE* RowAt(LONG y) const {
@@ -619,13 +645,6 @@ class SpecklessRows {
             here.pixels & ~(here.sides | above.pixels | above.sides | below.pixels | below.sides);
         const std::uint64_t enclosed = ~here.pixels & above.pixels & below.pixels & here.sides;
         return Cleaned{here.pixels, here.pixels ^ (unlike & (alone | enclosed))};
-    }
-
-    // The eight bytes of a row from `offset` as they lie in memory.
-    static std::uint64_t Bytes(const BYTE* row, std::int64_t offset) {
-        std::uint64_t bytes = 0;
-        std::memcpy(&bytes, row + offset, 8);
-        return bytes;
     }
 
     // The pixels in the eight bytes from `offset` that are unlike both the pixels above and below, in

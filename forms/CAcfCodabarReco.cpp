@@ -1,7 +1,6 @@
 #include "forms/CAcfCodabarReco.h"
 
 #include <array>
-#include <bit>
 #include <string_view>
 
 IMPLEMENT_DYNAMIC(CAcfCodabarReco, CAcfTwoWidthReco)
@@ -22,6 +21,7 @@ static_assert(kPatterns.size() == kAlphabet.size());
 
 constexpr std::size_t kElements = 7;
 constexpr CAcfPatternIndex<kElements> kIndex(kPatterns);
+static_assert(EveryPatternHasWide(kPatterns, 2, 3));
 // A, B, C and D, the last four characters, start and stop a symbol.
 constexpr int kFirstStartStop = static_cast<int>(kPatterns.size()) - 4;
 constexpr std::size_t kPitch = 8;  // a character and the gap after it
@@ -52,9 +52,7 @@ CString CAcfCodabarReco::DecodeAll() const {
     const std::size_t characters = (GetRunCount() + 1) / kPitch;
     for (std::size_t i = 0; i < characters; ++i) {
         const std::size_t first = i * kPitch;
-        const int code = ElementCode(first, kElements);
-        const int wide = std::popcount(static_cast<unsigned>(code));
-        const int index = wide == 2 || wide == 3 ? kIndex.Find(static_cast<unsigned>(code)) : -1;
+        const int index = FindPattern(kIndex, first);
         line += index >= 0 ? kAlphabet[static_cast<std::size_t>(index)] : kUnread;
     }
     return line;

@@ -1,7 +1,6 @@
 #include "forms/CAcfCode39Reco.h"
 
 #include <array>
-#include <bit>
 #include <span>
 #include <string_view>
 
@@ -32,6 +31,7 @@ constexpr int kWideElements = 3;
 constexpr std::size_t kFewestRuns = 3 * kPitch - 1;
 
 constexpr CAcfPatternIndex<kElements> kIndex(kPatterns);
+static_assert(EveryPatternHasWide(kPatterns, kWideElements, kWideElements));
 constexpr int kStartStopIndex = static_cast<int>(kPatterns.size()) - 1;
 
 }  // namespace
@@ -58,10 +58,7 @@ CString CAcfCode39Reco::DecodeAll() const {
     const std::size_t characters = (GetRunCount() + 1) / kPitch;
     for (std::size_t i = 0; i < characters; ++i) {
         const std::size_t first = i * kPitch;
-        const int code = ElementCode(first, kElements);
-        const int index = std::popcount(static_cast<unsigned>(code)) == kWideElements
-                              ? kIndex.Find(static_cast<unsigned>(code))
-                              : -1;
+        const int index = FindPattern(kIndex, first);
         line += index >= 0 ? kAlphabet[static_cast<std::size_t>(index)] : kUnread;
     }
     return line;

@@ -1,7 +1,6 @@
 #include "forms/CAcfInt2of5Reco.h"
 
 #include <array>
-#include <bit>
 #include <string_view>
 
 IMPLEMENT_DYNAMIC(CAcfInt2of5Reco, CAcfTwoWidthReco)
@@ -22,6 +21,7 @@ constexpr std::size_t kPairElements = 10;
 constexpr std::size_t kDigitElements = 5;
 constexpr int kWideElements = 2;
 constexpr CAcfPatternIndex<kDigitElements> kIndex(kPatterns);
+static_assert(EveryPatternHasWide(kPatterns, kWideElements, kWideElements));
 // Start, one pair, stop.
 constexpr std::size_t kFewestRuns = kStartElements + kPairElements + kStopElements;
 
@@ -51,10 +51,7 @@ CString CAcfInt2of5Reco::DecodeAll() const {
     for (std::size_t k = 0; k < pairs; ++k) {
         const std::size_t bars = kStartElements + k * kPairElements;
         for (const std::size_t first : {bars, bars + 1}) {
-            const int code = ElementCode(first, kDigitElements, 2);
-            const int index = std::popcount(static_cast<unsigned>(code)) == kWideElements
-                                  ? kIndex.Find(static_cast<unsigned>(code))
-                                  : -1;
+            const int index = FindPattern(kIndex, first, 2);
             line += index >= 0 ? kDigits[static_cast<std::size_t>(index)] : kUnread;
         }
     }

@@ -55,6 +55,23 @@ class CAcfPatternIndex {
     std::array<std::int8_t, std::size_t{1} << Length> index_{};
 };
 
+// Whether every pattern has from `fewest` to `most` wide elements: then no index entry is of another
+// count, and a lookup needs no count of its own.
+template <std::size_t Count>
+consteval bool EveryPatternHasWide(const std::array<std::string_view, Count>& patterns, int fewest,
+                                   int most) {
+    for (const std::string_view pattern : patterns) {
+        int wide = 0;
+        for (const char element : pattern) {
+            wide += element == '1' ? 1 : 0;
+        }
+        if (wide < fewest || wide > most) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class CAcfTwoWidthReco : public CAcfBarcodeReco {
     DECLARE_DYNAMIC(CAcfTwoWidthReco)
 
