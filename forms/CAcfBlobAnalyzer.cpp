@@ -34,6 +34,15 @@ struct Change {
     LONG last;
 };
 
+// Where run `run` of the row above goes on in the next row when `used` changes move its ends (see
+// RunLabeller::PlanMove); used 0 where they do not.
+struct Move {
+    std::size_t run = 0;
+    std::size_t used = 0;
+    LONG start = 0;
+    LONG end = 0;
+};
+
 // What the runs of one provisional label add up to; merged into the component's survivor at the end.
 struct LabelStats {
     LONG firstRunX;
@@ -49,6 +58,7 @@ struct LabelStats {
 // image to the next, so that a form's many small fields are labelled without allocating.
 struct LabelWork {
     std::vector<Change> changes;
+    std::vector<Move> moves;
     std::vector<Run> above;
     std::vector<Run> current;
     std::vector<std::uint32_t> parent;
@@ -66,6 +76,7 @@ struct LabelWork {
     void Trim() {
         constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
         TrimOne(changes, kKeptBytes);
+        TrimOne(moves, kKeptBytes);
         TrimOne(above, kKeptBytes);
         TrimOne(current, kKeptBytes);
         TrimOne(parent, kKeptBytes);
@@ -178,7 +189,9 @@ class RunLabeller {
         work.changes.resize(std::max(work.changes.size(), most));
         work.above.resize(std::max(work.above.size(), most));
         work.current.resize(std::max(work.current.size(), most));
+        work.moves.resize(std::max(work.moves.size(), most));
         changes_ = work.changes.data();
+        moves_ = work.moves.data();
         above_ = work.above.data();
         current_ = work.current.data();
         parent_.assign(1, 0);
@@ -203,6 +216,9 @@ class RunLabeller {
             }
             ScanSpan(row, 0, width_, rowIndex);
             FinishRow();
+            return;
+        }
+        if (MoveEdgesInPlace(rowIndex)) {
             return;
         }
         // Pixels before `from` are labelled; it is 0 or paper in both rows. The runs above before
@@ -232,6 +248,33 @@ class RunLabeller {
                 used > 0) {
                 c += used - 1;
                 undecided = reached + 1;
+                continue;
+            }
+            // The ends of bars that a skew or a slant leaves one above the other: a run that is gone
+            // entirely, and a run that touches no run above.
+            if (reached < aboveCount_ && change.first == above_[reached].start &&
+                change.last == above_[reached].end) {
+                if (changedSinceFrom) {
+                    ScanSpan(row, from, change.first - 1, rowIndex);
+                    changedSinceFrom = false;
+                }
+                Settle(above_[reached], rowIndex);
+                undecided = reached + 1;
+                nextAbove_ = reached + 1;
+                from = change.last + 1;
+                continue;
+            }
+            // A run settled for an earlier change may reach on past this one.
+            if (above_[reached].start > change.last + 1 &&  // the sentinel starts past every change
+                (reached == 0 || above_[reached - 1].end < change.first - 1)) {
+                if (changedSinceFrom) {
+                    ScanSpan(row, from, change.first - 1, rowIndex);
+                    changedSinceFrom = false;
+                }
+                const std::int64_t length = std::int64_t{change.last} - change.first + 1;
+                Append(change.first, change.last, NewLabel(change.first, change.last, rowIndex, length),
+                       rowIndex);
+                from = change.last + 1;
                 continue;
             }
             // The runs that the change or its neighbours reach are labelled again with its stretch.
@@ -352,55 +395,105 @@ class RunLabeller {
     // Where the only changes that reach run r above move its ends by a pixel each, the run goes on as one
     // run that touches it alone: it takes its label, unites nothing, and needs no scan. A skewed bar moves
     // an end a pixel every few rows, and a speck at its side does so for one row. Answers how many
-    // changes from c it took, 0 where they do otherwise.
-    std::size_t MoveEdges(const BYTE* row, std::size_t c, std::size_t r, LONG& from, bool& changedSinceFrom,
-                          LONG rowIndex) {
+    // changes from c that takes (0 where they do otherwise) and where the run then lies.
+    Move PlanMove(std::size_t c, std::size_t r) const {
         if (r >= aboveCount_) {
-            return 0;
+            return Move{};
         }
         const Run& run = above_[r];
-        LONG start = run.start;
-        LONG end = run.end;
-        std::size_t used = 0;
-        for (; c + used < changeCount_ && changes_[c + used].first <= run.end + 1; ++used) {
-            const Change& change = changes_[c + used];
-            if (change.first != change.last || used == 2) {
-                return 0;
+        Move move{r, 0, run.start, run.end};
+        for (; c + move.used < changeCount_ && changes_[c + move.used].first <= run.end + 1; ++move.used) {
+            const Change& change = changes_[c + move.used];
+            if (change.first != change.last || move.used == 2) {
+                return Move{};
             }
             const LONG pixel = change.first;
-            if (used == 0 && pixel == run.start - 1) {
-                start = pixel;  // ink added before the run
-            } else if (used == 0 && pixel == run.start) {
-                start = pixel + 1;
+            if (move.used == 0 && pixel == run.start - 1) {
+                move.start = pixel;  // ink added before the run
+            } else if (move.used == 0 && pixel == run.start) {
+                move.start = pixel + 1;
             } else if (pixel == run.end) {
-                end = pixel - 1;
+                move.end = pixel - 1;
             } else if (pixel == run.end + 1) {
-                end = pixel;  // ink added after the run
+                move.end = pixel;  // ink added after the run
             } else {
-                return 0;
+                return Move{};
             }
         }
         // The run must not vanish, nor reach the run before or after it above. The pixels beside its new
         // ends did not change, and were paper.
-        if (used == 0 || start > end || (start < run.start && r > 0 && above_[r - 1].end >= start - 1) ||
-            (end > run.end && above_[r + 1].start <= end + 1)) {
+        if (move.start > move.end ||
+            (move.start < run.start && r > 0 && above_[r - 1].end >= move.start - 1) ||
+            (move.end > run.end && above_[r + 1].start <= move.end + 1)) {
+            return Move{};
+        }
+        return move;
+    }
+
+    // Gives run r above its place in this row, with the label it has.
+    void ApplyMove(const Move& move, LONG rowIndex) {
+        const Run& run = above_[move.run];
+        Settle(run, rowIndex);
+        LabelStats& stats = stats_[run.label];
+        stats.minX = std::min(stats.minX, move.start);
+        stats.maxX = std::max(stats.maxX, move.end);
+        stats.maxRow = rowIndex;
+        stats.pixelCount += std::int64_t{move.end} - move.start + 1;
+    }
+
+    // The run of the row above that changes c on reach, moved in this row; 0 where they do otherwise.
+    std::size_t MoveEdges(const BYTE* row, std::size_t c, std::size_t r, LONG& from, bool& changedSinceFrom,
+                          LONG rowIndex) {
+        const Move move = PlanMove(c, r);
+        if (move.used == 0) {
             return 0;
         }
         if (changedSinceFrom) {
-            ScanSpan(row, from, start - 1, rowIndex);
+            ScanSpan(row, from, move.start - 1, rowIndex);
             changedSinceFrom = false;
         }
-        Settle(run, rowIndex);
-        LabelStats& stats = stats_[run.label];
-        stats.minX = std::min(stats.minX, start);
-        stats.maxX = std::max(stats.maxX, end);
-        stats.maxRow = rowIndex;
-        stats.pixelCount += std::int64_t{end} - start + 1;
-        const LONG pastRun = std::max(end, run.end) + 1;
-        Append(start, end, run.label, rowIndex);
+        ApplyMove(move, rowIndex);
+        const Run& run = above_[r];
+        from = std::max(move.end, run.end) + 1;
+        Append(move.start, move.end, run.label, rowIndex);
         nextAbove_ = r + 1;
-        from = pastRun;
-        return used;
+        return move.used;
+    }
+
+    // Where every change of the row moves an end of a run above, the runs are moved where they lie and
+    // all others go on as they are, with no copy of the row; false, with nothing changed, otherwise.
+    bool MoveEdgesInPlace(LONG rowIndex) {
+        // Only changes of one pixel move an end; a row with a longer one is not looked at further.
+        bool single = true;
+        for (std::size_t c = 0; c < changeCount_; ++c) {
+            single = single && changes_[c].first == changes_[c].last;
+        }
+        if (!single) {
+            return false;
+        }
+        std::size_t planned = 0;
+        std::size_t r = 0;
+        for (std::size_t c = 0; c < changeCount_;) {
+            while (above_[r].end < changes_[c].first - 1) {  // the sentinel ends past every change
+                ++r;
+            }
+            const Move move = PlanMove(c, r);
+            if (move.used == 0) {
+                return false;
+            }
+            moves_[planned++] = move;
+            c += move.used;
+            ++r;
+        }
+        for (std::size_t m = 0; m < planned; ++m) {
+            const Move& move = moves_[m];
+            ApplyMove(move, rowIndex);
+            Run& run = above_[move.run];
+            run.start = move.start;
+            run.end = move.end;
+            run.pendingFrom = rowIndex + 1;
+        }
+        return true;
     }
 
     // Adds the rows a run owes its label up to the row before `rowIndex`.
@@ -519,6 +612,7 @@ class RunLabeller {
     BYTE lastMask_;           // the pixels of the last byte of a row
     std::uint64_t tailKeep_;  // the pixels of the last eight bytes of a row, as they lie in memory
     Change* changes_;         // where the row differs from the last row scanned
+    Move* moves_;             // the moves planned for a row
     std::size_t changeCount_ = 0;
     const BYTE* previous_ = nullptr;  // the last row scanned; the rows skipped since equal it
     Run* above_;                      // the runs of the row above, the first aboveCount_ of them
