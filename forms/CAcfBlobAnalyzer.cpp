@@ -392,10 +392,10 @@ class RunLabeller {
         from = above_[last - 1].end + 1;
     }
 
-    // Where the only changes that reach run r above move its ends by a pixel each, the run goes on as one
-    // run that touches it alone: it takes its label, unites nothing, and needs no scan. A skewed bar moves
-    // an end a pixel every few rows, and a speck at its side does so for one row. Answers how many
-    // changes from c that takes (0 where they do otherwise) and where the run then lies.
+    // Where the only changes that reach run r above move its ends, the run goes on as one run that touches
+    // it alone: it takes its label, unites nothing, and needs no scan. A skewed bar moves an end a pixel
+    // every few rows, its slanted top and bottom a few pixels, and a speck at its side does so for one row.
+    // Answers how many changes from c that takes (0 where they do otherwise) and where the run then lies.
     Move PlanMove(std::size_t c, std::size_t r) const {
         if (r >= aboveCount_) {
             return Move{};
@@ -404,18 +404,17 @@ class RunLabeller {
         Move move{r, 0, run.start, run.end};
         for (; c + move.used < changeCount_ && changes_[c + move.used].first <= run.end + 1; ++move.used) {
             const Change& change = changes_[c + move.used];
-            if (change.first != change.last || move.used == 2) {
+            if (move.used == 2) {
                 return Move{};
             }
-            const LONG pixel = change.first;
-            if (move.used == 0 && pixel == run.start - 1) {
-                move.start = pixel;  // ink added before the run
-            } else if (move.used == 0 && pixel == run.start) {
-                move.start = pixel + 1;
-            } else if (pixel == run.end) {
-                move.end = pixel - 1;
-            } else if (pixel == run.end + 1) {
-                move.end = pixel;  // ink added after the run
+            if (move.used == 0 && change.last == run.start - 1) {
+                move.start = change.first;  // ink added before the run
+            } else if (move.used == 0 && change.first == run.start && change.last < run.end) {
+                move.start = change.last + 1;
+            } else if (change.first > run.start && change.last == run.end) {
+                move.end = change.first - 1;
+            } else if (change.first == run.end + 1) {
+                move.end = change.last;  // ink added after the run
             } else {
                 return Move{};
             }
@@ -463,14 +462,6 @@ class RunLabeller {
     // Where every change of the row moves an end of a run above, the runs are moved where they lie and
     // all others go on as they are, with no copy of the row; false, with nothing changed, otherwise.
     bool MoveEdgesInPlace(LONG rowIndex) {
-        // Only changes of one pixel move an end; a row with a longer one is not looked at further.
-        bool single = true;
-        for (std::size_t c = 0; c < changeCount_; ++c) {
-            single = single && changes_[c].first == changes_[c].last;
-        }
-        if (!single) {
-            return false;
-        }
         std::size_t planned = 0;
         std::size_t r = 0;
         for (std::size_t c = 0; c < changeCount_;) {
