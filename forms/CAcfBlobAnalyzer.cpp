@@ -656,7 +656,6 @@ class SpecklessRows {
     SpecklessRows(const BYTE* rows, std::int64_t stride, int width, int height, LabelWork& work)
         : rows_(work.rows),
           repeats_(work.repeats),
-          width_(width),
           height_(height),
           stride_(stride),
           byteCount_((std::int64_t{width} + 7) / 8),
@@ -797,7 +796,6 @@ class SpecklessRows {
 
     std::vector<const BYTE*>& rows_;
     std::vector<char>& repeats_;
-    int width_;
     int height_;
     std::int64_t stride_;
     std::int64_t byteCount_;

@@ -38,7 +38,7 @@ class CAcfPatternIndex {
     constexpr int Find(unsigned code) const { return code < index_.size() ? index_[code] : -1; }
 
   private:
-    static consteval unsigned Code(std::string_view pattern) {
+    static constexpr unsigned Code(std::string_view pattern) {
         if (pattern.size() != Length) {
             throw "a pattern of another length";
         }
