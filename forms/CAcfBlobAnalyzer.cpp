@@ -173,6 +173,8 @@ inline std::uint64_t LoadWord(const BYTE* row, std::int64_t index, std::int64_t 
 class RunLabeller {
     // Room for the labels of a field image before the tables grow.
     static constexpr std::size_t kFirstLabels = 256;
+    // Changed rows after one that could not move its runs in place before the next try.
+    static constexpr int kRowsBetweenMoveTries = 4;
 
   public:
     RunLabeller(int width, LabelWork& work)
@@ -218,8 +220,15 @@ class RunLabeller {
             FinishRow();
             return;
         }
-        if (MoveEdgesInPlace(rowIndex)) {
-            return;
+        // Rows where only ends move come in stretches (the middle of skewed bars, a speck at a side),
+        // and so do the rows where bars begin and end: after a row that needed the full pass, the next
+        // few go to it directly.
+        if (movedInPlace_ || ++rowsSinceMoveTried_ >= kRowsBetweenMoveTries) {
+            rowsSinceMoveTried_ = 0;
+            movedInPlace_ = MoveEdgesInPlace(rowIndex);
+            if (movedInPlace_) {
+                return;
+            }
         }
         // Pixels before `from` are labelled; it is 0 or paper in both rows. The runs above before
         // `undecided` are carried or settled; those from it on begin after every change so far.
@@ -600,10 +609,12 @@ class RunLabeller {
 
     int width_;
     std::int64_t byteCount_;
-    BYTE lastMask_;           // the pixels of the last byte of a row
-    std::uint64_t tailKeep_;  // the pixels of the last eight bytes of a row, as they lie in memory
-    Change* changes_;         // where the row differs from the last row scanned
-    Move* moves_;             // the moves planned for a row
+    BYTE lastMask_;             // the pixels of the last byte of a row
+    std::uint64_t tailKeep_;    // the pixels of the last eight bytes of a row, as they lie in memory
+    Change* changes_;           // where the row differs from the last row scanned
+    Move* moves_;               // the moves planned for a row
+    bool movedInPlace_ = true;  // whether the last row tried moved its runs in place
+    int rowsSinceMoveTried_ = 0;
     std::size_t changeCount_ = 0;
     const BYTE* previous_ = nullptr;  // the last row scanned; the rows skipped since equal it
     Run* above_;                      // the runs of the row above, the first aboveCount_ of them
