@@ -34,6 +34,9 @@ struct Change {
     LONG last;
 };
 
+// What is known of a row's pixels against those of the row before it.
+enum class Likeness : char { kUnknown, kSame, kDifferent };
+
 // Where run `run` of the row above goes on in the next row when `used` changes move its ends (see
 // RunLabeller::PlanMove); used 0 where they do not.
 struct Move {
@@ -202,9 +205,10 @@ class RunLabeller {
         stats_.reserve(kFirstLabels);
     }
 
-    // `repeats`: the row is known to equal the row before it.
-    void ScanRow(const BYTE* row, LONG rowIndex, bool repeats = false) {
-        if (previous_ != nullptr && (repeats || SameAsPrevious(row))) {
+    // `likeness`: what is known of the row against the row before it.
+    void ScanRow(const BYTE* row, LONG rowIndex, Likeness likeness = Likeness::kUnknown) {
+        if (previous_ != nullptr &&
+            (likeness == Likeness::kSame || (likeness == Likeness::kUnknown && SameAsPrevious(row)))) {
             return;  // every run goes on as it is
         }
         // Where most runs above would change, looking at every run of the row is quicker.
@@ -687,19 +691,32 @@ class SpecklessRows {
         storage_ = work.storage.data();
         // A row equal to a neighbour has no pixel unlike both; a row equal to the one above is answered
         // as it is, and so is the one above.
+        // Rows answered as they are keep what is known of their pixels against the row above.
         bool sameAsAbove = false;
+        bool aboveAsItIs = false;
         for (LONG y = 0; y < height; ++y) {
             const BYTE* row = RowAt(y);
             const bool sameAsBelow = y + 1 < height && Same(row, RowAt(y + 1));
-            rows_[static_cast<std::size_t>(y)] = sameAsAbove || sameAsBelow ? row : Clean(y);
-            repeats_[static_cast<std::size_t>(y)] = sameAsAbove ? 1 : 0;
+            const BYTE* answered = sameAsAbove || sameAsBelow ? row : Clean(y);
+            rows_[static_cast<std::size_t>(y)] = answered;
+            const bool asItIs = answered == row;
+            Likeness likeness = Likeness::kUnknown;
+            if (sameAsAbove) {
+                likeness = Likeness::kSame;
+            } else if (y > 0 && asItIs && aboveAsItIs) {
+                likeness = Likeness::kDifferent;
+            }
+            repeats_[static_cast<std::size_t>(y)] = static_cast<char>(likeness);
             sameAsAbove = sameAsBelow;
+            aboveAsItIs = asItIs;
         }
     }
 
     const BYTE* Row(LONG y) const { return rows_[static_cast<std::size_t>(y)]; }
-    // Whether row y is known to equal the row above.
-    bool Repeats(LONG y) const { return repeats_[static_cast<std::size_t>(y)] != 0; }
+    // What is known of row y against the row above, as answered.
+    Likeness AgainstAbove(LONG y) const {
+        return static_cast<Likeness>(repeats_[static_cast<std::size_t>(y)]);
+    }
 
   private:
     bool Same(const BYTE* a, const BYTE* b) const {
@@ -936,7 +953,7 @@ LONG CAcfBlobAnalyzer::ElongatedBounds(const BYTE* rows, int bitsPerPixel, int a
         if (std::trunc(factor) >= 2.0) {
             const SpecklessRows clean(rows, stride, width, height, work);
             for (LONG row = 0; row < height; ++row) {
-                labeller.ScanRow(clean.Row(row), row, clean.Repeats(row));
+                labeller.ScanRow(clean.Row(row), row, clean.AgainstAbove(row));
             }
         } else {
             LabelRows(labeller, rows, stride, height);
