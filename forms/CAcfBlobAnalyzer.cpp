@@ -442,7 +442,7 @@ class RunLabeller {
         return move;
     }
 
-    // Gives run r above its place in this row, with the label it has.
+    // Adds a moved run's pixels in this row, and its ends, to its label.
     void ApplyMove(const Move& move, LONG rowIndex) {
         const Run& run = above_[move.run];
         Settle(run, rowIndex);
@@ -453,7 +453,8 @@ class RunLabeller {
         stats.pixelCount += std::int64_t{move.end} - move.start + 1;
     }
 
-    // The run of the row above that changes c on reach, moved in this row; 0 where they do otherwise.
+    // Carries run r of the row above into this row where the changes from c move only its ends, after
+    // labelling the stretch before it; answers how many changes that takes, 0 where they do otherwise.
     std::size_t MoveEdges(const BYTE* row, std::size_t c, std::size_t r, LONG& from, bool& changedSinceFrom,
                           LONG rowIndex) {
         const Move move = PlanMove(c, r);
@@ -832,7 +833,7 @@ class SpecklessRows {
     std::uint64_t tailKeep_;      // the pixels of the row's last eight bytes, as they lie in memory
     std::uint64_t lastWordKeep_;  // the pixels of the row's last word
     std::size_t groups_;          // words of marks, one mark for each word of a row
-    std::uint64_t* marked_;       // a bit per word of it that may hold a speck
+    std::uint64_t* marked_;       // a bit per word of the row being cleaned that may hold a speck
     const BYTE* image_;
     const BYTE* paper_;  // the rows above and below the image
     BYTE* storage_;      // the rows that lost specks, words_ * 8 bytes each
