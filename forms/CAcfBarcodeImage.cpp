@@ -4,11 +4,11 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "forms/AcfAttr.h"
 #include "forms/CAcfBlobAnalyzer.h"
+#include "imaging/BitAddress.h"
 
 IMPLEMENT_DYNAMIC(CAcfBarcodeImage, CAcfDataImage)
 
@@ -22,34 +22,11 @@ constexpr double kScanSteps = 7.0;
 // Room for a long barcode line, so that most extractions never grow the array.
 constexpr std::size_t kTypicalRuns = 256;
 
-// The bytes row[first..first + 8) as one word, the first byte in the most significant place; bytes
-// outside 0..rowBytes-1 read as paper, so nothing outside the row is touched. LoadBytes below takes the
-// common case, a word inside the row.
-[[gnu::noinline]] std::uint64_t LoadBytesAtEnd(const BYTE* row, LONG first, LONG rowBytes) {
-    std::uint64_t word = 0;
-    for (LONG i = 0; i < 8; ++i) {
-        const LONG index = first + i;
-        if (index >= 0 && index < rowBytes) {
-            word |= std::uint64_t{row[index]} << (56 - 8 * i);
-        }
-    }
-    return word;
-}
-
-inline std::uint64_t LoadBytes(const BYTE* row, LONG first, LONG rowBytes) {
-    if (first < 0 || first + 8 > rowBytes) {
-        return LoadBytesAtEnd(row, first, rowBytes);
-    }
-    std::uint64_t word = 0;
-    std::memcpy(&word, row + first, 8);
-    return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
-}
-
 // The first column after `x` (at most `end`) whose pixel is not `ink`. Bars and spaces end at places
 // a byte walk cannot foresee; a word of 64 pixels holds most of them whole.
 LONG NextChangeRight(const BYTE* row, LONG rowBytes, LONG x, LONG end, bool ink) {
     while (x < end) {
-        std::uint64_t differs = LoadBytes(row, x / 8, rowBytes);
+        std::uint64_t differs = loadRowWord(row, x / 8, rowBytes);
         differs = (ink ? ~differs : differs) << (x % 8);
         if (differs != 0) {
             return std::min<LONG>(end, x + std::countl_zero(differs));
@@ -63,7 +40,7 @@ LONG NextChangeRight(const BYTE* row, LONG rowBytes, LONG x, LONG end, bool ink)
 LONG NextChangeLeft(const BYTE* row, LONG rowBytes, LONG x, LONG stop, bool ink) {
     while (x > stop) {
         // Byte x / 8 in the least significant place, pixel x moved to bit 0.
-        std::uint64_t differs = LoadBytes(row, x / 8 - 7, rowBytes);
+        std::uint64_t differs = loadRowWord(row, x / 8 - 7, rowBytes);
         differs = (ink ? ~differs : differs) >> (7 - x % 8);
         if (differs != 0) {
             return std::max<LONG>(stop, x - std::countr_zero(differs));

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/BitAddress.h"
+
 namespace {
 
 constexpr LONG kReservedMark = -10;
@@ -69,7 +71,7 @@ struct LabelWork {
     std::vector<std::uint32_t> survivors;
     // The speck filter's.
     std::vector<const BYTE*> rows;
-    std::vector<char> repeats;
+    std::vector<char> likeness;
     std::vector<std::uint64_t> words;
     std::vector<BYTE> paper;
     std::vector<BYTE> storage;
@@ -86,7 +88,7 @@ struct LabelWork {
         TrimOne(stats, kKeptBytes);
         TrimOne(survivors, kKeptBytes);
         TrimOne(rows, kKeptBytes);
-        TrimOne(repeats, kKeptBytes);
+        TrimOne(likeness, kKeptBytes);
         TrimOne(words, kKeptBytes);
         TrimOne(paper, kKeptBytes);
         TrimOne(storage, kKeptBytes);
@@ -136,30 +138,41 @@ inline bool SamePixels(const BYTE* a, const BYTE* b, std::int64_t byteCount, std
     return differs == 0;
 }
 
-// LoadWord for the last, partial word of a row.
-[[gnu::noinline]] std::uint64_t LoadLastWord(const BYTE* row, std::int64_t index, std::int64_t byteCount) {
-    std::uint64_t word = 0;
-    // A row of eight bytes or more: the eight bytes that end it, moved up.
-    if (byteCount >= 8) {
-        std::memcpy(&word, row + byteCount - 8, 8);
-        word = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
-        return word << (8 * (index + 8 - byteCount));
+// Calls `found(first, last)` for each stretch of set pixels among pixels from..to-1, in ascending order,
+// reading the pixels 64 at a time through `wordAt(base)`: pixels base..base+63, the first in the most
+// significant bit. Stops, answering false, as soon as `found` answers false.
+template <class WordAt, class Found>
+inline bool ForEachStretch(std::int64_t from, std::int64_t to, WordAt wordAt, Found found) {
+    bool inStretch = false;
+    std::int64_t first = 0;
+    for (std::int64_t base = from & ~std::int64_t{63}; base < to; base += 64) {
+        std::uint64_t word = wordAt(base);
+        if (base < from) {
+            word &= ~std::uint64_t{0} >> (from - base);
+        }
+        if (to - base < 64) {
+            word &= ~std::uint64_t{0} << (64 - (to - base));
+        }
+        // Most words are all clear, or all set inside a stretch: nothing begins or ends in them.
+        if (word == (inStretch ? ~std::uint64_t{0} : 0)) {
+            continue;
+        }
+        int pos = 0;
+        while (pos < 64) {
+            const std::uint64_t rest = (inStretch ? ~word : word) << pos;
+            if (rest == 0) {
+                break;
+            }
+            pos += std::countl_zero(rest);
+            if (!inStretch) {
+                first = base + pos;
+            } else if (!found(static_cast<LONG>(first), static_cast<LONG>(base + pos - 1))) {
+                return false;
+            }
+            inStretch = !inStretch;
+        }
     }
-    for (std::int64_t i = index; i < byteCount; ++i) {
-        word |= std::uint64_t{row[i]} << (56 - 8 * (i - index));
-    }
-    return word;
-}
-
-// The eight bytes row[index..index + 8) as one word, leftmost pixel in the most significant bit; bytes
-// at or past `byteCount` read as paper so that nothing outside the row is touched.
-inline std::uint64_t LoadWord(const BYTE* row, std::int64_t index, std::int64_t byteCount) {
-    if (index + 8 > byteCount) {
-        return LoadLastWord(row, index, byteCount);
-    }
-    std::uint64_t word = 0;
-    std::memcpy(&word, row + index, 8);
-    return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+    return !inStretch || found(static_cast<LONG>(first), static_cast<LONG>(to - 1));
 }
 
 // Labels runs row by row. A run gets a new label exactly when no run of the row above touches it (8
@@ -348,42 +361,20 @@ class RunLabeller {
     // and followed by one past the row; false, with the list unfinished, when there are more than `most`.
     bool ListChanges(const BYTE* row, std::size_t most) {
         changeCount_ = 0;
-        bool inChange = false;
-        LONG first = 0;
-        for (std::int64_t base = 0; base < width_; base += 64) {
-            std::uint64_t word =
-                LoadWord(row, base / 8, byteCount_) ^ LoadWord(previous_, base / 8, byteCount_);
-            if (width_ - base < 64) {
-                word &= ~std::uint64_t{0} << (64 - (width_ - base));
-            }
-            if (word == (inChange ? ~std::uint64_t{0} : 0)) {
-                continue;
-            }
-            int pos = 0;
-            while (pos < 64) {
-                const std::uint64_t rest = (inChange ? ~word : word) << pos;
-                if (rest == 0) {
-                    break;
-                }
-                pos += std::countl_zero(rest);
-                if (!inChange) {
-                    first = static_cast<LONG>(base + pos);
-                } else if (changeCount_ == most) {
+        const bool listed = ForEachStretch(
+            0, width_,
+            [&](std::int64_t base) {
+                return loadRowWord(row, base / 8, byteCount_) ^ loadRowWord(previous_, base / 8, byteCount_);
+            },
+            [&](LONG first, LONG last) {
+                if (changeCount_ == most) {
                     return false;
-                } else {
-                    changes_[changeCount_++] = Change{first, static_cast<LONG>(base + pos - 1)};
                 }
-                inChange = !inChange;
-            }
-        }
-        if (inChange) {
-            if (changeCount_ == most) {
-                return false;
-            }
-            changes_[changeCount_++] = Change{first, width_ - 1};
-        }
+                changes_[changeCount_++] = Change{first, last};
+                return true;
+            });
         changes_[changeCount_] = Change{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max()};
-        return true;
+        return listed;
     }
 
     // Carries the runs above first..last-1 over to this row, after labelling the stretch since `from`
@@ -515,38 +506,12 @@ class RunLabeller {
     // Labels the runs of pixels from..to-1 of the row; the pixel before `from` and the pixel at `to` are
     // paper or outside the row.
     void ScanSpan(const BYTE* row, std::int64_t from, std::int64_t to, LONG rowIndex) {
-        bool inRun = false;
-        LONG start = 0;
-        for (std::int64_t base = from & ~std::int64_t{63}; base < to; base += 64) {
-            std::uint64_t word = LoadWord(row, base / 8, byteCount_);
-            if (base < from) {
-                word &= ~std::uint64_t{0} >> (from - base);
-            }
-            if (to - base < 64) {
-                word &= ~std::uint64_t{0} << (64 - (to - base));
-            }
-            // Most words of a page are all paper, or all ink inside a rule: nothing changes in them.
-            if (word == (inRun ? ~std::uint64_t{0} : 0)) {
-                continue;
-            }
-            int pos = 0;
-            while (pos < 64) {
-                const std::uint64_t rest = (inRun ? ~word : word) << pos;
-                if (rest == 0) {
-                    break;
-                }
-                pos += std::countl_zero(rest);
-                if (inRun) {
-                    CloseRun(start, static_cast<LONG>(base + pos - 1), rowIndex);
-                } else {
-                    start = static_cast<LONG>(base + pos);
-                }
-                inRun = !inRun;
-            }
-        }
-        if (inRun) {
-            CloseRun(start, static_cast<LONG>(to - 1), rowIndex);
-        }
+        ForEachStretch(
+            from, to, [&](std::int64_t base) { return loadRowWord(row, base / 8, byteCount_); },
+            [&](LONG start, LONG end) {
+                CloseRun(start, end, rowIndex);
+                return true;
+            });
     }
 
     void CloseRun(LONG start, LONG end, LONG rowIndex) {
@@ -671,7 +636,7 @@ class SpecklessRows {
   public:
     SpecklessRows(const BYTE* rows, std::int64_t stride, int width, int height, LabelWork& work)
         : rows_(work.rows),
-          repeats_(work.repeats),
+          likeness_(work.likeness),
           height_(height),
           stride_(stride),
           byteCount_((std::int64_t{width} + 7) / 8),
@@ -682,7 +647,7 @@ class SpecklessRows {
           groups_(static_cast<std::size_t>((words_ + 63) / 64)),
           image_(rows) {
         rows_.resize(static_cast<std::size_t>(height));
-        repeats_.resize(static_cast<std::size_t>(height));
+        likeness_.resize(static_cast<std::size_t>(height));
         work.words.resize(groups_);
         marked_ = work.words.data();
         work.paper.assign(static_cast<std::size_t>(words_) * 8, 0);
@@ -707,7 +672,7 @@ class SpecklessRows {
             } else if (y > 0 && asItIs && aboveAsItIs) {
                 likeness = Likeness::kDifferent;
             }
-            repeats_[static_cast<std::size_t>(y)] = static_cast<char>(likeness);
+            likeness_[static_cast<std::size_t>(y)] = static_cast<char>(likeness);
             sameAsAbove = sameAsBelow;
             aboveAsItIs = asItIs;
         }
@@ -716,7 +681,7 @@ class SpecklessRows {
     const BYTE* Row(LONG y) const { return rows_[static_cast<std::size_t>(y)]; }
     // What is known of row y against the row above, as answered.
     Likeness AgainstAbove(LONG y) const {
-        return static_cast<Likeness>(repeats_[static_cast<std::size_t>(y)]);
+        return static_cast<Likeness>(likeness_[static_cast<std::size_t>(y)]);
     }
 
   private:
@@ -735,7 +700,7 @@ class SpecklessRows {
         std::uint64_t sides;  // the pixels with ink to their left or right
     };
     Word WordAt(const BYTE* row, std::int64_t i) const {
-        std::uint64_t pixels = LoadWord(row, i * 8, byteCount_);
+        std::uint64_t pixels = loadRowWord(row, i * 8, byteCount_);
         if (i + 1 == words_) {
             pixels &= lastWordKeep_;
         }
@@ -824,7 +789,7 @@ class SpecklessRows {
     }
 
     std::vector<const BYTE*>& rows_;
-    std::vector<char>& repeats_;
+    std::vector<char>& likeness_;
     int height_;
     std::int64_t stride_;
     std::int64_t byteCount_;

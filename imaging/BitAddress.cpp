@@ -8,15 +8,23 @@
 static_assert(std::endian::native == std::endian::little,
               "the word loads below byte-swap to MSB-first order");
 
-namespace {
-
-// Rows are MSB first, so a big-endian 64-bit load puts pixel 0 in the top bit of the word and a whole
-// word can then be shifted like a single byte.
-std::uint64_t loadMsbFirst(const BYTE* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return __builtin_bswap64(word);
+std::uint64_t loadRowWordAtEdge(const BYTE* row, std::int64_t first, std::int64_t rowBytes) {
+    // A word that starts inside a row of eight bytes or more and runs past its end: the eight bytes
+    // that end the row, moved up.
+    if (first >= 0 && rowBytes >= 8) {
+        return first >= rowBytes ? 0 : loadMsbFirst(row + rowBytes - 8) << (8 * (first + 8 - rowBytes));
+    }
+    std::uint64_t word = 0;
+    for (std::int64_t i = 0; i < 8; ++i) {
+        const std::int64_t index = first + i;
+        if (index >= 0 && index < rowBytes) {
+            word |= std::uint64_t{row[index]} << (56 - 8 * i);
+        }
+    }
+    return word;
 }
+
+namespace {
 
 void storeMsbFirst(BYTE* p, std::uint64_t word) {
     word = __builtin_bswap64(word);

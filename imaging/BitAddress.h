@@ -4,7 +4,9 @@
 // one chunk and laid into another without byte alignment.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/win/WinTypes.h"
@@ -41,6 +43,26 @@ class BitAddress {
     BYTE* pointer_ = nullptr;
     int bit_ = 0;
 };
+
+// The eight bytes from p as one word, the first byte in the most significant place: pixel 0 in the top
+// bit, so that a word of a row can be shifted like a single byte.
+inline std::uint64_t loadMsbFirst(const BYTE* p) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+}
+
+// loadRowWord for words that reach outside the row.
+std::uint64_t loadRowWordAtEdge(const BYTE* row, std::int64_t first, std::int64_t rowBytes);
+
+// Bytes first..first+7 of a row of rowBytes bytes as loadMsbFirst gives them; bytes outside the row
+// read as 0 and are not touched, so a word may start before the row or run past its end.
+inline std::uint64_t loadRowWord(const BYTE* row, std::int64_t first, std::int64_t rowBytes) {
+    if (first < 0 || first + 8 > rowBytes) {
+        return loadRowWordAtEdge(row, first, rowBytes);
+    }
+    return loadMsbFirst(row + first);
+}
 
 // By bit b: the bits from b to the end of the byte (0xFF >> b); entry 8 is 0.
 inline constexpr BYTE kBitTailMask[9] = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01, 0x00};
