@@ -303,7 +303,7 @@ BOOL SettingsStore::Update(std::string_view section, std::span<const Change> cha
         return FALSE;
     }
     if (!MakeParentFolders(path_)) {
-        SayNotWritten(std::string("has no folder (") + std::strerror(errno) + ")");
+        SayNotWritten(std::string("cannot have its folder made (") + std::strerror(errno) + ")");
         return FALSE;
     }
     FolderLock lock(FolderOf(path_));
