@@ -128,11 +128,15 @@ void CVorlatixDoc::LoadOptions() {
 }
 
 void CVorlatixDoc::WriteOptions() {
-    m_settings.WriteProfileInt(kOptionsSection, "AutoOrient", m_autoOrient);
-    m_settings.WriteProfileInt(kOptionsSection, "AutoScale", m_autoScale);
-    m_settings.WriteProfileInt(kOptionsSection, "MaxSkew", m_maxSkew);
-    m_settings.WriteProfileInt(kOptionsSection, "OMRThreshold", m_omrThreshold);
-    m_settings.WriteProfileInt(kOptionsSection, "WarningLevel", m_warningLevel);
+    // One replace of the file, so that a kill or another server never leaves a mix of two sessions' options.
+    const SettingsStore::ProfileInt options[] = {
+        {"AutoOrient", m_autoOrient},
+        {"AutoScale", m_autoScale},
+        {"MaxSkew", static_cast<int>(m_maxSkew)},
+        {"OMRThreshold", static_cast<int>(m_omrThreshold)},
+        {"WarningLevel", static_cast<int>(m_warningLevel)},
+    };
+    m_settings.WriteProfileInts(kOptionsSection, options);
 }
 
 BOOL CVorlatixDoc::OpenRefForm(const char* path) {

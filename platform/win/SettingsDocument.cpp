@@ -1,9 +1,12 @@
 #include "platform/win/SettingsDocument.h"
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t';
@@ -39,11 +42,21 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 std::optional<DWORD> ParseNumber(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (text.empty() || !IsDigit(text.front())) {
+            return std::nullopt;
+        }
+    }
     std::int64_t number = 0;
     const char* end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, number);
-    if (error != std::errc() || stop != end || text.empty() || text.front() == '+') {
+    if (error != std::errc() || stop != end || text.empty()) {
         return std::nullopt;
     }
     if (number < INT32_MIN || number > UINT32_MAX) {
@@ -53,7 +66,7 @@ std::optional<DWORD> ParseNumber(std::string_view text) {
 }
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
+    if (IsDigit(c)) {
         return c - '0';
     }
     c = LowerAscii(c);
@@ -187,12 +200,17 @@ bool SettingsDocument::IsValidValueName(std::string_view name) {
            name.front() != '[' && name.front() != ';' && name.front() != '#' && HasNoControlCharacters(name);
 }
 
-std::optional<SettingsDocument> SettingsDocument::Parse(std::string_view text) {
+std::optional<SettingsDocument> SettingsDocument::Parse(std::string_view text,
+                                                        std::vector<Problem>* problems) {
     if (text.size() > kMaxTextSize || text.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
     SettingsDocument document;
-    Section* section = &document.sections_.front();
+    if (text.starts_with(kByteOrderMark)) {
+        document.byteOrderMark_ = true;
+        text.remove_prefix(kByteOrderMark.size());
+    }
+    std::size_t section = 0;
     while (!text.empty()) {
         std::size_t end = text.find('\n');
         std::string_view raw = text.substr(0, end);
@@ -200,114 +218,129 @@ std::optional<SettingsDocument> SettingsDocument::Parse(std::string_view text) {
         while (!raw.empty() && raw.back() == '\r') {
             raw.remove_suffix(1);
         }
+        auto complain = [&](std::string reason) {
+            if (problems != nullptr) {
+                problems->push_back(Problem{document.lines_.size() + 1, std::string(raw), std::move(reason)});
+            }
+        };
         std::string_view line = Trim(raw);
+        Line kept{section, {}, std::nullopt, std::string(raw)};
         if (line.empty() || line.front() == ';' || line.front() == '#') {
-            section->lines.push_back(Line{{}, std::nullopt, std::string(raw)});
+            document.lines_.push_back(std::move(kept));
             continue;
         }
         if (line.front() == '[') {
-            if (line.back() != ']') {
-                return std::nullopt;
+            std::string_view name = line.back() == ']' ? line.substr(1, line.size() - 2) : std::string_view();
+            std::optional<std::size_t> found = document.FindSection(name);
+            if (!IsValidSectionName(name)) {
+                complain("section header cannot be read; the lines up to the next header are ignored");
+                section = kNoSection;
+            } else if (found) {
+                complain("section repeated; its values join the first [" + document.sections_[*found] + "]");
+                section = *found;
+            } else {
+                section = document.sections_.size();
+                document.sections_.emplace_back(name);
             }
-            std::string_view name = line.substr(1, line.size() - 2);
-            if (!IsValidSectionName(name) || document.FindSection(name) != nullptr) {
-                return std::nullopt;
-            }
-            section = &document.sections_.emplace_back(Section{std::string(name), {}});
+            kept.section = section;
+            document.lines_.push_back(std::move(kept));
+            continue;
+        }
+        if (section == kNoSection) {
+            document.lines_.push_back(std::move(kept));
             continue;
         }
         std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) {
-            return std::nullopt;
-        }
         std::string_view name = Trim(line.substr(0, equals));
-        auto value = ParseValue(Trim(line.substr(equals + 1)));
-        if (!IsValidValueName(name) || !value) {
-            return std::nullopt;
+        std::optional<SettingsValue> value;
+        if (equals == std::string_view::npos) {
+            complain("no '=' in the line; the line is ignored");
+        } else if (!IsValidValueName(name)) {
+            complain("value name cannot be read; the line is ignored");
+        } else if (value = ParseValue(Trim(line.substr(equals + 1))); !value) {
+            complain("value cannot be read; the line is ignored");
+        } else if (std::optional<std::size_t> earlier = document.FindValue(section, name)) {
+            complain("repeats the value of line " + std::to_string(*earlier + 1) + ", which it overrides");
         }
-        for (const Line& existing : section->lines) {
-            if (existing.value && EqualNoCase(existing.name, name)) {
-                return std::nullopt;
-            }
+        if (!value) {
+            document.lines_.push_back(std::move(kept));
+            continue;
         }
-        section->lines.push_back(Line{std::string(name), std::move(value), {}});
+        document.lines_.push_back(Line{section, std::string(name), std::move(value), {}});
     }
     return document;
 }
 
 std::string SettingsDocument::Serialize() const {
-    std::string out;
-    for (const Section& section : sections_) {
-        if (!section.name.empty()) {
-            out += '[' + section.name + "]\n";
-        }
-        for (const Line& line : section.lines) {
-            if (!line.value) {
-                out += line.verbatim + '\n';
-                continue;
-            }
+    std::string out = byteOrderMark_ ? std::string(kByteOrderMark) : std::string();
+    for (const Line& line : lines_) {
+        if (!line.value) {
+            out += line.verbatim;
+        } else if (const DWORD* number = std::get_if<DWORD>(&*line.value)) {
+            out += line.name + '=' + std::to_string(static_cast<std::int32_t>(*number));
+        } else {
             out += line.name + '=';
-            if (const DWORD* number = std::get_if<DWORD>(&*line.value)) {
-                out += std::to_string(static_cast<std::int32_t>(*number));
-            } else {
-                AppendQuoted(out, std::get<std::string>(*line.value));
-            }
-            out += '\n';
+            AppendQuoted(out, std::get<std::string>(*line.value));
         }
+        out += '\n';
     }
     return out;
 }
 
-SettingsDocument::Section* SettingsDocument::FindSection(std::string_view name) {
-    for (Section& section : sections_) {
-        if (EqualNoCase(section.name, name)) {
-            return &section;
+std::optional<std::size_t> SettingsDocument::FindSection(std::string_view name) const {
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        if (EqualNoCase(sections_[i], name)) {
+            return i;
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-const SettingsDocument::Section* SettingsDocument::FindSection(std::string_view name) const {
-    return const_cast<SettingsDocument*>(this)->FindSection(name);
+std::optional<std::size_t> SettingsDocument::FindValue(std::size_t section, std::string_view name) const {
+    for (std::size_t i = lines_.size(); i-- > 0;) {
+        const Line& line = lines_[i];
+        if (line.section == section && line.value && EqualNoCase(line.name, name)) {
+            return i;
+        }
+    }
+    return std::nullopt;
 }
 
 const SettingsValue* SettingsDocument::Find(std::string_view section, std::string_view name) const {
-    const Section* found = FindSection(section);
-    if (found == nullptr) {
-        return nullptr;
-    }
-    for (const Line& line : found->lines) {
-        if (line.value && EqualNoCase(line.name, name)) {
-            return &*line.value;
-        }
-    }
-    return nullptr;
+    std::optional<std::size_t> found = FindSection(section);
+    std::optional<std::size_t> index = found ? FindValue(*found, name) : std::nullopt;
+    return index ? &*lines_[*index].value : nullptr;
 }
 
 void SettingsDocument::Set(std::string_view section, std::string_view name, SettingsValue value) {
-    Section* found = FindSection(section);
-    if (found == nullptr) {
-        found = &sections_.emplace_back(Section{std::string(section), {}});
+    std::optional<std::size_t> found = FindSection(section);
+    if (!found) {
+        sections_.emplace_back(section);
+        lines_.push_back(Line{sections_.size() - 1, {}, std::nullopt, '[' + std::string(section) + ']'});
+        lines_.push_back(Line{sections_.size() - 1, std::string(name), std::move(value), {}});
+        return;
     }
-    for (Line& line : found->lines) {
-        if (line.value && EqualNoCase(line.name, name)) {
-            line.value = std::move(value);
-            return;
-        }
+    if (std::optional<std::size_t> index = FindValue(*found, name)) {
+        lines_[*index].value = std::move(value);
+        return;
     }
-    found->lines.push_back(Line{std::string(name), std::move(value), {}});
+    // After the section's last line, which is followed by the next header if anything.
+    std::size_t at = lines_.size();
+    while (at > 0 && lines_[at - 1].section != *found) {
+        --at;
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
+                  Line{*found, std::string(name), std::move(value), {}});
 }
 
 bool SettingsDocument::Remove(std::string_view section, std::string_view name) {
-    Section* found = FindSection(section);
-    if (found == nullptr) {
+    std::optional<std::size_t> found = FindSection(section);
+    if (!found) {
         return false;
     }
-    for (auto it = found->lines.begin(); it != found->lines.end(); ++it) {
-        if (it->value && EqualNoCase(it->name, name)) {
-            found->lines.erase(it);
-            return true;
-        }
-    }
-    return false;
+    // Every repeat goes, or an earlier one would count again.
+    auto removed = std::erase_if(lines_, [&](const Line& line) {
+        return line.section == *found && line.value && EqualNoCase(line.name, name);
+    });
+    return removed > 0;
 }

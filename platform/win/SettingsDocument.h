@@ -7,11 +7,18 @@
 //   [Settings]
 //   HelpPath="/usr/share/doc/vorlatix"
 //
-// Numbers are decimal (a DWORD, written as its signed 32-bit reading so that negative options stay
-// legible); strings are double-quoted with the escapes \\ \" \n \r \t and \xHH. Section and value names
-// compare without regard to ASCII case, as registry keys do. Comments and blank lines are kept through a
-// rewrite. Anything else makes the whole text damaged: Parse answers nothing, so that a caller never
-// reads half a file or writes back less than it held.
+// Numbers are decimal with an optional sign (a DWORD, written as its signed 32-bit reading so that negative
+// options stay legible); strings are double-quoted with the escapes \\ \" \n \r \t and \xHH. Section and
+// value names compare without regard to ASCII case, as registry keys do.
+//
+// A file edited by hand is read as far as it can be. A line that cannot be read (no '=', a name or value
+// that cannot be read, a section header that cannot be read) is ignored alone and named among Parse's
+// problems. The lines below a header that cannot be read belong to no section up to the next header:
+// guessing its name could put their values into the wrong section. A repeated section header joins the
+// section it repeats, and of repeated values in a section the last one counts. Every line that is not a
+// value (comments, blank lines, lines that cannot be read) is written back as it was and where it was, and
+// so is a byte-order mark at the start: a rewrite never destroys a hand edit. Only text that is too large
+// or holds a NUL byte, which no editor of a settings file makes, is refused whole.
 #pragma once
 
 #include <optional>
@@ -29,7 +36,18 @@ class SettingsDocument {
     // Files larger than this are refused as damaged; a settings file holds a handful of values.
     static constexpr std::size_t kMaxTextSize = 1 << 20;
 
-    static std::optional<SettingsDocument> Parse(std::string_view text);
+    // A line that is ignored, or that says something else than its reader may think.
+    struct Problem {
+        std::size_t line;  // counted from 1
+        std::string text;  // the line as written, without its line end
+        std::string reason;
+        bool operator==(const Problem&) const = default;
+    };
+
+    // Answers nothing only for text over kMaxTextSize or holding a NUL byte. The problems, when asked
+    // for, are added in the order of their lines.
+    static std::optional<SettingsDocument> Parse(std::string_view text,
+                                                 std::vector<Problem>* problems = nullptr);
     std::string Serialize() const;
 
     const SettingsValue* Find(std::string_view section, std::string_view name) const;
@@ -44,21 +62,23 @@ class SettingsDocument {
     bool operator==(const SettingsDocument&) const = default;
 
   private:
-    // A line of a section: a value, or a comment or blank line kept as it was.
+    // The section of the lines below a header that cannot be read.
+    static constexpr std::size_t kNoSection = static_cast<std::size_t>(-1);
+
+    // A line of the text in its place: a value, or any other line kept as it was written.
     struct Line {
+        std::size_t section;  // index in sections_
         std::string name;
         std::optional<SettingsValue> value;
         std::string verbatim;
         bool operator==(const Line&) const = default;
     };
-    struct Section {
-        std::string name;  // empty for the lines before the first section header
-        std::vector<Line> lines;
-        bool operator==(const Section&) const = default;
-    };
 
-    Section* FindSection(std::string_view name);
-    const Section* FindSection(std::string_view name) const;
+    std::optional<std::size_t> FindSection(std::string_view name) const;
+    // The index in lines_ of the value that counts: the last one of that name in the section.
+    std::optional<std::size_t> FindValue(std::size_t section, std::string_view name) const;
 
-    std::vector<Section> sections_{Section{}};
+    std::vector<std::string> sections_{std::string()};  // the first is the part before any header
+    std::vector<Line> lines_;
+    bool byteOrderMark_ = false;
 };

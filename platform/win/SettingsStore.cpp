@@ -1,16 +1,19 @@
 #include "platform/win/SettingsStore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,29 +55,103 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-// Holds an exclusive lock on a file beside the settings file for as long as it lives. The settings file
-// itself cannot carry the lock, because each write replaces it with a new file.
-class WriteLock {
+std::string FolderOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+// A write's temp file is the settings file's name, this, and the six letters or digits of mkostemp: a name
+// that no one else gives a file, so that the leftovers of a killed writer can be told and removed.
+constexpr std::string_view kTempInfix = ".writing-";
+constexpr std::size_t kTempUniqueLength = 6;
+
+bool IsTempFileOf(std::string_view name, std::string_view settingsName) {
+    if (!name.starts_with(settingsName) || !name.substr(settingsName.size()).starts_with(kTempInfix)) {
+        return false;
+    }
+    std::string_view unique = name.substr(settingsName.size() + kTempInfix.size());
+    return unique.size() == kTempUniqueLength && std::all_of(unique.begin(), unique.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+           });
+}
+
+// Permission bits do not stop root, so a read-only file or folder is told by its mode: it is left alone
+// for every user alike.
+bool HasNoWriteBit(mode_t mode) {
+    return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A line of a complaint shows the start of the line it is about, with control characters made harmless
+// for the terminal and no UTF-8 sequence cut in two.
+std::string Shorten(std::string_view text) {
+    constexpr std::size_t kShown = 40;
+    std::size_t cut = text.size();
+    if (cut > kShown) {
+        cut = kShown;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+    }
+    std::string out;
+    for (char c : text.substr(0, cut)) {
+        out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+    }
+    return cut < text.size() ? out + "..." : out;
+}
+
+// Holds an exclusive lock on the settings file's folder for as long as it lives. Each write replaces the
+// file by a rename, so a lock on the file would be held on an inode that the path no longer names, and a
+// missing file would have to be created to be locked; a lock file beside it would either stay for good or
+// be removed under the same race. The folder is not replaced by a write and nothing is made for the lock,
+// so nothing stays behind; it is still checked to be the folder that the path names once the lock is held,
+// in case it was moved away and made again while this process waited. The descriptor serves to sync the
+// folder after the rename.
+class FolderLock {
   public:
-    explicit WriteLock(const std::string& path)
-        : fd_(open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (fd_ >= 0) {
-            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    explicit FolderLock(const std::string& folder) {
+        for (;;) {
+            fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd_ < 0) {
+                return;
+            }
+            int locked = flock(fd_, LOCK_EX);
+            while (locked != 0 && errno == EINTR) {
+                locked = flock(fd_, LOCK_EX);
+            }
+            struct stat held {};
+            struct stat named {};
+            if (locked == 0 && fstat(fd_, &held) == 0 && stat(folder.c_str(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                return;
+            }
+            int error = errno;
+            close(fd_);
+            fd_ = -1;
+            if (locked != 0) {
+                errno = error;
+                return;
             }
         }
     }
-    ~WriteLock() {
+    ~FolderLock() {
         if (fd_ >= 0) {
             close(fd_);
         }
     }
-    WriteLock(const WriteLock&) = delete;
-    WriteLock& operator=(const WriteLock&) = delete;
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
 
-    bool Held() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
 
   private:
-    int fd_;
+    int fd_ = -1;
 };
 
 }  // namespace
@@ -95,13 +172,16 @@ std::string SettingsStore::DefaultPath(std::string_view company, std::string_vie
 }
 
 SettingsStore::Loaded SettingsStore::Load() const {
-    int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer; fstat then refuses all but a regular
+    // file before anything is read.
+    int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) {
-            return {FileState::Missing, {}};
+            SayOnce({});
+            return {FileState::Missing, {}, {}};
         }
         ReportUnusable(std::strerror(errno));
-        return {FileState::Unusable, {}};
+        return {FileState::Unusable, {}, {}};
     }
     struct stat info {};
     std::string text;
@@ -133,22 +213,47 @@ SettingsStore::Loaded SettingsStore::Load() const {
     }
     close(fd);
     if (problem == nullptr) {
-        if (auto document = SettingsDocument::Parse(text)) {
-            return {FileState::Read, std::move(*document)};
+        std::vector<SettingsDocument::Problem> problems;
+        if (auto document = SettingsDocument::Parse(text, &problems)) {
+            SayOnce(DescribeProblems(problems));
+            return {FileState::Read, std::move(*document), std::move(text), info.st_mode & 07777};
         }
-        problem = "damaged";
+        problem = "holds a NUL byte";
     }
     ReportUnusable(problem);
-    return {FileState::Unusable, {}};
+    return {FileState::Unusable, {}, {}};
+}
+
+std::string SettingsStore::DescribeProblems(const std::vector<SettingsDocument::Problem>& problems) const {
+    // A file of nothing but noise must not flood the log of every session.
+    constexpr std::size_t kSaid = 10;
+    std::string report;
+    for (std::size_t i = 0; i < problems.size() && i < kSaid; ++i) {
+        const SettingsDocument::Problem& problem = problems[i];
+        report += "vorlatix: settings file " + path_ + ", line " + std::to_string(problem.line) + " \"" +
+                  Shorten(problem.text) + "\": " + problem.reason + '\n';
+    }
+    if (problems.size() > kSaid) {
+        report += "vorlatix: settings file " + path_ + ": " + std::to_string(problems.size() - kSaid) +
+                  " more lines like these\n";
+    }
+    return report;
 }
 
 void SettingsStore::ReportUnusable(const char* why) const {
-    if (!reported_) {
-        reported_ = true;
-        std::fprintf(stderr,
-                     "vorlatix: settings file %s is unusable (%s): using defaults, file left as it is\n",
-                     path_.c_str(), why);
+    SayOnce("vorlatix: settings file " + path_ + " is unusable (" + why +
+            "): using defaults, file left as it is\n");
+}
+
+void SettingsStore::SayOnce(std::string report) const {
+    if (report != lastReport_) {
+        std::fputs(report.c_str(), stderr);
+        lastReport_ = std::move(report);
     }
+}
+
+void SettingsStore::SayNotWritten(const std::string& why) const {
+    std::fprintf(stderr, "vorlatix: settings file %s %s: values not written\n", path_.c_str(), why.c_str());
 }
 
 UINT SettingsStore::GetProfileInt(std::string_view section, std::string_view entry, int defaultValue) const {
@@ -171,53 +276,123 @@ std::string SettingsStore::GetProfileString(std::string_view section, std::strin
 }
 
 BOOL SettingsStore::WriteProfileInt(std::string_view section, std::string_view entry, int value) {
-    return Update(section, entry, SettingsValue(static_cast<DWORD>(value)));
+    const Change change{entry, SettingsValue(static_cast<DWORD>(value))};
+    return Update(section, std::span(&change, 1));
 }
 
 BOOL SettingsStore::WriteProfileString(std::string_view section, std::string_view entry, const char* value) {
-    if (value == nullptr) {
-        return Update(section, entry, std::nullopt);
+    Change change{entry, std::nullopt};
+    if (value != nullptr) {
+        change.value = SettingsValue(std::string(value));
     }
-    return Update(section, entry, SettingsValue(std::string(value)));
+    return Update(section, std::span(&change, 1));
 }
 
-BOOL SettingsStore::Update(std::string_view section, std::string_view entry,
-                           std::optional<SettingsValue> value) {
-    if (!SettingsDocument::IsValidSectionName(section) || !SettingsDocument::IsValidValueName(entry) ||
-        !MakeParentFolders(path_)) {
+BOOL SettingsStore::WriteProfileInts(std::string_view section, std::span<const ProfileInt> values) {
+    std::vector<Change> changes;
+    for (const ProfileInt& value : values) {
+        changes.push_back(Change{value.entry, SettingsValue(static_cast<DWORD>(value.value))});
+    }
+    return Update(section, changes);
+}
+
+BOOL SettingsStore::Update(std::string_view section, std::span<const Change> changes) {
+    if (!SettingsDocument::IsValidSectionName(section) ||
+        !std::all_of(changes.begin(), changes.end(),
+                     [](const Change& change) { return SettingsDocument::IsValidValueName(change.entry); })) {
         return FALSE;
     }
-    WriteLock lock(path_);
-    if (!lock.Held()) {
+    if (!MakeParentFolders(path_)) {
+        SayNotWritten(std::string("cannot have its folder made (") + std::strerror(errno) + ")");
+        return FALSE;
+    }
+    FolderLock lock(FolderOf(path_));
+    if (lock.Fd() < 0) {
+        SayNotWritten(std::string("cannot be locked (") + std::strerror(errno) + ")");
         return FALSE;
     }
     Loaded loaded = Load();
     if (loaded.state == FileState::Unusable) {
+        SayNotWritten("is unusable");
         return FALSE;
     }
-    if (!value) {
-        if (!loaded.document.Remove(section, entry)) {
-            return TRUE;
+    for (const Change& change : changes) {
+        if (change.value) {
+            loaded.document.Set(section, change.entry, *change.value);
+        } else {
+            loaded.document.Remove(section, change.entry);
         }
-    } else {
-        loaded.document.Set(section, entry, std::move(*value));
     }
-    return Replace(loaded.document.Serialize()) ? TRUE : FALSE;
+    std::string text = loaded.document.Serialize();
+    if (text == loaded.text) {
+        return TRUE;
+    }
+    if (text.size() > SettingsDocument::kMaxTextSize) {
+        SayNotWritten("would grow too large");
+        return FALSE;
+    }
+    if (loaded.state == FileState::Read && HasNoWriteBit(loaded.mode)) {
+        SayNotWritten("is read-only");
+        return FALSE;
+    }
+    struct stat folder {};
+    if (fstat(lock.Fd(), &folder) == 0 && HasNoWriteBit(folder.st_mode)) {
+        SayNotWritten("is in a read-only folder");
+        return FALSE;
+    }
+    RemoveStaleTempFiles(lock.Fd());
+    return Replace(text, loaded.mode, lock.Fd()) ? TRUE : FALSE;
 }
 
-bool SettingsStore::Replace(const std::string& text) const {
-    std::string temp = path_ + ".XXXXXX";
+void SettingsStore::RemoveStaleTempFiles(int folder) const {
+    // Every writer holds the lock while its temp file exists, so under it any such file is a leftover.
+    int listed = dup(folder);
+    DIR* entries = listed < 0 ? nullptr : fdopendir(listed);
+    if (entries == nullptr) {
+        if (listed >= 0) {
+            close(listed);
+        }
+        return;
+    }
+    const std::string name = NameOf(path_);
+    while (const dirent* entry = readdir(entries)) {
+        if (IsTempFileOf(entry->d_name, name)) {
+            unlinkat(folder, entry->d_name, 0);
+        }
+    }
+    closedir(entries);
+}
+
+bool SettingsStore::Replace(const std::string& text, mode_t mode, int folder) const {
+    std::string temp = path_ + std::string(kTempInfix) + std::string(kTempUniqueLength, 'X');
     int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
+        if (errno == EACCES || errno == EPERM || errno == EROFS) {
+            SayNotWritten("is in a read-only folder");
+        } else {
+            SayNotWritten(std::string("cannot be written (") + std::strerror(errno) + ")");
+        }
         return false;
     }
-    struct stat existing {};
-    mode_t mode = stat(path_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0600;
     bool written = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
-    written = close(fd) == 0 && written;
-    if (!written || rename(temp.c_str(), path_.c_str()) != 0) {
+    int error = errno;
+    if (close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && rename(temp.c_str(), path_.c_str()) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
         unlink(temp.c_str());
+        SayNotWritten(std::string("cannot be written (") + std::strerror(error) + ")");
         return false;
+    }
+    // The rename is durable only once the folder is.
+    if (fsync(folder) != 0) {
+        std::fprintf(stderr, "vorlatix: settings file %s written, but its folder could not be synced (%s)\n",
+                     path_.c_str(), std::strerror(errno));
     }
     return true;
 }

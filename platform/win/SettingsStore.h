@@ -3,16 +3,21 @@
 // as the section. The calls follow the framework's user-profile calls: an absent value, or one of the
 // other type, answers the caller's default.
 //
-// Every read looks at the file as it is now, and every write re-reads it under a lock, changes the one
-// value and replaces the file atomically (temp file and rename), so that several server processes that
-// share the file never tear it or drop each other's values. A file that cannot be read or is damaged
-// reads as absent values and is left exactly as it is: writes then fail rather than replace it with less
-// than it held.
+// Every read looks at the file as it is now, and every write re-reads it under a lock, changes only its own
+// values and replaces the file atomically (temp file, fsync, rename, fsync of the folder), so that several
+// server processes that share the file never tear it or drop each other's values. A line that cannot be
+// read is ignored alone and said on stderr, once for each state of the file. A file that cannot be read at
+// all (not a regular file, too large, NUL bytes) reads as absent values and is left exactly as it is, and
+// so is a read-only file or one in a read-only folder: writes then fail and say so on stderr.
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <sys/types.h>
 
 #include "platform/win/SettingsDocument.h"
 #include "platform/win/WinTypes.h"
@@ -36,18 +41,36 @@ class SettingsStore {
     // A null value removes the entry, as the framework's call does.
     BOOL WriteProfileString(std::string_view section, std::string_view entry, const char* value);
 
+    struct ProfileInt {
+        std::string_view entry;
+        int value;
+    };
+    // Writes all the values in one replace of the file: another process reads all of them or none.
+    BOOL WriteProfileInts(std::string_view section, std::span<const ProfileInt> values);
+
   private:
     enum class FileState { Missing, Read, Unusable };
     struct Loaded {
         FileState state;
         SettingsDocument document;
+        std::string text;  // as read, to tell whether a write changes anything
+        mode_t mode = 0600;
+    };
+    struct Change {
+        std::string_view entry;
+        std::optional<SettingsValue> value;  // none removes the entry
     };
 
     Loaded Load() const;
-    BOOL Update(std::string_view section, std::string_view entry, std::optional<SettingsValue> value);
-    bool Replace(const std::string& text) const;
+    BOOL Update(std::string_view section, std::span<const Change> changes);
+    bool Replace(const std::string& text, mode_t mode, int folder) const;
+    void RemoveStaleTempFiles(int folder) const;
     void ReportUnusable(const char* why) const;
+    void SayNotWritten(const std::string& why) const;
+    // Writes what a load found wrong with the file, unless it is what the last load said.
+    void SayOnce(std::string report) const;
+    std::string DescribeProblems(const std::vector<SettingsDocument::Problem>& problems) const;
 
     std::string path_;
-    mutable bool reported_ = false;
+    mutable std::string lastReport_;
 };

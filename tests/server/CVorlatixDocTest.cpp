@@ -1,12 +1,14 @@
 #include "server/CVorlatixDoc.h"
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/afx/Exceptions.h"
+#include "tests/platform/win/ReplaceCounter.h"
 #include "tests/server/RefFixture.h"
 
 namespace {
@@ -92,6 +94,25 @@ TEST_F(CVorlatixDocTest, OptionsRoundTripThroughTheSettingsFile) {
     EXPECT_EQ(again.GetMaxSkew(), 4);
     EXPECT_TRUE(again.IsAutoScale());
     EXPECT_EQ(again.GetOMRThreshold(), -4);
+}
+
+// A kill or a second server must never find one session's options mixed with another's.
+TEST_F(CVorlatixDocTest, TheOptionsAreWrittenInOneReplaceOfTheSettingsFile) {
+    WriteSettings("[Options]\nMaxSkew=2\n[Settings]\nHelpPath=\"/help\"\n");
+    ReplaceCounter replaces(SettingsPath());
+    ASSERT_TRUE(replaces.Watching());
+    {
+        CVorlatixDoc doc(settings_, prompter_);
+        doc.SetMaxSkew(4);
+        doc.SetWarningLevel(3);
+    }
+    EXPECT_EQ(replaces.Count(), 1);
+    std::ifstream in(SettingsPath());
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(),
+              "[Options]\nMaxSkew=4\nAutoOrient=0\nAutoScale=0\nOMRThreshold=0\nWarningLevel=2\n"
+              "[Settings]\nHelpPath=\"/help\"\n");
 }
 
 TEST_F(CVorlatixDocTest, AFirstStartReadsEveryAbsentOptionAsZero) {

@@ -1,6 +1,8 @@
 #include "platform/win/SettingsDocument.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,30 +50,93 @@ TEST(SettingsDocument, ReadsNumbersAndStringsWithoutRegardToCase) {
     EXPECT_EQ(document->Find("Missing", "MaxSkew"), nullptr);
 }
 
-TEST(SettingsDocument, RefusesDamagedText) {
+// Each line after "[Options]\nB=2\n": B must still read 2, A reads as given, and the lines named are the
+// ones complained about.
+TEST(SettingsDocument, IgnoresOnlyTheLinesThatCannotBeRead) {
+    struct Case {
+        std::string lines;
+        std::optional<SettingsValue> a;
+        std::vector<std::size_t> problemLines;
+    };
+    const Case cases[] = {
+        {"A=+3\n", Number(3), {}},
+        {"A=-0\n", Number(0), {}},
+        {"A=3x\n", std::nullopt, {3}},
+        {"A=abc\n", std::nullopt, {3}},
+        {"A=+\n", std::nullopt, {3}},
+        {"A=+-3\n", std::nullopt, {3}},
+        {"A=\n", std::nullopt, {3}},
+        {"A=4294967296\n", std::nullopt, {3}},
+        {"A=-2147483649\n", std::nullopt, {3}},
+        {"A=\"open\n", std::nullopt, {3}},
+        {"A=\"bad \\q escape\"\n", std::nullopt, {3}},
+        {"A=\"short \\x4\"\n", std::nullopt, {3}},
+        {"A=\"a\"b\"\n", std::nullopt, {3}},
+        {"A=bare words\n", std::nullopt, {3}},
+        {"no equals sign\nA=1\n", Number(1), {3}},
+        {"=1\nA=1\n", Number(1), {3}},
+        {"A=1\na=-1\n", Number(0xFFFFFFFF), {4}},
+        {"A=1\nA=2\nA=3\n", Number(3), {4, 5}},
+        {"[options]\nA=1\n", Number(1), {3}},
+        {"[Options\nA=1\n", std::nullopt, {3}},
+        {"[]\nA=1\n", std::nullopt, {3}},
+        {"[Other] ; note\nA=1\n[Other]\nA=2\n", std::nullopt, {3}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = "[Options]\nB=2\n" + c.lines;
+        std::vector<SettingsDocument::Problem> problems;
+        auto document = SettingsDocument::Parse(text, &problems);
+        ASSERT_TRUE(document) << text;
+        ASSERT_NE(document->Find("Options", "B"), nullptr) << text;
+        EXPECT_EQ(*document->Find("Options", "B"), Number(2)) << text;
+        const SettingsValue* a = document->Find("Options", "A");
+        EXPECT_EQ(a ? std::optional(*a) : std::nullopt, c.a) << text;
+        std::vector<std::size_t> lines;
+        for (const SettingsDocument::Problem& problem : problems) {
+            lines.push_back(problem.line);
+        }
+        EXPECT_EQ(lines, c.problemLines) << text;
+    }
+}
+
+TEST(SettingsDocument, ReadsPastAByteOrderMarkAndCarriageReturns) {
+    std::vector<SettingsDocument::Problem> problems;
+    auto document = SettingsDocument::Parse("\xEF\xBB\xBF[Options]\r\nA=1\r\nB=x\r\n", &problems);
+    ASSERT_TRUE(document);
+    ASSERT_NE(document->Find("Options", "A"), nullptr);
+    EXPECT_EQ(*document->Find("Options", "A"), Number(1));
+    EXPECT_EQ(
+        problems,
+        (std::vector<SettingsDocument::Problem>{{3, "B=x", "value cannot be read; the line is ignored"}}));
+    EXPECT_EQ(document->Serialize(), "\xEF\xBB\xBF[Options]\nA=1\nB=x\n");
+}
+
+TEST(SettingsDocument, RefusesOnlyTextThatNoEditorOfSettingsMakes) {
     const std::string cases[] = {
-        "[Options\nA=1\n",
-        "[]\n",
-        "[Options]\nno equals sign\n",
-        "[Options]\n=1\n",
-        "[Options]\nA=3x\n",
-        "[Options]\nA=+3\n",
-        "[Options]\nA=\n",
-        "[Options]\nA=4294967296\n",
-        "[Options]\nA=-2147483649\n",
-        "[Options]\nA=\"open\n",
-        "[Options]\nA=\"bad \\q escape\"\n",
-        "[Options]\nA=\"short \\x4\"\n",
-        "[Options]\nA=\"a\"b\"\n",
-        "[Options]\nA=bare words\n",
-        "[Options]\nA=1\na=2\n",
-        "[Options]\n[options]\n",
         std::string("[Options]\nA=1\0\n", 14),
         "[Options]\nA=\"" + std::string(SettingsDocument::kMaxTextSize, 'x') + "\"\n",
     };
     for (const std::string& text : cases) {
         EXPECT_FALSE(SettingsDocument::Parse(text)) << text.substr(0, 60);
     }
+}
+
+// A rewrite changes only the values it sets: a hand edit that cannot be read stays where it was.
+TEST(SettingsDocument, RewriteKeepsTheLinesThatCannotBeReadInTheirPlace) {
+    auto document = SettingsDocument::Parse(
+        "\xEF\xBB\xBF; hand edit\n[Options]\nA=abc\nB=1\n[Settings\nHelp=1\n[options]\nC=2\nc=3\n[Last]\n");
+    ASSERT_TRUE(document);
+    document->Set("Options", "B", Number(5));
+    document->Set("Options", "D", Number(7));
+    document->Set("Settings", "Help", Number(3));
+    EXPECT_TRUE(document->Remove("Options", "C"));
+    EXPECT_EQ(document->Find("Options", "C"), nullptr);
+    EXPECT_EQ(document->Serialize(),
+              "\xEF\xBB\xBF; hand edit\n[Options]\nA=abc\nB=5\n[Settings\nHelp=1\n[options]\nD=7\n[Last]\n"
+              "[Settings]\nHelp=3\n");
+    auto again = SettingsDocument::Parse(document->Serialize());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *document);
 }
 
 TEST(SettingsDocument, RewriteKeepsCommentsAndOtherValues) {

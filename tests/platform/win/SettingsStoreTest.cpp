@@ -1,9 +1,11 @@
 #include "platform/win/SettingsStore.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "tests/platform/win/ReplaceCounter.h"
 
 namespace fs = std::filesystem;
 
@@ -38,9 +42,38 @@ class SettingsStoreTest : public ::testing::Test {
         return text.str();
     }
 
+    std::set<std::string> FolderNames() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(fs::path(path_).parent_path())) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
     fs::path folder_;
     std::string path_;
 };
+
+// Runs `work` in a child process that the alarm ends if it blocks; answers whether it ended by itself and
+// answered true.
+template <typename Work>
+bool EndsWithoutBlocking(Work work) {
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(30);
+        _exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
 
 // Sets an environment variable for the length of a test and restores it after.
 class ScopedEnv {
@@ -104,7 +137,7 @@ TEST_F(SettingsStoreTest, NullStringRemovesTheValueAndKeepsTheRest) {
 }
 
 TEST_F(SettingsStoreTest, DamagedOrUnreadableFileReadsAsAbsentAndIsNeverReplaced) {
-    const std::string damaged = "[Options]\nMaxSkew=3\ngarbage line\n";
+    const std::string damaged("[Options]\nMaxSkew=3\n\0garbage line\n", 29);
     WriteFile(damaged);
     SettingsStore store(path_);
     EXPECT_EQ(store.GetProfileInt("Options", "MaxSkew", 1), 1u);
@@ -116,6 +149,137 @@ TEST_F(SettingsStoreTest, DamagedOrUnreadableFileReadsAsAbsentAndIsNeverReplaced
     EXPECT_EQ(store.GetProfileInt("Options", "MaxSkew", 1), 1u);
     EXPECT_FALSE(store.WriteProfileInt("Options", "MaxSkew", 4));
     EXPECT_TRUE(fs::is_directory(path_));
+}
+
+// Each file reads as far as it can: MaxSkew as given (9 when it cannot be read), AutoScale always, and the
+// line that cannot be read is said once however often the unchanged file is read.
+TEST_F(SettingsStoreTest, AHandEditedFileReadsAsFarAsItCan) {
+    struct Case {
+        std::string text;
+        UINT maxSkew;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF[Options]\nMaxSkew=3\nAutoScale=1\n", 3, ""},
+        {"[Options]\r\nMaxSkew=3\r\nAutoScale=1\r\n", 3, ""},
+        {"[Options]\nMaxSkew=+3\nAutoScale=1\n", 3, ""},
+        {"[Options]\nMaxSkew=1\nAutoScale=1\nmaxskew=3\n", 3,
+         ", line 4 \"maxskew=3\": repeats the value of line 2"},
+        {"[Options]\nMaxSkew=abc\nAutoScale=1\n", 9, ", line 2 \"MaxSkew=abc\": value cannot be read"},
+        {"[Options]\nMaxSkew\nAutoScale=1\n", 9, ", line 2 \"MaxSkew\": no '=' in the line"},
+        {"[Options]\nAutoScale=1\n[Settings\nMaxSkew=3\n", 9,
+         ", line 3 \"[Settings\": section header cannot be"},
+        {"[Options]\nAutoScale=1\n[options]\nMaxSkew=3\n", 3, ", line 3 \"[options]\": section repeated"},
+        {"[Options]\nAutoScale=1\nMaxSkew=\"" + std::string(60, 'x') + "\n", 9,
+         ", line 3 \"MaxSkew=\"" + std::string(31, 'x') + "...\": value cannot be read"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(c.text);
+        SettingsStore store(path_);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(store.GetProfileInt("Options", "MaxSkew", 9), c.maxSkew) << c.text;
+        EXPECT_EQ(store.GetProfileInt("Options", "AutoScale", 9), 1u) << c.text;
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.said.empty()) {
+            EXPECT_EQ(said, "") << c.text;
+        } else {
+            EXPECT_EQ(CountOf(said, "vorlatix: settings file " + path_ + c.said), 1u) << said;
+            EXPECT_EQ(CountOf(said, "\n"), 1u) << said;
+        }
+    }
+}
+
+TEST_F(SettingsStoreTest, AWriteKeepsTheLinesThatCannotBeRead) {
+    const std::string text = "\xEF\xBB\xBF[Options]\nMaxSkew=abc\n[Settings\nHelp=1\n";
+    WriteFile(text);
+    SettingsStore store(path_);
+    EXPECT_TRUE(store.WriteProfileInt("Options", "AutoScale", 1));
+    EXPECT_EQ(ReadFile(), "\xEF\xBB\xBF[Options]\nMaxSkew=abc\nAutoScale=1\n[Settings\nHelp=1\n");
+}
+
+TEST_F(SettingsStoreTest, AReadOnlyFileOrFolderIsLeftAsItIs) {
+    struct Case {
+        fs::perms file;
+        fs::perms folder;
+        const char* said;
+    };
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms open = fs::perms::owner_all;
+    const Case cases[] = {
+        {readOnly, open, " is read-only: values not written\n"},
+        {open, readOnly | fs::perms::owner_exec, " is in a read-only folder: values not written\n"},
+    };
+    const std::string text = "[Options]\nMaxSkew=3\n";
+    const fs::path folder = fs::path(path_).parent_path();
+    for (const Case& c : cases) {
+        WriteFile(text);
+        fs::permissions(path_, c.file);
+        fs::permissions(folder, c.folder);
+        SettingsStore store(path_);
+        testing::internal::CaptureStderr();
+        const SettingsStore::ProfileInt values[] = {{"MaxSkew", 4}, {"AutoScale", 1}};
+        EXPECT_FALSE(store.WriteProfileInts("Options", values));
+        EXPECT_FALSE(store.WriteProfileInt("Options", "MaxSkew", 4));
+        const std::string line = "vorlatix: settings file " + path_ + c.said;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line);
+        fs::permissions(folder, open);
+        EXPECT_EQ(ReadFile(), text);
+        EXPECT_EQ(FolderNames(), (std::set<std::string>{"Vorlatix.ini"}));
+        fs::permissions(path_, open);
+    }
+}
+
+TEST_F(SettingsStoreTest, AFifoAsTheSettingsFileReadsAsDefaultsAtOnce) {
+    fs::create_directories(fs::path(path_).parent_path());
+    ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+    EXPECT_TRUE(EndsWithoutBlocking([&] {
+        SettingsStore store(path_);
+        return store.GetProfileInt("Options", "MaxSkew", 7) == 7u &&
+               !store.WriteProfileInt("Options", "MaxSkew", 4);
+    }));
+    EXPECT_TRUE(fs::is_fifo(path_));
+}
+
+// The five options of a session go in one replace, and what another process wrote in the meantime stays.
+TEST_F(SettingsStoreTest, ABatchWritesAllItsValuesInOneReplace) {
+    SettingsStore store(path_);
+    ASSERT_TRUE(store.WriteProfileInt("Options", "MaxSkew", 1));
+    SettingsStore other(path_);
+    ASSERT_TRUE(other.WriteProfileInt("Options", "Other", 7));
+    ASSERT_TRUE(other.WriteProfileString("Settings", "HelpPath", "/help"));
+    ReplaceCounter replaces(path_);
+    ASSERT_TRUE(replaces.Watching());
+    const SettingsStore::ProfileInt values[] = {
+        {"AutoOrient", 1}, {"AutoScale", 1}, {"MaxSkew", 3}, {"OMRThreshold", -2}, {"WarningLevel", 2}};
+    ASSERT_TRUE(store.WriteProfileInts("Options", values));
+    EXPECT_EQ(replaces.Count(), 1);
+    EXPECT_EQ(ReadFile(),
+              "[Options]\nMaxSkew=3\nOther=7\nAutoOrient=1\nAutoScale=1\nOMRThreshold=-2\nWarningLevel=2\n"
+              "[Settings]\nHelpPath=\"/help\"\n");
+}
+
+// A writer killed between making its temp file and the rename leaves the temp file; the next write, under
+// the lock that every writer takes, removes it, and nothing else of a like name.
+TEST_F(SettingsStoreTest, TheTempFileOfAKilledWriterGoesWithTheNextWrite) {
+    WriteFile("[Options]\nMaxSkew=3\n");
+    std::ofstream(path_ + ".backup") << "[Options]\nMaxSkew=2\n";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string temp = path_ + ".writing-XXXXXX";
+        int fd = mkostemp(temp.data(), O_CLOEXEC);
+        if (fd >= 0 && write(fd, "[Opt", 4) == 4) {
+            raise(SIGKILL);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(FolderNames().size(), 3u);
+    SettingsStore store(path_);
+    EXPECT_TRUE(store.WriteProfileInt("Options", "MaxSkew", 4));
+    EXPECT_EQ(FolderNames(), (std::set<std::string>{"Vorlatix.ini", "Vorlatix.ini.backup"}));
 }
 
 TEST_F(SettingsStoreTest, NamesThatCannotBeStoredAreRefused) {
@@ -131,11 +295,10 @@ TEST_F(SettingsStoreTest, WritesLeaveNoTempFilesBehind) {
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(store.WriteProfileInt("Options", "MaxSkew", i));
     }
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(fs::path(path_).parent_path())) {
-        names.insert(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, (std::set<std::string>{"Vorlatix.ini", "Vorlatix.ini.lock"}));
+    const SettingsStore::ProfileInt values[] = {{"MaxSkew", 9}, {"AutoScale", 1}};
+    ASSERT_TRUE(store.WriteProfileInts("Options", values));
+    const std::set<std::string> names = FolderNames();
+    EXPECT_EQ(names, (std::set<std::string>{"Vorlatix.ini"}));
 }
 
 // Each server process writes its options back when its object is released; processes that end at the
