@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ using Placement = CAcfDocForm::Placement;
 constexpr LONG kWidth = 1024;
 constexpr LONG kHeight = 160;
 constexpr LONG kAwayFromTheLeft = 200;
-constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
 // Random ink, so that a pixel read from the wrong place shows.
 PbmImage RandomScan() {
@@ -49,11 +50,11 @@ struct Cut {
     std::vector<BYTE> bits;
 };
 
-// Rows along the skew, each one step down the page from the one before, its first and last left blank;
-// in each other row, column c (the first and last of 8 or more left blank) is the pixel where the row's
-// first sampled position plus c steps of the fixed-point sine and cosine falls. A row is refused when a
-// sample falls outside the scan, or when the positions of its end columns, plus one half truncated,
-// do.
+// The sampler's rule, a pixel at a time: each row one step down the page from the one before, the first
+// and last rows blank; in every other row, column c (the first and last columns blank from a width of 8
+// on) takes the pixel under the row's first sampled position moved by c - first fixed-point steps. A row
+// refuses the field when one of its samples falls outside the scan, or the position of an end column,
+// plus one half truncated toward zero, does.
 Cut PerPixel(const PbmImage& scan, const Placement& placement, double skewRadians) {
     const double sine = std::sin(skewRadians);
     const double cosine = std::cos(skewRadians);
@@ -95,9 +96,10 @@ Cut PerPixel(const PbmImage& scan, const Placement& placement, double skewRadian
     return cut;
 }
 
-// Fields are moved across one edge a whole pixel at a time, and the skew moves each further row (across
-// the side edges) or column (across the bottom and top) by a fraction of a pixel, so the sizes walk the
-// field's outermost sample across the edge in steps of well under an eighth of a pixel.
+// Fields are moved across one edge a whole pixel at a time. A skew moves each further row (across the
+// side edges) or column (across the bottom and top) by sin 2 degrees, about 1/29 pixel, so where it
+// leans the far end toward the edge the sizes walk the outermost sample across the edge in steps well
+// under an eighth of a pixel.
 struct EdgeSweep {
     const char* edge;
     std::vector<LONG> widths;
