@@ -72,6 +72,13 @@ std::int64_t ToFixed(double value) {
     return static_cast<std::int64_t>(std::floor(value * 4294967296.0));
 }
 
+// Whether every position of a walk of `steps` steps of `step` from `start` (fixed point as above) floors
+// to a pixel from 0 to extent - 1. A walk in whole numbers goes one way, so its two ends decide.
+bool WalkStaysInside(std::int64_t start, std::int64_t step, LONG steps, LONG extent) {
+    const std::int64_t last = start + step * steps;
+    return std::min(start, last) >= 0 && (std::max(start, last) >> 32) < extent;
+}
+
 // The pixel as 1 for ink, 0 for paper.
 unsigned InkBit(const BYTE* rows, LONG stride, LONG x, LONG y) {
     return (rows[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) +
@@ -606,11 +613,14 @@ BOOL CAcfDocForm::MapFieldCornersGlobal(const CRect& rect, CPoint& topLeft, CPoi
 }
 
 // Samples along the skew from the placement's corner, one step down the page before each row. The first
-// and last rows are left blank and untested; every pixel of the other rows, blank columns included, must
-// lie inside the scan.
+// and last rows are left blank and untested; of every other row, each sample must lie inside the scan and
+// so must both end columns, blank or not, as rounded.
 bool CAcfDocForm::Sample(const Placement& placement, double skewRadians, std::vector<BYTE>& bits) const {
     const AcfDib* scan = GetBitmap(0);
-    const CSize size = GetImageSize();
+    if (scan == nullptr || scan->GetBits() == nullptr || scan->GetBitCount() != 1) {
+        return false;
+    }
+    const CSize size = scan->GetSize();
     const BYTE* rows = scan->GetBits();
     const LONG stride = scan->GetStride();
     const LONG rowBytes = CAcfDataImage::RowBytesOf(placement.width);
@@ -618,6 +628,14 @@ bool CAcfDocForm::Sample(const Placement& placement, double skewRadians, std::ve
     const double cosine = std::cos(skewRadians);
     if (placement.width <= 0) {
         return true;
+    }
+    if (static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(std::max<LONG>(placement.height, 0)) >
+        bits.size()) {
+        return false;
+    }
+    // A skew that is not a number rounds to 0 everywhere and has no fixed-point position.
+    if (!std::isfinite(sine) || !std::isfinite(cosine)) {
+        return false;
     }
     double x0 = placement.x;
     double y0 = placement.y;
@@ -627,8 +645,8 @@ bool CAcfDocForm::Sample(const Placement& placement, double skewRadians, std::ve
         if (r == 0 || r == placement.height - 1) {
             continue;
         }
-        // The row is a straight run of samples and the rounding never goes back, so the row lies on the
-        // scan when both of its ends do.
+        // A field whose border column lies beyond the scan's edge is refused even where no sample falls
+        // there.
         const LONG firstX = Rounded(x0 + cosine);
         const LONG firstY = Rounded(y0 + sine);
         const LONG lastX = Rounded(x0 + placement.width * cosine);
@@ -640,16 +658,23 @@ bool CAcfDocForm::Sample(const Placement& placement, double skewRadians, std::ve
         BYTE* out = bits.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(rowBytes);
         // The border columns often catch the field's own frame, which no recogniser wants.
         const LONG first = placement.width >= 8 ? 1 : 0;
-        // Along the row in fixed point with 32 fraction bits: every sample lies between the ends checked
-        // above, so the positions stay on the page, and stepping costs an addition per pixel where
+        // Along the row in fixed point with 32 fraction bits: stepping costs an addition per pixel where
         // rounding a product would cost several conversions.
         std::int64_t x = ToFixed(x0 + (first + 1) * cosine + 0.5);
         std::int64_t y = ToFixed(y0 + (first + 1) * sine + 0.5);
         const std::int64_t stepX = ToFixed(cosine);
         const std::int64_t stepY = ToFixed(sine);
+        const LONG end = placement.width - 1;
+        // The rounded ends are not where the walk reads: rounding truncates toward zero where the walk
+        // floors (-0.7 rounds onto the scan but is read at -1), and the walk's step is rounded down, so
+        // it drifts from the product. The walk's own first and last positions are therefore tested; the
+        // rounded ends keep these products well inside 64 bits.
+        if (end > first && (!WalkStaysInside(x, stepX, end - 1 - first, size.cx) ||
+                            !WalkStaysInside(y, stepY, end - 1 - first, size.cy))) {
+            return false;
+        }
         // A byte of samples is gathered before it is stored, and without a branch on the pixel: bars and
         // spaces alternate too irregularly to be predicted.
-        const LONG end = placement.width - 1;
         unsigned gathered = 0;
         for (LONG c = first; c < end; ++c, x += stepX, y += stepY) {
             gathered |= InkBit(rows, stride, static_cast<LONG>(x >> 32), static_cast<LONG>(y >> 32))

@@ -81,6 +81,18 @@ class CAcfDocForm : public CAcfForm {
     BOOL MapFieldCornersGlobal(const CRect& rect, CPoint& topLeft, CPoint& bottomLeft, CPoint& topRight,
                                CPoint& bottomRight) const;
 
+    // Where a field's cut-out starts (rows from the bottom) and its size.
+    struct Placement {
+        LONG x = 0;
+        LONG y = 0;
+        LONG width = 0;
+        LONG height = 0;
+    };
+    // The cut-out of one placement from the loaded one-bit scan, along the skew, into `bits` (height rows
+    // of CAcfDataImage::RowBytesOf(width) bytes, zeroed); false, with rows partly written, when a sample
+    // would lie outside the scan or a row's end columns do not round onto it, or without such a scan.
+    bool Sample(const Placement& placement, double skewRadians, std::vector<BYTE>& bits) const;
+
   private:
     struct Tolerances {
         LONG xCoarse = 0;
@@ -107,13 +119,6 @@ class CAcfDocForm : public CAcfForm {
         double XSum() const { return vertical.sine + horizontal.cosine; }
         double YSum() const { return vertical.cosine + horizontal.sine; }
     };
-    // Where a field's cut-out starts (rows from the bottom) and its size.
-    struct Placement {
-        LONG x = 0;
-        LONG y = 0;
-        LONG width = 0;
-        LONG height = 0;
-    };
 
     std::unique_ptr<AcfLineSet> DetectLines(const AcfDib& blob, int span) const;
     Tolerances TolerancesFor(LONG width, LONG height) const;
@@ -130,7 +135,6 @@ class CAcfDocForm : public CAcfForm {
     bool GlobalPoint(LONG left, LONG top, LONG& x, LONG& y) const;
     template <class Place>
     std::optional<FieldImages> CutOut(const CObList& fields, Place place) const;
-    bool Sample(const Placement& placement, double skewRadians, std::vector<BYTE>& bits) const;
 
     AcfLineSet* m_referenceLines;
     std::unique_ptr<AcfLineSet> m_documentLines;

@@ -1,5 +1,7 @@
 // Loading scans into the automation object, registering them and reading their values: scans of one
 // generated form (ScanFixture) made by mkscan, loaded from their bits as a file reader would.
+#include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,100 @@ TEST_F(CVorlatixDocScanTest, AFailedLoadAnswersAsWithoutAScan) {
         EXPECT_EQ(doc_.RedoRegister() != FALSE, c.redoRegisters);
         EXPECT_EQ(doc_.GetFieldImageCount(), 0u);
     }
+}
+
+// A ruled page wide enough that the row below its bottom one, near the left, lies before the bitmap's
+// block (whose headers take 62 bytes), where the address sanitizer sees a read of it.
+PbmImage WideRuledPage() {
+    PbmImage page = MakeBlankPbm(1600, 400);
+    for (const LONG row : {50, 140, 350}) {
+        FillRect(page, {20, row, 1580, row + 2});
+    }
+    for (const LONG column : {40, 620, 1560}) {
+        FillRect(page, {column, 20, column + 2, 380});
+    }
+    return page;
+}
+
+TEST_F(CVorlatixDocScanTest, AFieldReachingOneRowBeyondTheScanFailsTheCutOut) {
+    struct Case {
+        const char* name;
+        LONG bottom;
+        bool loads;
+    };
+    for (const Case& c : {Case{"ending on the last row", 400, true}, Case{"one row beyond it", 401, false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "below" + std::to_string(c.bottom);
+        const std::string fields =
+            R"([{"id": 1, "rect": [100, 360, 140, )" + std::to_string(c.bottom) + R"(], "kind": "data"}])";
+        const std::string ref = MakeRef(folder_, name.c_str(), "Vorlatix3.6:Below", fields, WideRuledPage());
+        ASSERT_FALSE(ref.empty()) << "mkref failed";
+        const std::optional<PbmImage> scan = MakeScan(folder_, name.c_str(), "{}");
+        ASSERT_TRUE(scan) << "mkscan failed";
+        ASSERT_TRUE(doc_.OpenRefForm(ref.c_str()));
+        EXPECT_EQ(doc_.LoadDocFormWith(ImageOf(*scan)) != FALSE, c.loads);
+        EXPECT_EQ(doc_.GetFieldImageCount(), c.loads ? 1u : 0u);
+    }
+}
+
+// A one-bit BMP file of `scan` whose header claims `headerWidth` columns, black first in its colour table
+// as common converters write it.
+void WriteBmp(const std::string& path, const PbmImage& scan, LONG headerWidth) {
+    const std::size_t rowBytes = static_cast<std::size_t>((scan.width + 31) / 32 * 4);
+    const std::size_t rowsOffset = 62;
+    std::vector<BYTE> file(rowsOffset + rowBytes * static_cast<std::size_t>(scan.height), 0);
+    auto put = [&file](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            file[at + static_cast<std::size_t>(i)] = static_cast<BYTE>(value >> (8 * i));
+        }
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put(2, static_cast<std::uint32_t>(file.size()), 4);
+    put(10, rowsOffset, 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(headerWidth), 4);
+    put(22, static_cast<std::uint32_t>(scan.height), 4);
+    put(26, 1, 2);
+    put(28, 1, 2);
+    put(34, static_cast<std::uint32_t>(file.size() - rowsOffset), 4);
+    put(58, 0xFFFFFF, 4);
+    const auto length = static_cast<std::size_t>(scan.RowLength());
+    for (std::size_t y = 0; y < static_cast<std::size_t>(scan.height); ++y) {
+        const BYTE* ink = scan.rows.data() + (static_cast<std::size_t>(scan.height) - 1 - y) * length;
+        for (std::size_t i = 0; i < length; ++i) {
+            file[rowsOffset + y * rowBytes + i] = static_cast<BYTE>(~ink[i]);
+        }
+    }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+}
+
+// The demo's scan with its header widened from 2480 to 3504 columns: the stored rows are read sheared,
+// and what registration makes of them places a field partly outside the scan.
+TEST_F(CVorlatixDocScanTest, AScanWhoseHeaderClaimsWiderRowsIsNotReadOutside) {
+    const std::string demo = VORLATIX_DEMO_DIR;
+    const std::string form = folder_.Path("demo.pbm").string();
+    const std::string ref = folder_.Path("demo.ref").string();
+    const std::string scanPath = folder_.Path("demo-scan.pbm").string();
+    ASSERT_EQ(RunProgram({VORLATIX_MKFORM, "--fields", demo + "/form.json", "--output", form}), 0);
+    ASSERT_EQ(RunProgram({VORLATIX_MKREF, "--image", form, "--fields", demo + "/form.json", "--output", ref}),
+              0);
+    ASSERT_EQ(RunProgram({VORLATIX_MKSCAN, "--image", form, "--fields", demo + "/form.json", "--fill",
+                          demo + "/fill.json", "--output", scanPath, "--skew", "1.5", "--shift", "12", "-8",
+                          "--seed", "7"}),
+              0);
+    std::string error;
+    const std::optional<PbmImage> scan = ReadPbm(scanPath, error);
+    ASSERT_TRUE(scan) << error;
+    ASSERT_EQ(scan->width, 2480);
+    ASSERT_TRUE(doc_.OpenRefForm(ref.c_str()));
+    const std::string bmp = folder_.Path("demo.bmp").string();
+    WriteBmp(bmp, *scan, scan->width);
+    EXPECT_TRUE(doc_.LoadDocForm(bmp.c_str())) << "the file as written reads";
+    WriteBmp(bmp, *scan, 3504);
+    EXPECT_FALSE(doc_.LoadDocForm(bmp.c_str()));
+    EXPECT_EQ(doc_.GetFieldImageCount(), 0u);
 }
 
 TEST_F(CVorlatixDocScanTest, SearchesTwiceMaxSkewAndTheRedoFiveDegreesEitherWay) {

@@ -1,0 +1,194 @@
+// The cut-out's sampler at the four edges of the scan: a field placed across an edge either fails or
+// gives exactly the bits that a plain sampler gives, one pixel at a time, by the same rule.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "forms/AcfTruncate.h"
+#include "forms/CAcfDocForm.h"
+#include "tools/PbmImage.h"
+
+namespace {
+
+using Placement = CAcfDocForm::Placement;
+
+// Rows of 128 bytes: the bitmap's block holds 62 bytes of headers before its bottom row, so a read of
+// row -1 near the left lies before the block, where the address sanitizer sees it.
+constexpr LONG kWidth = 1024;
+constexpr LONG kHeight = 160;
+constexpr LONG kAwayFromTheLeft = 200;
+constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
+
+// Random ink, so that a pixel read from the wrong place shows.
+PbmImage RandomScan() {
+    PbmImage scan;
+    scan.width = kWidth;
+    scan.height = kHeight;
+    scan.rows.resize(static_cast<std::size_t>(scan.RowLength() * kHeight));
+    std::mt19937 random(417);
+    for (BYTE& byte : scan.rows) {
+        byte = static_cast<BYTE>(random());
+    }
+    return scan;
+}
+
+bool OnScan(LONG x, LONG y) {
+    return x >= 0 && x < kWidth && y >= 0 && y < kHeight;
+}
+
+std::int64_t Fixed(double value) {
+    return static_cast<std::int64_t>(std::floor(value * 4294967296.0));
+}
+
+struct Cut {
+    bool cutOut = true;
+    std::vector<BYTE> bits;
+};
+
+// The sampler's rule, a pixel at a time: each row one step down the page from the one before, the first
+// and last rows blank; in every other row, column c (the first and last columns blank from a width of 8
+// on) takes the pixel under the row's first sampled position moved by c - first fixed-point steps. A row
+// refuses the field when one of its samples falls outside the scan, or the position of an end column,
+// plus one half truncated toward zero, does.
+Cut PerPixel(const PbmImage& scan, const Placement& placement, double skewRadians) {
+    const double sine = std::sin(skewRadians);
+    const double cosine = std::cos(skewRadians);
+    const LONG rowBytes = CAcfDataImage::RowBytesOf(placement.width);
+    Cut cut;
+    cut.bits.assign(static_cast<std::size_t>(rowBytes * placement.height), 0);
+    const LONG first = placement.width >= 8 ? 1 : 0;
+    double x0 = placement.x;
+    double y0 = placement.y;
+    for (LONG r = 0; r < placement.height; ++r) {
+        x0 += sine;
+        y0 -= cosine;
+        if (r == 0 || r == placement.height - 1) {
+            continue;
+        }
+        const double lastColumn = placement.width;
+        if (!OnScan(Truncated(x0 + cosine + 0.5), Truncated(y0 + sine + 0.5)) ||
+            !OnScan(Truncated(x0 + lastColumn * cosine + 0.5), Truncated(y0 + lastColumn * sine + 0.5))) {
+            cut.cutOut = false;
+        }
+        const std::int64_t startX = Fixed(x0 + (first + 1) * cosine + 0.5);
+        const std::int64_t startY = Fixed(y0 + (first + 1) * sine + 0.5);
+        for (LONG c = first; c < placement.width - 1; ++c) {
+            const auto x = static_cast<LONG>((startX + (c - first) * Fixed(cosine)) >> 32);
+            const auto y = static_cast<LONG>((startY + (c - first) * Fixed(sine)) >> 32);
+            if (!OnScan(x, y)) {
+                cut.cutOut = false;
+                continue;
+            }
+            // The scan's rows are counted from the bottom.
+            const BYTE byte =
+                scan.rows[static_cast<std::size_t>((kHeight - 1 - y) * scan.RowLength() + x / 8)];
+            if ((byte >> (7 - x % 8)) & 1) {
+                cut.bits[static_cast<std::size_t>(r * rowBytes + c / 8)] |=
+                    static_cast<BYTE>(0x80u >> (c % 8));
+            }
+        }
+    }
+    return cut;
+}
+
+// Fields are moved across one edge a whole pixel at a time. A skew moves each further row (across the
+// side edges) or column (across the bottom and top) by sin 2 degrees, about 1/29 pixel, so where it
+// leans the far end toward the edge the sizes walk the outermost sample across the edge in steps well
+// under an eighth of a pixel.
+struct EdgeSweep {
+    const char* edge;
+    std::vector<LONG> widths;
+    std::vector<LONG> heights;
+    Placement (*place)(LONG shift, LONG width, LONG height);
+};
+
+std::vector<LONG> Range(LONG from, LONG to) {
+    std::vector<LONG> values;
+    for (LONG v = from; v <= to; ++v) {
+        values.push_back(v);
+    }
+    return values;
+}
+
+// Every placement of the sweep, with no skew and a small one either way; the first mismatch ends it.
+void Sweep(const CAcfDocForm& document, const PbmImage& scan, const EdgeSweep& sweep) {
+    bool someCutOut = false;
+    bool someRefused = false;
+    for (const double degrees : {0.0, 2.0, -2.0}) {
+        const double skew = degrees * kRadiansPerDegree;
+        for (LONG shift = -4; shift <= 4; ++shift) {
+            for (const LONG width : sweep.widths) {
+                for (const LONG height : sweep.heights) {
+                    const Placement placement = sweep.place(shift, width, height);
+                    SCOPED_TRACE(::testing::Message() << "skew " << degrees << ", at " << placement.x << ", "
+                                                      << placement.y << ", " << width << " x " << height);
+                    const Cut expected = PerPixel(scan, placement, skew);
+                    std::vector<BYTE> bits(expected.bits.size(), 0);
+                    const bool cutOut = document.Sample(placement, skew, bits);
+                    ASSERT_EQ(cutOut, expected.cutOut);
+                    if (cutOut) {
+                        ASSERT_EQ(bits, expected.bits);
+                    }
+                    someCutOut = someCutOut || cutOut;
+                    someRefused = someRefused || !cutOut;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(someCutOut && someRefused) << "the sweep does not cross its edge";
+}
+
+}  // namespace
+
+TEST(CAcfDocFormSample, AFieldAcrossAnEdgeFailsOrGivesThePerPixelBits) {
+    const PbmImage scan = RandomScan();
+    const AcfLineSet noLines;
+    CAcfRefInfo reference("Vorlatix3.6:Edges", noLines);
+    CAcfDocForm document(reference);
+    ASSERT_TRUE(document.LoadImageBits(scan.width, scan.height, scan.rows.data(), scan.RowLength()));
+
+    const std::vector<LONG> narrowAndWide{1, 2, 7, 8, 9, 33};
+    const std::vector<LONG> lowAndHigh{3, 4, 9};
+    const EdgeSweep sweeps[] = {
+        {"left", narrowAndWide, Range(3, 40),
+         [](LONG shift, LONG width, LONG height) {
+             return Placement{shift, kHeight / 2, width, height};
+         }},
+        {"right", narrowAndWide, Range(3, 40),
+         [](LONG shift, LONG width, LONG height) {
+             return Placement{kWidth - width + shift, kHeight / 2, width, height};
+         }},
+        {"bottom", Range(1, 40), lowAndHigh,
+         [](LONG shift, LONG width, LONG height) {
+             return Placement{kAwayFromTheLeft, height + shift, width, height};
+         }},
+        {"top", Range(1, 40), lowAndHigh,
+         [](LONG shift, LONG width, LONG height) {
+             return Placement{kAwayFromTheLeft, kHeight + shift, width, height};
+         }},
+    };
+    for (const EdgeSweep& sweep : sweeps) {
+        SCOPED_TRACE(std::string(sweep.edge) + " edge");
+        Sweep(document, scan, sweep);
+    }
+}
+
+TEST(CAcfDocFormSample, NeedsAScanAndRoomForTheRows) {
+    const AcfLineSet noLines;
+    CAcfRefInfo reference("Vorlatix3.6:Edges", noLines);
+    CAcfDocForm document(reference);
+    const Placement placement{10, 20, 8, 5};
+    std::vector<BYTE> bits(static_cast<std::size_t>(CAcfDataImage::RowBytesOf(8) * 5), 0);
+    EXPECT_FALSE(document.Sample(placement, 0.0, bits)) << "no scan";
+    const PbmImage scan = RandomScan();
+    ASSERT_TRUE(document.LoadImageBits(scan.width, scan.height, scan.rows.data(), scan.RowLength()));
+    EXPECT_TRUE(document.Sample(placement, 0.0, bits));
+    std::vector<BYTE> tooShort(bits.size() - 1, 0);
+    EXPECT_FALSE(document.Sample(placement, 0.0, tooShort));
+    EXPECT_FALSE(document.Sample(placement, std::nan(""), bits));
+}
