@@ -35,9 +35,9 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 int g_endOfInput = -1;
 
 // Puts the end of input in place of the client's stream: the read in progress (restarted after the
-// handler) or the next one sees the end, so the call being handled is answered and the session then ends
-// as when the client closes its side, releasing the object. Nothing here but dup2, which a signal
-// handler may call.
+// handler) or the next one sees the end, so the call being handled is answered (as are calls already
+// taken into the input buffer) and the session then ends as when the client closes its side, releasing
+// the object. Nothing here but dup2, which a signal handler may call.
 void EndInputOnSignal(int) {
     const int savedErrno = errno;
     ::dup2(g_endOfInput, STDIN_FILENO);
