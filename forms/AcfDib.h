@@ -84,9 +84,10 @@ class AcfDib : public CObject {
     // The compression of the field images and form bitmaps that the application saves.
     static constexpr const char* kFieldImageCompression = "CCITT G3 1D BYTE-ALIGN";
     // Writes a one-bit bitmap as a TIFF file with the resolution and the TIFF writer's compression of
-    // that name: into a new file beside `path`, renamed over it once complete, so that a file already
-    // there is replaced whole or not at all. FALSE when the bitmap is not one bit per pixel, the writer
-    // refuses the compression or the file cannot be written.
+    // that name: into a new file beside `path` (see FileReplacement), on the disk before it is renamed
+    // over `path`, so that a file already there is replaced whole or not at all. FALSE when the bitmap is
+    // not one bit per pixel, the writer refuses the compression, the file cannot be written, or `path`
+    // is something other than a regular file (a directory, a FIFO, ...).
     BOOL WriteTiff(const char* path, int dotsPerInch, const char* compression) const;
 
     // Captures the bitmap selected into a memory context, at `requestedBits` (1, 4, 8 or 24; anything else

@@ -2,15 +2,9 @@
 // library read nodes, and the gray copy that printing draws through.
 #include "imaging/FeStartup.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <string>
 
 #include "forms/AcfDib.h"
 #include "forms/AcffDib.h"
@@ -18,6 +12,7 @@
 #include "imaging/CsSystem.h"
 #include "imaging/FeColorConversion.h"
 #include "imaging/FeImg.h"
+#include "platform/win/FileReplacement.h"
 
 namespace {
 
@@ -140,20 +135,15 @@ BOOL AcfDib::WriteTiff(const char* path, int dotsPerInch, const char* compressio
     if (m_rows == nullptr || m_bitCount != 1 || path == nullptr || path[0] == '\0') {
         return FALSE;
     }
-    const std::filesystem::path target(path);
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) {
+    FileReplacement replacement = BeginFileReplacement(path);
+    if (replacement.descriptor < 0) {
         return FALSE;
     }
-    fchmod(descriptor, 0644);
-    close(descriptor);
-    if (!WriteTiffAs(temporary.c_str(), dotsPerInch, compression) ||
-        std::rename(temporary.c_str(), path) != 0) {
-        std::remove(temporary.c_str());
+    if (!WriteTiffAs(replacement.path.c_str(), dotsPerInch, compression)) {
+        AbandonFileReplacement(replacement);
         return FALSE;
     }
-    return TRUE;
+    return CommitFileReplacement(replacement, path) ? TRUE : FALSE;
 }
 
 BOOL AcfDib::WriteTiffAs(const char* path, int dotsPerInch, const char* compression) const {

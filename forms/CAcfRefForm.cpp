@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "forms/AcfHough.h"
+#include "platform/win/RegularFile.h"
 
 namespace {
 
@@ -240,6 +242,26 @@ bool HasMagic(const std::string& name, const char* magic) {
     return name.compare(0, kRefMagicLength, magic) == 0;
 }
 
+// Appends what `readChunk` gives (bytes, 0 at the end, negative on a failure) until the end; false on a
+// failure or past the largest file a reference can be.
+template <class ReadChunk>
+bool ReadBounded(std::vector<BYTE>& bytes, ReadChunk readChunk) {
+    char chunk[65536];
+    for (;;) {
+        const long long got = readChunk(chunk, sizeof chunk);
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (bytes.size() > kMaxFileBytes) {
+            return false;
+        }
+    }
+}
+
 }  // namespace
 
 CAcfRefForm::CAcfRefForm(std::string name) : m_name(std::move(name)) {}
@@ -248,25 +270,32 @@ BOOL CAcfRefForm::LoadRef(const char* path) {
     if (path == nullptr) {
         return FALSE;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int descriptor = OpenRegularFileForReading(path).descriptor;
+    if (descriptor < 0) {
         return FALSE;
     }
-    return LoadRef(in);
+    std::vector<BYTE> bytes;
+    const bool read = ReadBounded(bytes, [descriptor](char* chunk, std::size_t size) -> long long {
+        ssize_t got;
+        do {
+            got = ::read(descriptor, chunk, size);
+        } while (got < 0 && errno == EINTR);
+        return got;
+    });
+    ::close(descriptor);
+    return read ? LoadRefBytes(bytes) : FALSE;
 }
 
 BOOL CAcfRefForm::LoadRef(std::istream& in) {
     std::vector<BYTE> bytes;
-    char chunk[65536];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-        if (bytes.size() > kMaxFileBytes) {
-            return FALSE;
-        }
-    }
-    if (in.bad()) {
-        return FALSE;
-    }
+    const bool read = ReadBounded(bytes, [&in](char* chunk, std::size_t size) -> long long {
+        in.read(chunk, static_cast<std::streamsize>(size));
+        return in.bad() ? -1 : in.gcount();
+    });
+    return read ? LoadRefBytes(bytes) : FALSE;
+}
+
+BOOL CAcfRefForm::LoadRefBytes(const std::vector<BYTE>& bytes) {
     ByteReader reader(bytes);
     if (!reader.Tag(kFileTag) || !reader.Tag(kFormTag)) {
         return FALSE;

@@ -10,6 +10,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "forms/AcfLineSet.h"
 #include "forms/CAcfFieldList.h"
@@ -38,6 +39,7 @@ class CAcfRefForm : public CAcfForm {
   public:
     explicit CAcfRefForm(std::string name = {});
 
+    // Reads a regular file only: a directory, a FIFO or a device is refused at once.
     BOOL LoadRef(const char* path);
     // The same from a stream holding exactly the file's bytes.
     BOOL LoadRef(std::istream& in);
@@ -60,6 +62,8 @@ class CAcfRefForm : public CAcfForm {
     const CAcfPackedFieldList* GetFields() const { return m_fields.get(); }
 
   private:
+    BOOL LoadRefBytes(const std::vector<BYTE>& bytes);
+
     std::string m_name;
     std::unique_ptr<AcfLineSet> m_lines;
     std::unique_ptr<CAcfPackedFieldList> m_fields;

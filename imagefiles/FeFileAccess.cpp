@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/win/RegularFile.h"
+
 namespace {
 
 // What the three kinds share: the count, the name, the mode, whether the access owns its handle, the base
@@ -141,7 +143,11 @@ class FeBufIOAccess final : public FeFileAccessBody {
     bool isOpen() const override { return stream_ != nullptr; }
     bool openByName(const std::string& name, int mode, bool reopening) override {
         if (mode == 0) {
-            stream_ = std::fopen(name.c_str(), "rb");
+            const int descriptor = OpenRegularFileForReading(name.c_str()).descriptor;
+            stream_ = descriptor >= 0 ? ::fdopen(descriptor, "rb") : nullptr;
+            if (stream_ == nullptr && descriptor >= 0) {
+                ::close(descriptor);
+            }
         } else {
             // Reopening after a suspension must not empty what was written before it.
             stream_ = reopening ? std::fopen(name.c_str(), "r+b") : nullptr;
@@ -240,7 +246,7 @@ class FeLev1IOAccess final : public FeFileAccessBody {
   protected:
     bool isOpen() const override { return fd_ >= 0; }
     bool openByName(const std::string& name, int mode, bool) override {
-        fd_ = mode == 0 ? ::open(name.c_str(), O_RDONLY | O_CLOEXEC)
+        fd_ = mode == 0 ? OpenRegularFileForReading(name.c_str()).descriptor
                         : ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         return fd_ >= 0;
     }

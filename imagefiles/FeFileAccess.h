@@ -25,7 +25,8 @@ class FeFileAccess {
     virtual void setBase(std::int64_t offset) = 0;
     virtual void setMode(int mode) = 0;
     // Mode 0 reads, any other writes; a negative mode keeps the stored one. An open handle is rewound;
-    // otherwise the named file is opened. Non-zero on success.
+    // otherwise the named file is opened. A file to read must be a regular one: a FIFO or a device could
+    // hold the open or a read for ever. Non-zero on success.
     virtual int open(int mode) = 0;
     // Reopens a suspended access at the position it had; non-zero when that position was reached. What
     // was written before the suspension stays.

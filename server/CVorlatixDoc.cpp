@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "platform/afx/Exceptions.h"
+#include "platform/win/FileReplacement.h"
+#include "platform/win/RegularFile.h"
 #include "platform/win/ShellFolders.h"
 
 namespace {
@@ -47,6 +49,22 @@ constexpr int kSavedImageResolution = 100;
 
 constexpr std::array<LONG, 22> kLanguageIds{0x0804, 0x0404, 5,  6,  19, 9,  11, 12, 7,  8,      14,
                                             16,     17,     18, 20, 21, 22, 25, 10, 29, 0x0800, 31};
+
+// The name SavedImagePath gives a field image: qz_vorlatix_<index>.tif.
+bool IsSavedImageName(std::string_view name) {
+    constexpr std::string_view prefix = "qz_vorlatix_";
+    constexpr std::string_view suffix = ".tif";
+    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix)) {
+        return false;
+    }
+    std::string_view number = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (number.front() == '-') {
+        number.remove_prefix(1);
+    }
+    return !number.empty() &&
+           std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 CString Text(const AcfText& text) {
     return text ? CString(text->c_str()) : CString();
@@ -153,7 +171,9 @@ BOOL CVorlatixDoc::OpenRefForm(const char* path) {
 
     // Everything is built aside and taken over at the end, so a failure leaves the open reference whole.
     auto form = std::make_unique<CAcfRefForm>();
-    if (!form->LoadRef(std::string(fullPath).c_str())) {
+    const std::string file(fullPath);
+    if (!form->LoadRef(file.c_str())) {
+        ReportNotRegularFile("OpenRefForm", file.c_str());
         return FALSE;
     }
     const std::string magic = form->GetName().substr(0, kRefMagicLength);
@@ -679,6 +699,18 @@ void CVorlatixDoc::EndWait() {
     }
 }
 
+void CVorlatixDoc::ReportNotRegularFile(const char* method, const char* path) const {
+    if (m_diagnostics == nullptr) {
+        return;
+    }
+    // Looked at after the failure, by stat alone: the open already refused without waiting, and this
+    // only finds the words for why.
+    const std::string reason = NotARegularFileReason(path);
+    if (!reason.empty()) {
+        *m_diagnostics << method << ": " << path << ": " << reason << '\n' << std::flush;
+    }
+}
+
 void CVorlatixDoc::ForgetScanResults() {
     m_regResult.reset();
     m_fieldImages.clear();
@@ -686,7 +718,13 @@ void CVorlatixDoc::ForgetScanResults() {
 
 BOOL CVorlatixDoc::LoadDocForm(const char* path) {
     const std::string file = path != nullptr ? path : "";
-    return LoadDocFormWith([&file](CAcfDocForm& form) { return form.LoadImageFile(file.c_str()); });
+    return LoadDocFormWith([this, &file](CAcfDocForm& form) {
+        if (form.LoadImageFile(file.c_str())) {
+            return TRUE;
+        }
+        ReportNotRegularFile("LoadDocForm", file.c_str());
+        return FALSE;
+    });
 }
 
 BOOL CVorlatixDoc::LoadDocFormWith(const DocImageLoader& loadImage) {
@@ -960,5 +998,10 @@ BOOL CVorlatixDoc::SaveImageToFile(SHORT index) {
     if (error) {
         return FALSE;
     }
-    return image.SaveToTiff(path.c_str());
+    RemoveAbandonedFileReplacements(path.parent_path().string(), IsSavedImageName);
+    if (!image.SaveToTiff(path.c_str())) {
+        ReportNotRegularFile("SaveImageToFile", path.c_str());
+        return FALSE;
+    }
+    return TRUE;
 }

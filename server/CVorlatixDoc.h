@@ -13,6 +13,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <span>
 #include <string>
 #include <variant>
@@ -54,8 +55,11 @@ class CVorlatixDoc {
     void SetView(FormViewPort* view) { m_view = view; }
     // The wait cursor that loading and registration hold up, borrowed; null (the start) for none.
     void SetBusyCursor(BusyCursor* cursor) { m_busyCursor = cursor; }
+    // Where the reasons of failed calls go, a line each, borrowed; null (the start) for nowhere.
+    void SetDiagnostics(std::ostream* out) { m_diagnostics = out; }
 
-    // Reference loading. A failure keeps the fields, columns and reference info already open.
+    // Reference loading. A failure keeps the fields, columns and reference info already open. Only a
+    // regular file is read: a directory, a FIFO or a device fails at once, saying so.
     BOOL OpenRefForm(const char* path);
     CString GetRefFileName() const { return CString(m_refFileTitle.c_str()); }
     void CloseApp();
@@ -66,7 +70,8 @@ class CVorlatixDoc {
     void LoadOptions();
     void WriteOptions();
 
-    // Loads the scan in the image file (TIFF, BMP or PCX, one bit per pixel) as LoadDocFormWith does.
+    // Loads the scan in the image file (TIFF, BMP or PCX, one bit per pixel) as LoadDocFormWith does; a
+    // path that is no regular file fails at once, saying so.
     BOOL LoadDocForm(const char* path);
     // Scan loading: everything of loading a scan but reading its file, which `loadImage` does into the new
     // document form. TRUE when the scan was loaded, registered and cut out. A failed image load leaves no
@@ -105,8 +110,10 @@ class CVorlatixDoc {
     float GetLinearValue(SHORT index);
     CString GetSavedImageTempPath(SHORT index) const { return SavedImagePath(index); }
     // Writes field image `index` at 100 dots per inch as a one-bit TIFF file to its saved-image path,
-    // making the folder when it is missing and replacing a file already there. FALSE without field
-    // images, for an index that is not one of theirs, or when the file cannot be written.
+    // making the folder when it is missing and replacing a file already there, and first removes what
+    // saves of servers since killed left in the folder. FALSE without field images, for an index that is
+    // not one of theirs, when the path is something other than a regular file, or when the file cannot
+    // be written.
     BOOL SaveImageToFile(SHORT index);
     // The value of the group of check boxes whose run starts at `index`: the Desc of the marked box, " "
     // for none, and for several what the kept box's multiple-mark rule says.
@@ -229,6 +236,8 @@ class CVorlatixDoc {
     void ForgetScanResults();
     void BeginWait();
     void EndWait();
+    // Says on the diagnostics why `method` could not use `path` when it names no regular file.
+    void ReportNotRegularFile(const char* method, const char* path) const;
     // One wait-cursor level for the length of a call.
     class WaitLevel {
       public:
@@ -245,6 +254,7 @@ class CVorlatixDoc {
     Prompter& m_prompter;
     FormViewPort* m_view = nullptr;
     BusyCursor* m_busyCursor = nullptr;
+    std::ostream* m_diagnostics = nullptr;
 
     std::unique_ptr<CAcfRefForm> m_refForm;
     std::unique_ptr<CAcfRefInfo> m_refInfo;

@@ -1,4 +1,9 @@
 // vorlatix-server: one automation object per process, served over JSON-RPC on stdin and stdout.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <iostream>
 #include <memory>
@@ -26,6 +31,35 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// What the input becomes when a signal asks the server to end.
+int g_endOfInput = -1;
+
+// Puts the end of input in place of the client's stream: the read in progress (restarted after the
+// handler) or the next one sees the end, so the call being handled is answered (as are calls already
+// taken into the input buffer) and the session then ends as when the client closes its side, releasing
+// the object. Nothing here but dup2, which a signal handler may call.
+void EndInputOnSignal(int) {
+    const int savedErrno = errno;
+    ::dup2(g_endOfInput, STDIN_FILENO);
+    errno = savedErrno;
+}
+
+// SIGTERM, SIGINT and SIGHUP end the session the way the end of input does; without /dev/null they keep
+// ending the process at once.
+void EndInputOnTerminationSignals() {
+    g_endOfInput = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (g_endOfInput < 0) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = EndInputOnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
 bool IsAutomationSwitch(std::string_view argument) {
     if (EqualsIgnoringCase(argument, "--automation")) {
         return true;
@@ -51,10 +85,12 @@ int main(int argc, char** argv) {
     }
     // A client that goes away mid-answer must end the session through the write failing, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
+    EndInputOnTerminationSignals();
 
     SettingsStore settings(SettingsStore::DefaultPath(CVorlatixDoc::kRegistryKey, "Vorlatix"));
     StreamPrompter prompter(std::cerr);
     auto doc = std::make_unique<CVorlatixDoc>(settings, prompter);
+    doc->SetDiagnostics(&std::cerr);
     const DispatchTable table = MakeVorlatixDispatchTable(*doc);
     RpcDispatcher dispatcher(table, std::cerr);
     RpcServer server(dispatcher, std::cin, std::cout);

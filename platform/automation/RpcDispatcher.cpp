@@ -48,7 +48,7 @@ RpcDispatcher::Outcome RpcDispatcher::HandleLine(std::string_view line) {
     try {
         auto parsed = RpcMessage::ParseRequest(line);
         if (auto* rejection = std::get_if<RpcRejection>(&parsed)) {
-            std::optional<Json> id;
+            std::optional<RpcId> id;
             if (!rejection->notification) {
                 id = rejection->id;
             }
@@ -56,7 +56,7 @@ RpcDispatcher::Outcome RpcDispatcher::HandleLine(std::string_view line) {
         }
         return Handle(std::get<RpcRequest>(parsed));
     } catch (const std::bad_alloc&) {
-        return Fail(Json(nullptr), "", ExceptionError(kRpcOutOfMemory, "Out of memory.", "out_of_memory"));
+        return Fail(RpcId(), "", ExceptionError(kRpcOutOfMemory, "Out of memory.", "out_of_memory"));
     }
 }
 
@@ -170,7 +170,7 @@ Json RpcDispatcher::ListMethods() const {
     return methods;
 }
 
-RpcDispatcher::Outcome RpcDispatcher::Fail(const std::optional<Json>& id, std::string_view method,
+RpcDispatcher::Outcome RpcDispatcher::Fail(const std::optional<RpcId>& id, std::string_view method,
                                            RpcError error) {
     diagnostics_ << "rpc: ";
     if (!method.empty()) {

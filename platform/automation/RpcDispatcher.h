@@ -31,7 +31,7 @@ class RpcDispatcher {
   private:
     Outcome Handle(const RpcRequest& request);
     Json ListMethods() const;
-    Outcome Fail(const std::optional<Json>& id, std::string_view method, RpcError error);
+    Outcome Fail(const std::optional<RpcId>& id, std::string_view method, RpcError error);
     std::optional<RpcError> Invoke(const DispatchEntry& entry, AutomationCall& call, AutomationValue& result);
 
     const DispatchTable& table_;

@@ -1,5 +1,7 @@
 #include "platform/automation/RpcMessage.h"
 
+#include <optional>
+
 #include "platform/automation/AnsiCodePage.h"
 
 namespace {
@@ -30,7 +32,138 @@ bool ExceedsNesting(std::string_view line, int limit) {
     return false;
 }
 
-RpcRejection Reject(int code, std::string message, Json id = nullptr) {
+// Finds, in a JSON object that parsed, the text of a member's value as it was written: that of the last
+// member of the name, which is the one the parsed object holds.
+class MemberFinder {
+  public:
+    explicit MemberFinder(std::string_view object) : text_(object) {}
+
+    std::optional<std::string_view> Find(std::string_view name) {
+        constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+        if (text_.starts_with(kByteOrderMark)) {
+            at_ = kByteOrderMark.size();
+        }
+        SkipSpace();
+        if (!Take('{')) {
+            return std::nullopt;
+        }
+        std::optional<std::string_view> found;
+        SkipSpace();
+        if (Take('}')) {
+            return found;
+        }
+        for (;;) {
+            SkipSpace();
+            const std::size_t keyStart = at_;
+            if (!SkipString()) {
+                return std::nullopt;
+            }
+            const bool named = KeyEquals(text_.substr(keyStart, at_ - keyStart), name);
+            SkipSpace();
+            if (!Take(':')) {
+                return std::nullopt;
+            }
+            SkipSpace();
+            const std::size_t valueStart = at_;
+            if (!SkipValue()) {
+                return std::nullopt;
+            }
+            if (named) {
+                found = text_.substr(valueStart, at_ - valueStart);
+            }
+            SkipSpace();
+            if (Take('}')) {
+                return found;
+            }
+            if (!Take(',')) {
+                return std::nullopt;
+            }
+        }
+    }
+
+  private:
+    bool Take(char c) {
+        if (at_ < text_.size() && text_[at_] == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+
+    void SkipSpace() {
+        while (at_ < text_.size() &&
+               (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
+            ++at_;
+        }
+    }
+
+    // From the opening quote to just past the closing one.
+    bool SkipString() {
+        if (!Take('"')) {
+            return false;
+        }
+        for (bool escaped = false; at_ < text_.size(); ++at_) {
+            if (escaped) {
+                escaped = false;
+            } else if (text_[at_] == '\\') {
+                escaped = true;
+            } else if (text_[at_] == '"') {
+                ++at_;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool SkipValue() {
+        if (at_ >= text_.size()) {
+            return false;
+        }
+        if (text_[at_] == '"') {
+            return SkipString();
+        }
+        if (text_[at_] != '{' && text_[at_] != '[') {
+            while (at_ < text_.size() &&
+                   std::string_view(" \t\n\r,}]").find(text_[at_]) == std::string_view::npos) {
+                ++at_;
+            }
+            return true;
+        }
+        // A container: its brackets balance, since the whole object parsed.
+        int depth = 0;
+        while (at_ < text_.size()) {
+            const char c = text_[at_];
+            if (c == '"') {
+                if (!SkipString()) {
+                    return false;
+                }
+                continue;
+            }
+            ++at_;
+            if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A key with escapes is compared by what it stands for, as the parser did.
+    static bool KeyEquals(std::string_view quoted, std::string_view name) {
+        const std::string_view bare = quoted.substr(1, quoted.size() - 2);
+        if (bare.find('\\') == std::string_view::npos) {
+            return bare == name;
+        }
+        const Json key = Json::parse(quoted.begin(), quoted.end(), nullptr, false);
+        return key.is_string() && key.get_ref<const std::string&>() == name;
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+RpcRejection Reject(int code, std::string message, RpcId id = nullptr) {
     return RpcRejection{RpcError{code, std::move(message), nullptr}, std::move(id)};
 }
 
@@ -70,9 +203,14 @@ std::variant<RpcRequest, RpcRejection> RpcMessage::ParseRequest(std::string_view
         if (!IsValidId(*id)) {
             return Reject(kRpcInvalidRequest, "Invalid Request: id must be a string, a number or null");
         }
-        request.id = *id;
+        request.id = RpcId::Of(*id);
+        if (id->is_number()) {
+            if (std::optional<std::string_view> written = MemberFinder(text).Find("id")) {
+                request.id = RpcId::Verbatim(*written);
+            }
+        }
     }
-    Json answerId = request.id.value_or(nullptr);
+    RpcId answerId = request.id.value_or(nullptr);
     auto version = message.find("jsonrpc");
     if (version == message.end() || *version != "2.0") {
         return Reject(kRpcInvalidRequest, "Invalid Request: jsonrpc must be \"2.0\"", answerId);
@@ -97,16 +235,19 @@ std::variant<RpcRequest, RpcRejection> RpcMessage::ParseRequest(std::string_view
     return request;
 }
 
-std::string RpcMessage::FormatResult(const Json& id, const Json& result) {
-    Json answer = {{"jsonrpc", "2.0"}, {"id", id}, {"result", result}};
-    return Dump(answer);
+RpcId RpcId::Of(const Json& value) {
+    return RpcId(Dump(value));
 }
 
-std::string RpcMessage::FormatError(const Json& id, const RpcError& error) {
+// Written around the id's text, the way a dump of the whole answer would write it.
+std::string RpcMessage::FormatResult(const RpcId& id, const Json& result) {
+    return R"({"jsonrpc":"2.0","id":)" + id.Text() + R"(,"result":)" + Dump(result) + "}";
+}
+
+std::string RpcMessage::FormatError(const RpcId& id, const RpcError& error) {
     Json body = {{"code", error.code}, {"message", error.message}};
     if (!error.data.is_null()) {
         body["data"] = error.data;
     }
-    Json answer = {{"jsonrpc", "2.0"}, {"id", id}, {"error", std::move(body)}};
-    return Dump(answer);
+    return R"({"jsonrpc":"2.0","id":)" + id.Text() + R"(,"error":)" + Dump(body) + "}";
 }

@@ -7,6 +7,7 @@
 // A request without an id is a notification and gets no answer. Parameters go by position only.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,9 +33,29 @@ struct RpcError {
     Json data;  // null when there is nothing more to say
 };
 
+// A request's id as its answer repeats it, held as JSON text. A number keeps the characters the client
+// wrote: a parsed number would come back rounded past 64 bits or past a double's 53, or written anew
+// ("-0" as 0, 1E2 as 100.0). A string or null is written out from its parsed value, as valid UTF-8.
+class RpcId {
+  public:
+    RpcId(std::nullptr_t = nullptr) : text_("null") {}
+    // A string, a number or null, written as the answers write JSON.
+    static RpcId Of(const Json& value);
+    // `number` must be a JSON number token; it is answered exactly so.
+    static RpcId Verbatim(std::string_view number) { return RpcId(std::string(number)); }
+
+    const std::string& Text() const { return text_; }
+    bool operator==(const RpcId&) const = default;
+
+  private:
+    explicit RpcId(std::string text) : text_(std::move(text)) {}
+
+    std::string text_;
+};
+
 struct RpcRequest {
     std::string method;
-    std::optional<Json> id;  // absent for a notification; a JSON null id still gets an answer
+    std::optional<RpcId> id;  // absent for a notification; a JSON null id still gets an answer
     Json params = Json::array();
     // The message held ill-formed UTF-8 inside a string; it was parsed with U+FFFD in its place so that
     // the caller can still be told which call failed.
@@ -44,7 +65,7 @@ struct RpcRequest {
 // A line that is no request: the error to answer, and the id to answer it with when one could be read.
 struct RpcRejection {
     RpcError error;
-    Json id;
+    RpcId id;
     // A well-formed notification whose parameters are refused: it is not answered either.
     bool notification = false;
 };
@@ -60,6 +81,6 @@ class RpcMessage {
 
     static std::variant<RpcRequest, RpcRejection> ParseRequest(std::string_view line);
 
-    static std::string FormatResult(const Json& id, const Json& result);
-    static std::string FormatError(const Json& id, const RpcError& error);
+    static std::string FormatResult(const RpcId& id, const Json& result);
+    static std::string FormatError(const RpcId& id, const RpcError& error);
 };

@@ -4,6 +4,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "forms/AcfDib.h"
 #include "forms/CAcfDataImage.h"
 #include "forms/CAcfForm.h"
+#include "tests/platform/win/SpecialFiles.h"
 #include "tools/RunProgram.h"
 
 namespace {
@@ -210,6 +212,35 @@ TEST_F(AcfDibFileTest, AFieldImageSavesAsAOneBitG3TiffTopRowFirstWithItsResoluti
     const CAcfDataImage empty(2, 8, 0, 0);
     EXPECT_FALSE(empty.SaveToTiff(Path("empty.tif").c_str()));
     EXPECT_FALSE(std::filesystem::exists(Path("empty.tif")));
+}
+
+TEST_F(AcfDibFileTest, APathThatIsNoRegularFileIsNeitherReadNorReplaced) {
+    const HangGuard guard;
+    const SpecialFiles special(folder_.Path(""));
+    ASSERT_TRUE(special.Made());
+    CAcfDataImage image(2, 7, 16, 4, Bytes(static_cast<std::size_t>(CAcfDataImage::RowBytesOf(16)) * 4, 0));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path(""))) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    for (const SpecialFile& file : special.All()) {
+        AcfDib scan;
+        EXPECT_FALSE(scan.LoadFromFile(file.path.c_str())) << file.path;
+        if (std::filesystem::path(file.path).parent_path() != folder_.Path("")) {
+            continue;
+        }
+        const auto kind = std::filesystem::symlink_status(file.path).type();
+        EXPECT_FALSE(image.SaveToTiff(file.path.c_str())) << file.path;
+        EXPECT_EQ(std::filesystem::symlink_status(file.path).type(), kind) << file.path;
+    }
+    // No temporary file is left beside them.
+    std::vector<std::string> after;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path(""))) {
+        after.push_back(entry.path().filename().string());
+    }
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, names);
 }
 
 TEST_F(AcfDibFileTest, AFormSavesItsFullBitmapAndLoadsItBack) {

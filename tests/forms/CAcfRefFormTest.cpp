@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "forms/Group3Encoder.h"
+#include "tests/platform/win/SpecialFiles.h"
+#include "tools/RunProgram.h"
 
 namespace {
 
@@ -350,6 +352,21 @@ TEST(CAcfRefForm, SavingWritesBackTheSameBytes) {
     CAcfRefForm empty;
     EXPECT_FALSE(empty.SaveRef(saved.path.c_str()));
     EXPECT_FALSE(form.LoadRef("/no/such/file.ref"));
+}
+
+TEST(CAcfRefForm, APathThatIsNoRegularFileIsRefusedAtOnceAndTheFormKeepsWhatItHad) {
+    const HangGuard guard;
+    const TempFolder folder{"vorlatix-ref-special"};
+    const SpecialFiles special(folder.Path(""));
+    ASSERT_TRUE(special.Made());
+    RefFile previous;
+    previous.name = "Vorlatix3.6:Previous";
+    CAcfRefForm form;
+    ASSERT_TRUE(Load(form, previous.Bytes()));
+    for (const SpecialFile& file : special.All()) {
+        EXPECT_FALSE(form.LoadRef(file.path.c_str())) << file.path;
+        EXPECT_EQ(form.GetName(), previous.name) << file.path;
+    }
 }
 
 TEST(CAcfRefForm, AnalyzingFindsTheRulesOfTheImage) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/win/SpecialFiles.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -154,6 +156,27 @@ TEST_F(FeFileAccessTest, AnAccessWithoutAFileAnswersFailure) {
         access->setName(Path("missing").c_str());
         EXPECT_FALSE(access->open(0)) << kind;
         EXPECT_FALSE(access->resume()) << kind;
+    }
+}
+
+TEST_F(FeFileAccessTest, OnlyARegularFileOpensToReadAndNothingElseIsWaitedFor) {
+    const HangGuard guard;
+    const SpecialFiles special(folder_);
+    ASSERT_TRUE(special.Made());
+    const std::string scan = Write("scan.tif", "II*");
+    for (const char* kind : {"stdio", "io"}) {
+        for (const SpecialFile& file : special.All()) {
+            auto access = Access(kind);
+            access->setName(file.path.c_str());
+            EXPECT_FALSE(access->open(0)) << kind << " " << file.path;
+            EXPECT_EQ(access->getc(), -1) << kind << " " << file.path;
+        }
+        auto access = Access(kind);
+        access->setName(scan.c_str());
+        ASSERT_TRUE(access->open(0)) << kind;
+        EXPECT_EQ(ReadAll(*access, 8), "II*") << kind;
+        access->suspend();
+        EXPECT_TRUE(access->resume()) << kind;
     }
 }
 

@@ -1,14 +1,25 @@
 // Loading scans into the automation object, registering them and reading their values: scans of one
 // generated form (ScanFixture) made by mkscan, loaded from their bits as a file reader would.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/afx/Exceptions.h"
+#include "platform/win/FileReplacement.h"
+#include "platform/win/RegularFile.h"
 #include "server/CVorlatixDoc.h"
+#include "tests/platform/win/SpecialFiles.h"
 #include "tests/server/RefFixture.h"
 #include "tests/server/ScanFixture.h"
 #include "tools/ScanTransform.h"
@@ -483,6 +494,112 @@ TEST_F(CVorlatixDocScanTest, SavesAFieldImageAsATiffFileInAFolderItMakes) {
     EXPECT_EQ(image.GetBitCount(), 1);
     // A second save of the same field replaces the file.
     EXPECT_TRUE(doc_.SaveImageToFile(ScanForm::kSingleYMarked));
+    old ? setenv("XDG_DATA_HOME", saved.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+}
+
+// A path that names something other than a regular file fails as a missing file does, at once, and says
+// why on the diagnostics.
+TEST_F(CVorlatixDocScanTest, APathThatIsNoRegularFileFailsAtOnceSayingWhy) {
+    const HangGuard guard;
+    const SpecialFiles special(folder_.Path(""));
+    ASSERT_TRUE(special.Made());
+    std::ostringstream diagnostics;
+    doc_.SetDiagnostics(&diagnostics);
+    std::vector<std::string> paths{folder_.Path("missing.tif").string()};
+    for (const SpecialFile& file : special.All()) {
+        paths.push_back(file.path);
+    }
+    std::string expected;
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(Open());
+        ASSERT_TRUE(doc_.LoadDocFormWith(ImageOf(*TheScans().upright)));
+        const CAcfRefInfo* reference = doc_.GetRefInfo();
+        EXPECT_FALSE(doc_.OpenRefForm(path.c_str()));
+        EXPECT_EQ(doc_.GetRefInfo(), reference);
+        EXPECT_EQ(doc_.GetNumFields(), ScanForm::kFieldCount);
+        EXPECT_EQ(doc_.GetDocForm(), nullptr);
+        EXPECT_EQ(doc_.GetFieldImageCount(), static_cast<std::size_t>(ScanForm::kFieldCount));
+
+        EXPECT_FALSE(doc_.LoadDocForm(path.c_str()));
+        EXPECT_EQ(doc_.GetRefInfo(), reference);
+        EXPECT_EQ(doc_.GetNumFields(), ScanForm::kFieldCount);
+        EXPECT_EQ(doc_.GetFieldImageCount(), 0u);
+        const std::string reason = NotARegularFileReason(path.c_str());
+        if (!reason.empty()) {
+            expected += "OpenRefForm: " + path + ": " + reason + "\n";
+            expected += "LoadDocForm: " + path + ": " + reason + "\n";
+        }
+    }
+    EXPECT_NE(expected.find("(a FIFO)"), std::string::npos);
+    EXPECT_EQ(diagnostics.str(), expected);
+    doc_.SetDiagnostics(nullptr);
+}
+
+TEST_F(CVorlatixDocScanTest, ASaveRemovesWhatKilledServersLeftButNotWhatALiveOneIsWriting) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", folder_.Path("data").c_str(), 1);
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(doc_.LoadDocFormWith(ImageOf(*TheScans().upright)));
+    const std::filesystem::path folder =
+        std::filesystem::path(doc_.SavedImagePath(0).GetString()).parent_path();
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    // A server killed while it saved field images 3 and -2, and a file of another program beside them.
+    const pid_t killed = fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        BeginFileReplacement(doc_.SavedImagePath(3).GetString());
+        BeginFileReplacement(doc_.SavedImagePath(-2).GetString());
+        BeginFileReplacement((folder / "qz_vorlatix_notes.txt").string());
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    // And this server, in the middle of saving field image 4.
+    FileReplacement inProgress = BeginFileReplacement(doc_.SavedImagePath(4).GetString());
+    ASSERT_GE(inProgress.descriptor, 0);
+
+    ASSERT_TRUE(doc_.SaveImageToFile(ScanForm::kSingleYMarked));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    const std::string killedMark = "." + std::to_string(killed) + ".";
+    const std::string notes = ".qz_vorlatix_notes.txt" + killedMark;
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], std::filesystem::path(inProgress.path).filename());
+    EXPECT_EQ(names[1].substr(0, notes.size()), notes);
+    EXPECT_EQ(names[2], "qz_vorlatix_0.tif");
+    AbandonFileReplacement(inProgress);
+    old ? setenv("XDG_DATA_HOME", saved.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(CVorlatixDocScanTest, ASavedImageDoesNotReplaceADirectoryOrAFifo) {
+    const HangGuard guard;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", folder_.Path("data").c_str(), 1);
+    std::ostringstream diagnostics;
+    doc_.SetDiagnostics(&diagnostics);
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(doc_.LoadDocFormWith(ImageOf(*TheScans().upright)));
+    const std::string directory = doc_.SavedImagePath(0).GetString();
+    const std::string fifo = doc_.SavedImagePath(1).GetString();
+    ASSERT_TRUE(std::filesystem::create_directories(directory));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_FALSE(doc_.SaveImageToFile(0));
+    EXPECT_FALSE(doc_.SaveImageToFile(1));
+    EXPECT_TRUE(std::filesystem::is_directory(directory));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(diagnostics.str(), "SaveImageToFile: " + directory + ": not a regular file (a directory)\n" +
+                                     "SaveImageToFile: " + fifo + ": not a regular file (a FIFO)\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(fifo).parent_path()),
+                            std::filesystem::directory_iterator()),
+              2);
+    doc_.SetDiagnostics(nullptr);
     old ? setenv("XDG_DATA_HOME", saved.c_str(), 1) : unsetenv("XDG_DATA_HOME");
 }
 

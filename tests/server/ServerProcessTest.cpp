@@ -1,9 +1,17 @@
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -120,6 +128,200 @@ TEST(ServerProcessTest, WithoutASwitchItRefusesOnStderr) {
         EXPECT_TRUE(run.replies.empty());
         EXPECT_NE(run.errors.find("window"), std::string::npos) << run.errors;
     }
+}
+
+// A server spoken to through pipes, call by call, as a client does. Every wait is bounded, so that a
+// server that hangs fails the test instead of holding it.
+class LiveServer {
+  public:
+    explicit LiveServer(const TempFolder& folder) {
+        std::signal(SIGPIPE, SIG_IGN);
+        int input[2];
+        int output[2];
+        if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
+            return;
+        }
+        errors_ = folder.Path("errors.txt").string();
+        setenv("VORLATIX_CONFIG", folder.Path("Vorlatix.ini").c_str(), 1);
+        setenv("XDG_DATA_HOME", folder.Path("data").c_str(), 1);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::string program = VORLATIX_SERVER;
+        std::string flag = "-Automation";
+        char* argv[] = {program.data(), flag.data(), nullptr};
+        if (posix_spawn(&pid_, VORLATIX_SERVER, &actions, nullptr, argv, environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        unsetenv("VORLATIX_CONFIG");
+        unsetenv("XDG_DATA_HOME");
+        close(input[0]);
+        close(output[1]);
+        in_ = input[1];
+        out_ = output[0];
+    }
+    LiveServer(const LiveServer&) = delete;
+    LiveServer& operator=(const LiveServer&) = delete;
+    ~LiveServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(in_);
+        close(out_);
+    }
+
+    bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
+    int Output() const { return out_; }
+
+    bool SendLine(const std::string& line) {
+        const std::string message = line + "\n";
+        return write(in_, message.data(), message.size()) == static_cast<ssize_t>(message.size());
+    }
+    bool Send(const Json& request) { return SendLine(request.dump()); }
+
+    // The next line of output without its end (at the end of output, what came of a last line); nothing
+    // once the output has ended or when no line came in time.
+    std::optional<std::string> ReadLine() {
+        for (;;) {
+            if (const std::size_t end = buffered_.find('\n'); end != std::string::npos) {
+                std::string line = buffered_.substr(0, end);
+                buffered_.erase(0, end + 1);
+                return line;
+            }
+            pollfd ready{out_, POLLIN, 0};
+            char chunk[4096];
+            const ssize_t got = poll(&ready, 1, kPatienceMs) == 1 ? read(out_, chunk, sizeof chunk) : -1;
+            if (got <= 0) {
+                ended_ = got == 0;
+                std::string rest = std::move(buffered_);
+                buffered_.clear();
+                return rest.empty() ? std::nullopt : std::optional(rest);
+            }
+            buffered_.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+
+    std::optional<Json> Call(const Json& request) {
+        if (!Send(request)) {
+            return std::nullopt;
+        }
+        std::optional<std::string> line = ReadLine();
+        return line ? std::optional(Json::parse(*line)) : std::nullopt;
+    }
+
+    // Reads the output to its end and answers the exit status, or -1 when the server did not exit by
+    // itself in time.
+    int WaitForExit() {
+        while (ReadLine()) {
+        }
+        int status = 0;
+        if (!ended_) {
+            return -1;
+        }
+        if (waitpid(pid_, &status, 0) != pid_) {
+            return -1;
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string Errors() const {
+        std::stringstream text;
+        text << std::ifstream(errors_).rdbuf();
+        return text.str();
+    }
+
+  private:
+    // Far beyond anything a call here takes; reached only by a server that hangs.
+    static constexpr int kPatienceMs = 60000;
+
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    std::string buffered_;
+    bool ended_ = false;
+    std::string errors_;
+};
+
+std::string SettingsText(const TempFolder& folder) {
+    std::stringstream settings;
+    settings << std::ifstream(folder.Path("Vorlatix.ini")).rdbuf();
+    return settings.str();
+}
+
+TEST(ServerProcessTest, ATerminationSignalEndsTheSessionAsTheEndOfInputDoes) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempFolder folder{"vorlatix-server"};
+        LiveServer server(folder);
+        ASSERT_TRUE(server.Started());
+        const std::optional<Json> set = server.Call(Request(1, "SetMaxSkew", {4}));
+        ASSERT_TRUE(set);
+        EXPECT_EQ((*set)["result"], nullptr);
+        ASSERT_EQ(kill(server.Pid(), signal), 0);
+        EXPECT_EQ(server.WaitForExit(), 0) << server.Errors();
+        // The object was released, and it wrote its options back.
+        EXPECT_NE(SettingsText(folder).find("MaxSkew=4"), std::string::npos) << SettingsText(folder);
+    }
+}
+
+TEST(ServerProcessTest, ACallInProgressWhenTheSignalComesIsAnsweredWhole) {
+    TempFolder folder{"vorlatix-server"};
+    LiveServer server(folder);
+    ASSERT_TRUE(server.Started());
+    // A pipe of one page, which the list of methods overflows: the server is still writing its answer
+    // when the pipe is full.
+    const int capacity = fcntl(server.Output(), F_SETPIPE_SZ, 4096);
+    ASSERT_GT(capacity, 0);
+    ASSERT_TRUE(server.Send(Request(7, "$methods")));
+    for (int queued = 0; queued < capacity;) {
+        ASSERT_EQ(waitpid(server.Pid(), nullptr, WNOHANG), 0) << "the server ended early";
+        ASSERT_EQ(ioctl(server.Output(), FIONREAD, &queued), 0);
+        sched_yield();
+    }
+    ASSERT_EQ(kill(server.Pid(), SIGTERM), 0);
+    const std::optional<std::string> answer = server.ReadLine();
+    ASSERT_TRUE(answer);
+    const Json reply = Json::parse(*answer, nullptr, false);
+    ASSERT_TRUE(reply.is_object()) << answer->size() << " bytes of the answer came";
+    EXPECT_EQ(reply["id"], 7);
+    EXPECT_GT(reply["result"].size(), 90u);
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Errors();
+}
+
+TEST(ServerProcessTest, IdsComeBackExactlyAsSent) {
+    TempFolder folder{"vorlatix-server"};
+    LiveServer server(folder);
+    ASSERT_TRUE(server.Started());
+    const std::string method = R"(,"method":"GetNumFields"})";
+    for (const std::string id : {"9007199254740993", "123456789012345678901234567890",
+                                 "-98765432109876543210987654321", "-0", "1.50", R"("7")", "null"}) {
+        ASSERT_TRUE(server.SendLine(R"({"jsonrpc":"2.0","id":)" + id + method));
+        EXPECT_EQ(server.ReadLine(), R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":0})");
+    }
+}
+
+TEST(ServerProcessTest, AFifoNamedAsAFormOrAScanIsRefusedAtOnceWithItsReason) {
+    TempFolder folder{"vorlatix-server"};
+    const std::string ref = MakeEveryKindRef(folder);
+    ASSERT_FALSE(ref.empty());
+    const std::string fifo = folder.Path("scan.tif").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    LiveServer server(folder);
+    ASSERT_TRUE(server.Started());
+    EXPECT_EQ(server.Call(Request(1, "OpenRefForm", {ref})).value_or(nullptr)["result"], true);
+    EXPECT_EQ(server.Call(Request(2, "OpenRefForm", {fifo})).value_or(nullptr)["result"], false);
+    EXPECT_EQ(server.Call(Request(3, "LoadDocForm", {fifo})).value_or(nullptr)["result"], false);
+    EXPECT_EQ(server.Call(Request(4, "GetNumFields")).value_or(nullptr)["result"], 13);
+    ASSERT_EQ(kill(server.Pid(), SIGTERM), 0);
+    EXPECT_EQ(server.WaitForExit(), 0);
+    EXPECT_EQ(server.Errors(), "OpenRefForm: " + fifo + ": not a regular file (a FIFO)\n" +
+                                   "LoadDocForm: " + fifo + ": not a regular file (a FIFO)\n");
 }
 
 }  // namespace

@@ -66,6 +66,49 @@ TEST_F(RpcDispatcherTest, CallsAnswerTheirResultsWithTheRequestId) {
     });
 }
 
+TEST_F(RpcDispatcherTest, IdsAreAnsweredExactlyAsTheyWereWritten) {
+    struct Case {
+        std::string sent;
+        std::string answered;  // a number as sent, a string or null written from its value
+    };
+    const Case cases[] = {
+        {"9007199254740993", "9007199254740993"},
+        {"123456789012345678901234567890", "123456789012345678901234567890"},
+        {"-123456789012345678901234567890", "-123456789012345678901234567890"},
+        {"18446744073709551616", "18446744073709551616"},
+        {"-9223372036854775809", "-9223372036854775809"},
+        {"0", "0"},
+        {"-0", "-0"},
+        {"1.5", "1.5"},
+        {"1.50", "1.50"},
+        {"-2.5e-3", "-2.5e-3"},
+        {"1E5", "1E5"},
+        {"1e308", "1e308"},
+        {R"("str")", R"("str")"},
+        {R"("caf\u00e9 \"q\"")", "\"caf\xC3\xA9 \\\"q\\\"\""},
+        {"null", "null"},
+    };
+    for (const Case& c : cases) {
+        ExpectExchanges({
+            {R"({"jsonrpc":"2.0","id":)" + c.sent + R"(,"method":"GetSkew"})", Result("0.65", c.answered)},
+            {R"({ "id" : )" + c.sent + R"( ,"jsonrpc":"2.0","method":"NoSuchMethod"})",
+             Error(-32601, "Method not found", c.answered)},
+            {R"({"jsonrpc":"1.0","params":[{"id":7}],"id":)" + c.sent + "}",
+             Error(-32600, R"(Invalid Request: jsonrpc must be \"2.0\")", c.answered)},
+        });
+    }
+    ExpectExchanges({
+        // The member the parser keeps: the last of that name, however its name is written.
+        {R"({"jsonrpc":"2.0","id":1,"method":"GetSkew","\u0069d":12345678901234567890123})",
+         Result("0.65", "12345678901234567890123")},
+        {"\xEF\xBB\xBF"
+         R"({"id":-0,"jsonrpc":"2.0","method":"GetSkew"})",
+         Result("0.65", "-0")},
+        // A number past a double's range does not parse at all.
+        {R"({"jsonrpc":"2.0","id":1e400,"method":"GetSkew"})", Error(-32700, "Parse error", "null")},
+    });
+}
+
 TEST_F(RpcDispatcherTest, EveryFailureHasItsErrorAnswer) {
     ExpectExchanges({
         {"{", Error(-32700, "Parse error", "null")},
