@@ -43,6 +43,10 @@ std::int64_t IieRectCxt::bufferBytes(FePoint rectSize, std::int32_t bits, bool p
     if (padRows) {
         row = (row + 3) / 4 * 4;
     }
+    // Saturates, so that a size no context can take is never mistaken for a small one.
+    if (rectSize.y > 0 && row > std::numeric_limits<std::int64_t>::max() / rectSize.y) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
     return row * rectSize.y;
 }
 

@@ -14,7 +14,8 @@
 class IieRectCxt : public IieCxt {
   public:
     // Bytes of a buffer for a rectangle of that size: each row ceil(bits x width / 8) bytes, rounded up
-    // to whole 32-bit words when rows are padded. Contexts are made only where this fits an int32.
+    // to whole 32-bit words when rows are padded; the largest int64 when that does not fit one. Contexts are
+    // made only where this fits an int32.
     static std::int64_t bufferBytes(FePoint rectSize, std::int32_t bits, bool padRows);
 
     void setEdgeModes(std::int32_t xMode, std::int32_t yMode, std::uint32_t xFill,
