@@ -216,7 +216,7 @@ IieCxt::Chunk& IieCxt::bandChunk(std::int32_t x, std::int32_t y) {
         bandFirstRow_ = band_.front().firstRow;
         bandLastRow_ = band_.front().lastRow;
     }
-    const auto column = static_cast<std::size_t>(std::max(0, plane_.chunkIndexOf(FeCell(y, x)).column));
+    const auto column = static_cast<std::size_t>(x / chunkSize_.column);
     return band_[std::min(column, band_.size() - 1)];
 }
 
