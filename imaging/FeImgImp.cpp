@@ -394,7 +394,10 @@ std::unique_ptr<IieCxt> FeImgImp::openWriteAccess(FePoint size, bool padRows) {
 
 std::unique_ptr<IieCxt> FeImgImp::openAccess(FePoint size, bool padRows, std::int32_t mode) {
     const std::int32_t bits = plane_ != nullptr ? plane_->bitsPerPixel() : 0;
-    if (pixels_ == nullptr || (bits != 1 && bits != 8 && bits != 32)) {
+    // The contexts address the plane's rows and columns as the image's x and y, which holds for pixels
+    // stored in their natural order.
+    if (pixels_ == nullptr || pixels_->orientation() > storedOrientation ||
+        (bits != 1 && bits != 8 && bits != 32)) {
         return nullptr;
     }
     if (size.x <= 0 || size.y <= 0) {

@@ -57,7 +57,8 @@ class FeImgRep {
     // Random read access, owned by the caller; the image must outlive it. A size with a component of 0
     // or less gives access to the whole image, any other a rectangle context of that size (rows padded
     // to whole 32-bit words when asked) for one, eight and 32 bits per pixel. Null without pixels, for
-    // another pixel width, or for a rectangle whose buffer would not fit 32-bit sizes.
+    // another pixel width, for pixels not stored in their natural order, or for a rectangle whose buffer
+    // would not fit 32-bit sizes.
     virtual std::unique_ptr<IieCxt> openReadAccess(FePoint size, bool padRows) = 0;
     // The same for writing: the chunks the context uses become this image's own, changed.
     virtual std::unique_ptr<IieCxt> openWriteAccess(FePoint size, bool padRows) = 0;
