@@ -39,6 +39,8 @@ class IieCxt : public FeCxt {
     std::int32_t getSpan(std::int32_t x, std::int32_t y, std::int32_t count, BYTE* buffer) override;
     std::int32_t fillSpan(std::int32_t x, std::int32_t y, std::int32_t count, std::uint32_t value) override;
     std::int32_t putSpan(std::int32_t x, std::int32_t y, std::int32_t count, const BYTE* buffer) override;
+    // Whole-image access has no rectangle: the rectangle operations do nothing and answer false, 0 or
+    // null.
     void setEdgeModes(std::int32_t, std::int32_t, std::uint32_t, std::uint32_t) override {}
     std::int32_t rectBytes() const override { return 0; }
     bool getRect(std::int32_t, std::int32_t, BYTE*) override { return false; }
@@ -46,7 +48,8 @@ class IieCxt : public FeCxt {
     void putRectFrom(std::int32_t, std::int32_t, Fef&) override {}
     void putRect(std::int32_t, std::int32_t, const BYTE*) override {}
     std::unique_ptr<FefRect> newRectFilter(std::int32_t, std::int32_t) override;
-    // In a write context the piece's chunk is the image's own, ready to be written.
+    // In a write context the piece's chunk is the image's own, ready to be written. The piece is valid
+    // until the next call on the context.
     FeRowPiece rowWords(std::int32_t x, std::int32_t y) override;
 
     // The pixel's value (a bit, a byte or a 32-bit word); 0 outside the image.
