@@ -2,7 +2,9 @@
 // than one chunk, is assembled piece by piece at whatever bit offsets the chunk edges fall on. The
 // floor is a plain memcpy of the same bytes, which is what a byte-aligned row costs. A page printed
 // goes through the one conversion the system makes, one-bit bi-tonal to 8-bit gray. A scan is read as
-// an image opened lazily over a Group 4 file, in strips or in tiles, every row pulled.
+// an image opened lazily over a Group 4 file, in strips or in tiles, every row pulled. Rectangles of a
+// page held in memory are read at random places through a rectangle context, and through a row
+// pipeline over the same rectangle.
 #include "imaging/FeStartup.h"
 
 #include <tiffio.h>
@@ -28,6 +30,7 @@
 #include "imaging/FeBitMover.h"
 #include "imaging/FeColorConversion.h"
 #include "imaging/FeImg.h"
+#include "imaging/IieRectCxt.h"
 #include "tests/imaging/FeRowSource.h"
 
 namespace {
@@ -284,8 +287,98 @@ void readA4TiledOurs(benchmark::State& state) {
     readA4(state, true);
 }
 
+// Field-sized rectangles at random places inside the page, all rows of each padded to whole words.
+struct Rects {
+    static constexpr FePoint kSize{96, 48};
+    static constexpr std::int32_t kCount = 500;
+    static constexpr std::size_t kRowBytes = kSize.x / 8;
+
+    Rects()
+        : image(std::make_unique<fetest::RowSource>(Page::kWidth, FePixelType(1), csBitonalSpace(),
+                                                    std::vector<fetest::PlaneRows>{Page().rows}),
+                FePoint(-1, -1)) {
+        std::mt19937 random(96 * 48);
+        for (std::int32_t i = 0; i < kCount; ++i) {
+            origins.emplace_back(static_cast<std::int32_t>(random() % (Page::kWidth - kSize.x + 1)),
+                                 static_cast<std::int32_t>(random() % (Page::kHeight - kSize.y + 1)));
+        }
+    }
+
+    FeImg image;
+    std::vector<FePoint> origins;
+};
+
+// Every rectangle read through the context, one after the other into the buffer.
+void readRectsThroughContext(IieCxt& access, const Rects& rects, std::vector<BYTE>& out) {
+    const auto bytes = static_cast<std::size_t>(access.rectBytes());
+    for (std::size_t i = 0; i < rects.origins.size(); ++i) {
+        access.getRect(rects.origins[i].x, rects.origins[i].y, out.data() + i * bytes);
+    }
+}
+
+void readRectsThroughRows(const Rects& rects, std::vector<BYTE>& out) {
+    BYTE* at = out.data();
+    for (const FePoint& origin : rects.origins) {
+        std::unique_ptr<FeReadContext> node = rects.image.readRect(Rects::kSize, origin, 0, -1);
+        for (std::int32_t y = 0; y < Rects::kSize.y; ++y) {
+            const BYTE* row = node != nullptr ? node->nextRowData() : nullptr;
+            if (row == nullptr) {
+                std::fprintf(stderr, "the rectangle at (%d, %d) ended at row %d\n", origin.x, origin.y, y);
+                std::abort();
+            }
+            std::memcpy(at, row, Rects::kRowBytes);
+            at += Rects::kRowBytes;
+        }
+    }
+}
+
+std::size_t rectsBytes() {
+    return static_cast<std::size_t>(Rects::kCount) * Rects::kSize.y * Rects::kRowBytes;
+}
+
+// Before anything is timed, both ways must read the same pixels.
+void checkRectsAgree(IieCxt& access, const Rects& rects) {
+    std::vector<BYTE> ours(rectsBytes());
+    std::vector<BYTE> rows(rectsBytes());
+    readRectsThroughContext(access, rects, ours);
+    readRectsThroughRows(rects, rows);
+    if (ours != rows) {
+        std::fprintf(stderr, "the rectangle context and the row pipeline read different pixels\n");
+        std::abort();
+    }
+}
+
+void rectReadOurs(benchmark::State& state) {
+    const Rects rects;
+    std::unique_ptr<IieCxt> access = rects.image.rep()->openReadAccess(Rects::kSize, true);
+    if (access == nullptr ||
+        static_cast<std::size_t>(access->rectBytes()) != Rects::kSize.y * Rects::kRowBytes) {
+        std::fprintf(stderr, "no rectangle context of the page\n");
+        std::abort();
+    }
+    checkRectsAgree(*access, rects);
+    std::vector<BYTE> out(rectsBytes());
+    for (auto _ : state) {
+        readRectsThroughContext(*access, rects, out);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Rects::kCount);
+}
+
+void rectReadRows(benchmark::State& state) {
+    const Rects rects;
+    std::vector<BYTE> out(rectsBytes());
+    for (auto _ : state) {
+        readRectsThroughRows(rects, out);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Rects::kCount);
+}
+
 }  // namespace
 
+BENCHMARK(rectReadOurs)->Name("BM_RectRead/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(rectReadRows)->Name("BM_RectRead/rows")->Unit(benchmark::kMillisecond);
 BENCHMARK(readA4StripsOurs)->Name("BM_ReadA4Strips/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(readA4TiledOurs)->Name("BM_ReadA4Tiled/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(bitonalToGrayOurs)->Name("BM_BitonalToGray/ours")->Unit(benchmark::kMillisecond);

@@ -3,7 +3,41 @@
 #include "imaging/FeImgImp.h"
 #include "imaging/Fef.h"
 
-FeImg::FeImg() : FeHandle(new FeImgImp()) {}
+// Constant-initialised and empty, so that no constructor of its own runs in static initialisation to
+// overwrite the body that a start-up counter in another file, run earlier, made; it releases the body
+// in its own static destructor.
+class FeNullImage {
+  public:
+    static FeImg image;
+};
+
+constinit FeImg FeNullImage::image{FeImg::Unbound{}};
+
+namespace {
+
+// The null image's body, counted up for one more holder; a body of its own before the library is up.
+FeImgRep* nullBody() {
+    FeImgRep* body = FeNullImage::image.rep();
+    if (body == nullptr) {
+        return new FeImgImp();
+    }
+    ++body->refCount();
+    return body;
+}
+
+}  // namespace
+
+const FeImg& feNullImage() {
+    return FeNullImage::image;
+}
+
+void feMakeNullImage() {
+    if (FeNullImage::image.rep() == nullptr) {
+        FeNullImage::image = FeImg(new FeImgImp());
+    }
+}
+
+FeImg::FeImg() : FeHandle(nullBody()) {}
 
 FeImg::FeImg(std::unique_ptr<Fef> source, FePoint tileRequest)
     : FeHandle(newFeImgFromFilter(std::move(source), tileRequest)) {}

@@ -11,8 +11,11 @@
 
 class FeImg : public FeHandle<FeImgRep> {
   public:
-    // An empty image: no pixels.
+    // The null image, shared: no pixels.
     FeImg();
+    // A handle without a body, for the process-wide null image only.
+    struct Unbound {};
+    constexpr explicit FeImg(Unbound) : FeHandle(nullptr) {}
     // Adopts a body fresh from a factory.
     explicit FeImg(FeImgRep* adopted) : FeHandle(adopted) {}
     // Filled from the source, which is taken over and deleted once the image is filled.
@@ -43,3 +46,9 @@ FeImgRep* newFeImgOverBuffer(BYTE* memory, FePoint size, FePixelType pixelType, 
 // Lazily over the file's chunks unless decodeNow is set, the request asks for tiles other than the
 // default, or the module asks for the whole file at load.
 FeImgRep* newFeImgFromFile(const FeFileDesc& desc, bool decodeNow, FePoint tileRequest);
+
+// The one image without pixels that the whole process shares. The library's first start makes its
+// body, which lives until the process ends; before that the handle holds none.
+const FeImg& feNullImage();
+// Makes the null image's body when it has none yet; library start calls it.
+void feMakeNullImage();

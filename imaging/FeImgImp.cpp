@@ -17,6 +17,7 @@
 #include "imaging/FePixArrayWriteCxt.h"
 #include "imaging/FePolygon.h"
 #include "imaging/FeReadContext.h"
+#include "imaging/IieRectCxt.h"
 
 namespace {
 
@@ -381,6 +382,28 @@ void FeImgImp::fill(std::unique_ptr<Fef> source, FePoint origin, std::int32_t by
         }
     }
     writer->close();
+}
+
+std::unique_ptr<IieCxt> FeImgImp::openReadAccess(FePoint size, bool padRows) {
+    return openAccess(size, padRows, IieCxt::modeRead);
+}
+
+std::unique_ptr<IieCxt> FeImgImp::openWriteAccess(FePoint size, bool padRows) {
+    return openAccess(size, padRows, IieCxt::modeWrite);
+}
+
+std::unique_ptr<IieCxt> FeImgImp::openAccess(FePoint size, bool padRows, std::int32_t mode) {
+    const std::int32_t bits = plane_ != nullptr ? plane_->bitsPerPixel() : 0;
+    // The contexts address the plane's rows and columns as the image's x and y, which holds for pixels
+    // stored in their natural order.
+    if (pixels_ == nullptr || pixels_->orientation() > storedOrientation ||
+        (bits != 1 && bits != 8 && bits != 32)) {
+        return nullptr;
+    }
+    if (size.x <= 0 || size.y <= 0) {
+        return std::make_unique<IieCxt>(*plane_, size_, pixelType_, colorSpace_, mode);
+    }
+    return newIieRectCxt(*plane_, size_, pixelType_, colorSpace_, mode, size, padRows);
 }
 
 void FeImgImp::fillAll(const FeFillColor& colour, FePoint size, FePoint origin) {

@@ -48,6 +48,8 @@ class FeImgImp final : public FeImgRep {
                                             std::int32_t byteIndex) override;
     void fillFrom(std::unique_ptr<Fef> source, FePoint origin, std::int32_t byteIndex, const FePoint* points,
                   std::int32_t pointCount, const FeFillColor& key) override;
+    std::unique_ptr<IieCxt> openReadAccess(FePoint size, bool padRows) override;
+    std::unique_ptr<IieCxt> openWriteAccess(FePoint size, bool padRows) override;
     void fillAll(const FeFillColor& colour, FePoint size, FePoint origin) override;
     void swapOutAll() override;
     std::int64_t memoryUsed(int mode) const override;
@@ -70,6 +72,7 @@ class FeImgImp final : public FeImgRep {
     // A pixel array over `extent` (rows, columns); none when it cannot be made.
     void makePixels(FeCell extent, FeCell chunkSize);
     void updateGeometry();
+    std::unique_ptr<IieCxt> openAccess(FePoint size, bool padRows, std::int32_t mode);
     // The tile of a grid index; null outside the grid.
     FeTile* tileAt(FePoint tile) const;
     void readFile(const FeFileDesc& desc, bool decodeNow, FePoint tileRequest);

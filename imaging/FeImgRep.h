@@ -2,8 +2,7 @@
 // to, and the pixels, kept in a pixel array whose plane is a grid of tiles. This is the interface of its
 // counted body; images are held through the FeImg handle.
 //
-// Points and sizes are (x, y); a tile index is (tile column, tile row). Random access to rectangles,
-// masks and seed fills are operations of their own, outside this interface.
+// Points and sizes are (x, y); a tile index is (tile column, tile row).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +15,8 @@
 #include "imaging/FeReadContext.h"
 #include "imaging/FeTile.h"
 #include "platform/win/WinTypes.h"
+
+class IieCxt;
 
 class FeImgRep {
   public:
@@ -53,6 +54,14 @@ class FeImgRep {
     // progress callback that answers non-zero stops the fill part-way.
     virtual void fillFrom(std::unique_ptr<Fef> source, FePoint origin, std::int32_t byteIndex,
                           const FePoint* points, std::int32_t pointCount, const FeFillColor& key) = 0;
+    // Random read access, owned by the caller; the image must outlive it. A size with a component of 0
+    // or less gives access to the whole image, any other a rectangle context of that size (rows padded
+    // to whole 32-bit words when asked) for one, eight and 32 bits per pixel. Null without pixels, for
+    // another pixel width, for pixels not stored in their natural order, or for a rectangle whose buffer
+    // would not fit 32-bit sizes.
+    virtual std::unique_ptr<IieCxt> openReadAccess(FePoint size, bool padRows) = 0;
+    // The same for writing: the chunks the context uses become this image's own, changed.
+    virtual std::unique_ptr<IieCxt> openWriteAccess(FePoint size, bool padRows) = 0;
     // Fills every tile with the colour, but only for the origin (0, 0) and a size of (0, 0) or less, or
     // the image's own size; anything else does nothing.
     virtual void fillAll(const FeFillColor& colour, FePoint size, FePoint origin) = 0;

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "imagefiles/FeFileModules.h"
 #include "imaging/FeDefaultTileSize.h"
 #include "imaging/FeLibrary.h"
+#include "imaging/FeTileMemory.h"
 
 namespace {
 
@@ -23,9 +25,27 @@ std::int32_t& FeImp::refCount() {
     return context->count;
 }
 
+int FeImp::setSwapFile(std::int32_t blockBytes, std::int32_t mode) {
+    if (feCurrentContext() == nullptr) {
+        return 0;
+    }
+    if (blockBytes <= 0) {
+        turnSwapOff();
+    }
+    return openSwapFile(blockBytes, mode);
+}
+
+std::int32_t FeImp::flushToSwap() {
+    return swapOutIdleTiles();
+}
+
 std::uint32_t FeImp::setMemoryLimit(std::uint32_t bytes) {
     FeContext* context = feCurrentContext();
     return context == nullptr ? 0 : context->setMemoryBudget(bytes);
+}
+
+std::int64_t FeImp::freeMemory(std::int64_t bytes, bool urgent) {
+    return releaseMemory(bytes, urgent);
 }
 
 std::uint64_t FeImp::memoryInUse() {
@@ -62,4 +82,22 @@ FePixelType FeImp::setDefaultTileSize(FePixelType type, FePoint size) {
 
 FePoint FeImp::defaultTileSize(FePixelType type) {
     return ::defaultTileSize(type);
+}
+
+const char* const* FeImp::formatNames(int kind) {
+    return listFileFormats(kind);
+}
+
+HMODULE FeImp::loadModule(const char* path, int atEnd) {
+    if (FeContext* context = feCurrentContext()) {
+        context->dropFormatNames();
+    }
+    return loadFileModule(path, atEnd);
+}
+
+HMODULE FeImp::unloadModule(HMODULE module) {
+    if (FeContext* context = feCurrentContext()) {
+        context->dropFormatNames();
+    }
+    return unloadFileModule(module);
 }

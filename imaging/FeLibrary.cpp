@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "imagefiles/FeFileModules.h"
+#include "imaging/FeImg.h"
 #include "imaging/FeImp.h"
 #include "imaging/FeTileMemory.h"
 
@@ -22,6 +23,7 @@ std::int32_t feInitialize(std::uint32_t limitBytes, std::int32_t swapBlockBytes,
         auto list = std::make_unique<FeList>();
         settings = new FeImp;
         contextList = list.release();
+        feMakeNullImage();
     }
     FeListNode* first = contextList->first();
     currentContext = first != nullptr ? FeContext::fromLink(first) : nullptr;
@@ -29,7 +31,7 @@ std::int32_t feInitialize(std::uint32_t limitBytes, std::int32_t swapBlockBytes,
         currentContext = new FeContext(*contextList);
         settings->setMemoryLimit(limitBytes);
         if (swapBlockBytes != 0) {
-            openSwapFile(swapBlockBytes, 0);
+            settings->setSwapFile(swapBlockBytes, 0);
         }
         if (registerBuiltins) {
             registerBuiltinFileModules();
@@ -53,8 +55,15 @@ void feTerminate() {
     contextList = nullptr;
 }
 
-std::uint32_t feConfigure(std::uint32_t limitBytes) {
-    return settings == nullptr ? 0 : settings->setMemoryLimit(limitBytes);
+std::uint32_t feConfigure(std::uint32_t limitBytes, std::int32_t, std::int32_t swapBlockBytes) {
+    if (settings == nullptr) {
+        return 0;
+    }
+    const std::uint32_t mark = settings->setMemoryLimit(limitBytes);
+    if (swapBlockBytes == 0) {
+        return mark;
+    }
+    return static_cast<std::uint32_t>(settings->setSwapFile(swapBlockBytes, 0));
 }
 
 FeContext* feCurrentContext() {

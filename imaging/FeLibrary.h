@@ -18,9 +18,10 @@ std::int32_t feInitialize(std::uint32_t limitBytes, std::int32_t swapBlockBytes,
 // deleted one.
 void feTerminate();
 
-// Sets the memory budget of the current context; answers the new high-water mark in words (0 when the
-// library is not up).
-std::uint32_t feConfigure(std::uint32_t limitBytes);
+// Sets the memory budget of the current context and, when swapBlockBytes is not 0, opens a swap file of
+// blocks of that size with page-out mode 0. Answers the last result: the new high-water mark in words,
+// or the swap file's 1 or 0 (0 when the library is not up).
+std::uint32_t feConfigure(std::uint32_t limitBytes, std::int32_t unused = 0, std::int32_t swapBlockBytes = 0);
 
 // Null while the library is not up.
 FeContext* feCurrentContext();

@@ -408,6 +408,19 @@ std::int64_t FeTile::memoryUsed(int mode) const {
     return bytes;
 }
 
+void FeTile::recallFromSwap() {
+    for (const int i : {raw, compressed}) {
+        FeTileBuffer* buffer = bufferSlot(i);
+        if (buffer == nullptr || !buffer->hasSwapCopy()) {
+            continue;
+        }
+        if (!buffer->hasData()) {
+            buffer->refill();
+        }
+        buffer->dropSwapCopy();
+    }
+}
+
 void FeTile::swapOutAndFree(int i) {
     FeTileBuffer* buffer = bufferSlot(i);
     // A failed write keeps the data: the swap copy is gone and freeing it would lose the pixels.

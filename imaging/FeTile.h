@@ -91,6 +91,9 @@ class FeTile {
     // Frees what the page-out rules allow for this tile's state; urgent also takes pinned data.
     void pageOut(bool urgent);
     void swapOutIdle();
+    // Before the swap file closes: data that lives only there is read back into memory, and every swap
+    // copy goes.
+    void recallFromSwap();
 
     // Pins are kept by the chunked plane arrays: the mark is the earliest band of a traversal to come.
     void pin(int i, std::uint16_t mark);

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "imagefiles/FeFileAccess.h"
 #include "imaging/FeLibrary.h"
@@ -186,4 +187,26 @@ void closeSwapFile() {
     delete context->swapFile;
     context->swapFile = nullptr;
     context->swapEnabled = false;
+}
+
+void turnSwapOff() {
+    FeContext* context = feCurrentContext();
+    if (context == nullptr || context->swapFile == nullptr) {
+        return;
+    }
+    // No new swap copies while the old ones are read back; and the page-out passes that the reads may
+    // start move the ring's cursor, so the tiles are listed first.
+    context->swapEnabled = false;
+    std::vector<FeTile*> tiles;
+    const std::int32_t count = context->tileRing.count();
+    tiles.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (FeListNode* node = context->tileRing.advance()) {
+            tiles.push_back(FeTile::fromLink(node));
+        }
+    }
+    for (FeTile* tile : tiles) {
+        tile->recallFromSwap();
+    }
+    closeSwapFile();
 }

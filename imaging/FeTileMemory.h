@@ -38,3 +38,7 @@ void clearMemoryExhausted();
 int openSwapFile(std::int32_t blockSize, std::int32_t mode);
 // Closes and deletes an open swap file; swap is disabled in every case.
 void closeSwapFile();
+// Closes the swap file without losing pixels: every representation whose data lives only in the file
+// is read back into memory first, and no representation keeps a swap copy. Memory may then stay above
+// the limit until what can be had again from files is paged out.
+void turnSwapOff();
