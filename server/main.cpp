@@ -18,6 +18,8 @@
 #include "platform/automation/RpcDispatcher.h"
 #include "platform/win/SettingsStore.h"
 #include "server/CVorlatixDoc.h"
+#include "server/CVorlatixView.h"
+#include "server/FormViewWidget.h"
 #include "server/Prompter.h"
 #include "server/StdioSession.h"
 #include "server/VorlatixDispatch.h"
@@ -136,12 +138,18 @@ int main(int argc, char** argv) {
     StreamPrompter prompter(std::cerr);
     auto doc = std::make_unique<CVorlatixDoc>(settings, prompter);
     doc->SetDiagnostics(&std::cerr);
-    const DispatchTable table = MakeVorlatixDispatchTable(*doc);
+    CVorlatixView view(*doc);
+    doc->SetView(&view);
+    // Hidden under automation until a call shows it.
+    FormViewWidget window(view);
+    const DispatchTable table = MakeVorlatixDispatchTable(*doc, view);
     RpcDispatcher dispatcher(table, std::cerr);
     StdioSession session(dispatcher, STDIN_FILENO, std::cout,
                          [](RpcServer::EndReason) { QCoreApplication::exit(0); });
     QApplication::exec();
     // Releasing the object: its options go back to the settings before the process ends.
+    doc->SetView(nullptr);
+    view.ForgetForms();
     doc.reset();
     return 0;
 }
