@@ -244,7 +244,14 @@ void CVorlatixView::OnDraw() {
     if (m_window == nullptr) {
         return;
     }
-    PatBlt(m_window, 0, 0, m_clientSize.cx, m_clientSize.cy, WHITENESS);
+    // Paper where the window reaches past the image; the image covers the rest.
+    const CRect image = CRect(0, 0, m_displayed.cx, m_displayed.cy) - m_scroll;
+    HBRUSH paper = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    const RECT right{std::max(0, image.right), 0, m_clientSize.cx, m_clientSize.cy};
+    const RECT below{0, std::max(0, image.bottom), std::min(m_clientSize.cx, std::max(0, image.right)),
+                     m_clientSize.cy};
+    FillRect(m_window, &right, paper);
+    FillRect(m_window, &below, paper);
     CopyToWindow(CRect(m_scroll, m_clientSize));
     if (m_fieldCopy != nullptr) {
         RedrawHighlight();
