@@ -23,6 +23,7 @@
 #include "server/Prompter.h"
 #include "server/StdioSession.h"
 #include "server/VorlatixDispatch.h"
+#include "server/WaitCursor.h"
 
 namespace {
 
@@ -138,6 +139,8 @@ int main(int argc, char** argv) {
     StreamPrompter prompter(std::cerr);
     auto doc = std::make_unique<CVorlatixDoc>(settings, prompter);
     doc->SetDiagnostics(&std::cerr);
+    WaitCursor waitCursor;
+    doc->SetBusyCursor(&waitCursor);
     CVorlatixView view(*doc);
     doc->SetView(&view);
     // Hidden under automation until a call shows it.
@@ -149,6 +152,7 @@ int main(int argc, char** argv) {
     QApplication::exec();
     // Releasing the object: its options go back to the settings before the process ends.
     doc->SetView(nullptr);
+    doc->SetBusyCursor(nullptr);
     view.ForgetForms();
     doc.reset();
     return 0;
