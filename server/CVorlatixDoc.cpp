@@ -845,6 +845,13 @@ CAcfDataImage& CVorlatixDoc::FieldImageAt(SHORT index) const {
     return *m_fieldImages[static_cast<std::size_t>(index)];
 }
 
+const CAcfDataImage* CVorlatixDoc::GetFieldImage(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_fieldImages.size()) {
+        return nullptr;
+    }
+    return m_fieldImages[static_cast<std::size_t>(index)].get();
+}
+
 double CVorlatixDoc::InkRatio(const AcfCheckBoxAttr& box, LONG omrThreshold) {
     const double base = IsFillIn(box) ? 0.5 : 0.15;
     return base * (1.0 + 0.1 * static_cast<double>(omrThreshold));

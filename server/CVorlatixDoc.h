@@ -219,6 +219,15 @@ class CVorlatixDoc {
     std::size_t GetFieldImageCount() const { return m_fieldImages.size(); }
     SHORT GetCurrentIndex() const { return m_curIndex; }
 
+    // What the view draws: the forms it zooms, the field list it frames and the field images it tests for
+    // marks (null outside them).
+    CAcfRefForm* RefFormForView() { return m_refForm.get(); }
+    CAcfDocForm* DocFormForView() { return m_docForm.get(); }
+    const CAcfFieldList* GetFieldList() const { return m_fieldList.get(); }
+    const CAcfDataImage* GetFieldImage(int index) const;
+    // Ends one wait-cursor level; showing a registered scan ends the one its registration began.
+    void EndWait();
+
   private:
     using DataRecord =
         std::variant<std::monostate, const AcfDataAttr*, const AcfBarcodeAttr*, const AcfLinearMarkAttr*>;
@@ -235,7 +244,6 @@ class CVorlatixDoc {
     BOOL CutOutFieldImages();
     void ForgetScanResults();
     void BeginWait();
-    void EndWait();
     // Says on the diagnostics why `method` could not use `path` when it names no regular file.
     void ReportNotRegularFile(const char* method, const char* path) const;
     // One wait-cursor level for the length of a call.

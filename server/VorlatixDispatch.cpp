@@ -295,17 +295,33 @@ void AddAttributeHandlers(Handlers& h, CVorlatixDoc& doc) {
     h["GetLinearAttrInputMsg"] = Getter(doc, &D::GetLinearAttrInputMsg);
 }
 
-}  // namespace
+void AddViewHandlers(Handlers& h, CVorlatixView& view) {
+    auto simple = [&view](void (CVorlatixView::*method)()) {
+        return [&view, method](AutomationCall&) {
+            (view.*method)();
+            return AutomationValue();
+        };
+    };
+    auto withShort = [&view](void (CVorlatixView::*method)(SHORT)) {
+        return [&view, method](AutomationCall& c) {
+            (view.*method)(Index(c));
+            return AutomationValue();
+        };
+    };
+    h["DisplayFormImage"] = simple(&CVorlatixView::DisplayFormImage);
+    h["ZoomIn"] = simple(&CVorlatixView::OnZoomIn);
+    h["ZoomOut"] = simple(&CVorlatixView::OnZoomOut);
+    h["HighlightSelRgn"] = withShort(&CVorlatixView::HighlightSelRgn);
+    h["HighlightSelGroup"] = withShort(&CVorlatixView::HighlightSelGroup);
+    h["ScrollViewX"] = withShort(&CVorlatixView::ScrollViewX);
+    h["ScrollViewY"] = withShort(&CVorlatixView::ScrollViewY);
+    h["ScrollView"] = [&view](AutomationCall& c) {
+        view.ScrollView(c.Arg(0).GetShort(), c.Arg(1).GetShort());
+        return AutomationValue();
+    };
+}
 
-DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc) {
-    Handlers handlers;
-    AddDocumentHandlers(handlers, doc);
-    AddOptionHandlers(handlers, doc);
-    AddFieldHandlers(handlers, doc);
-    AddAttributeHandlers(handlers, doc);
-    AddScanHandlers(handlers, doc);
-    AddValueHandlers(handlers, doc);
-
+DispatchTable TableOf(const Handlers& handlers) {
     DispatchTable table;
     DISPID dispid = 0;
     for (const MethodShape& shape : MethodShapes()) {
@@ -316,4 +332,27 @@ DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc) {
         table.Add(std::move(entry));
     }
     return table;
+}
+
+Handlers DocumentHandlers(CVorlatixDoc& doc) {
+    Handlers handlers;
+    AddDocumentHandlers(handlers, doc);
+    AddOptionHandlers(handlers, doc);
+    AddFieldHandlers(handlers, doc);
+    AddAttributeHandlers(handlers, doc);
+    AddScanHandlers(handlers, doc);
+    AddValueHandlers(handlers, doc);
+    return handlers;
+}
+
+}  // namespace
+
+DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc) {
+    return TableOf(DocumentHandlers(doc));
+}
+
+DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc, CVorlatixView& view) {
+    Handlers handlers = DocumentHandlers(doc);
+    AddViewHandlers(handlers, view);
+    return TableOf(handlers);
 }

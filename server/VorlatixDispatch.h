@@ -5,5 +5,10 @@
 #include "platform/automation/DispatchTable.h"
 #include "server/CVorlatixDoc.h"
 
-// The handlers call `doc`, which must outlive the table.
+#include "server/CVorlatixView.h"
+
+// The handlers call `doc`, which must outlive the table. Without a view the methods of the window
+// answer "not implemented".
 DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc);
+// The same with the window's methods answered by `view`, which must outlive the table too.
+DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc, CVorlatixView& view);

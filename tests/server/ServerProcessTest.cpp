@@ -20,6 +20,7 @@
 
 #include "platform/automation/Json.h"
 #include "tests/server/RefFixture.h"
+#include "tests/server/ScanFixture.h"
 
 extern char** environ;
 
@@ -325,3 +326,32 @@ TEST(ServerProcessTest, AFifoNamedAsAFormOrAScanIsRefusedAtOnceWithItsReason) {
 }
 
 }  // namespace
+
+TEST(ServerProcessTest, TheWindowsMethodsAnswerOverStdio) {
+    TempFolder folder{"vorlatix-server"};
+    const std::string ref = MakeScanFormRef(folder);
+    ASSERT_FALSE(ref.empty());
+    const std::string base = folder.Path("scanform").string();
+    std::ofstream(base + ".fill.json") << ScanFormFill();
+    ASSERT_EQ(RunProgram({VORLATIX_MKSCAN, "--image", base + ".pbm", "--fields", base + ".json", "--fill",
+                          base + ".fill.json", "--output", base + ".scan.tif"}),
+              0);
+    // The window stays hidden and is drawn off screen: no display is needed.
+    const ServerRun run = RunServer(
+        folder, {"-Automation"},
+        {Request(1, "OpenRefForm", {ref}), Request(2, "ZoomOut"),
+         Request(3, "LoadDocForm", {base + ".scan.tif"}), Request(4, "DisplayFormImage"),
+         Request(5, "HighlightSelGroup", {ScanForm::kColour + 1}),
+         Request(6, "HighlightSelRgn", {ScanForm::kData + 1}), Request(7, "ScrollView", {1, -1}),
+         Request(8, "ScrollViewX", {2}), Request(9, "ScrollViewY", {-2}), Request(10, "ZoomIn"),
+         Request(11, "HighlightSelGroup", {0}), Request(12, "ScrollView", {1}), Request(13, "GetNumFields")});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    ASSERT_EQ(run.replies.size(), 13u) << run.errors;
+    for (std::size_t i = 0; i < 11; ++i) {
+        EXPECT_EQ(run.replies[i]["id"], i + 1);
+        const Json expected = i == 0 || i == 2 ? Json(true) : Json(nullptr);
+        EXPECT_EQ(run.replies[i]["result"], expected) << run.replies[i].dump();
+    }
+    EXPECT_EQ(run.replies[11]["error"]["code"], -32602) << "a missing parameter";
+    EXPECT_EQ(run.replies[12]["result"], ScanForm::kFieldCount);
+}
