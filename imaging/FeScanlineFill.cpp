@@ -44,8 +44,7 @@ bool FeScanlineFill::fillable(std::int32_t x, std::int32_t y) {
         return false;
     }
     if (const std::uint64_t* row = rows_[static_cast<std::size_t>(y - top_)].get()) {
-        const std::int32_t column = x - firstWord_ * 64;
-        return (row[column >> 6] >> (63 - (column & 63)) & 1) != 0;
+        return isSet(row, x);
     }
     return target_.pixel(x, y) != value_ && selector_.select(x, y) != 0;
 }
@@ -54,7 +53,11 @@ void FeScanlineFill::scanlineFill(std::int32_t x, std::int32_t y) {
     if (!fillable(x, y)) {
         return;
     }
+    // The row's bits decide, so that a flood never starts from a pixel its row does not hold fillable.
     std::uint64_t* row = fillableRow(y);
+    if (!isSet(row, x)) {
+        return;
+    }
     fillRun(row, runStart(row, x), runEnd(row, x), y, both);
     while (!stack_.empty()) {
         const Span span = stack_.back();
@@ -68,6 +71,11 @@ void FeScanlineFill::scanlineFill(std::int32_t x, std::int32_t y) {
     }
     // The stack is of one flood only; its memory goes with it.
     stack_ = std::vector<Span>();
+}
+
+bool FeScanlineFill::isSet(const std::uint64_t* row, std::int32_t x) const {
+    const std::int32_t column = x - firstWord_ * 64;
+    return (row[column >> 6] >> (63 - (column & 63)) & 1) != 0;
 }
 
 std::uint64_t* FeScanlineFill::fillableRow(std::int32_t y) {

@@ -54,6 +54,7 @@ class FeScanlineFill {
     // The fillable bits of the rectangle's row, word k holding columns 64k to 64k + 63 of the image in
     // the order of selectRun; worked out when first asked for.
     std::uint64_t* fillableRow(std::int32_t y);
+    bool isSet(const std::uint64_t* row, std::int32_t x) const;
     void fillRun(std::uint64_t* row, std::int32_t first, std::int32_t last, std::int32_t y,
                  std::uint8_t direction);
     void spreadTo(const Span& span, std::int32_t y, std::uint8_t direction);
