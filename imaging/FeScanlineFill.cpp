@@ -22,6 +22,11 @@ std::uint64_t bigEndianWord(const BYTE* bytes) {
     return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
 }
 
+void storeBigEndianWord(std::uint64_t word, BYTE* bytes) {
+    word = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+    std::memcpy(bytes, &word, sizeof word);
+}
+
 }  // namespace
 
 FeScanlineFill::FeScanlineFill(IieCxt& target, FePixSel& selector, std::uint32_t value, std::int32_t left,
@@ -43,7 +48,7 @@ bool FeScanlineFill::fillable(std::int32_t x, std::int32_t y) {
     if (x < left_ || x > right_ || y < top_ || y > bottom_) {
         return false;
     }
-    if (const std::uint64_t* row = rows_[static_cast<std::size_t>(y - top_)].get()) {
+    if (const std::uint64_t* row = rows_[static_cast<std::size_t>(y - top_)].bits.get()) {
         return isSet(row, x);
     }
     return target_.pixel(x, y) != value_ && selector_.select(x, y) != 0;
@@ -71,6 +76,29 @@ void FeScanlineFill::scanlineFill(std::int32_t x, std::int32_t y) {
     }
     // The stack is of one flood only; its memory goes with it.
     stack_ = std::vector<Span>();
+    writeFilled();
+}
+
+void FeScanlineFill::writeFilled() {
+    for (const std::int32_t y : unwrittenRows_) {
+        Row& row = rows_[static_cast<std::size_t>(y - top_)];
+        std::uint64_t* filled = row.bits.get() + rowWords_;
+        const std::int32_t first = (firstWord_ + row.unwrittenFirst) * 64;
+        const std::int32_t last = static_cast<std::int32_t>(
+            std::min<std::int64_t>(right_, std::int64_t{firstWord_ + row.unwrittenLast} * 64 + 63));
+        targetRow_.assign(static_cast<std::size_t>(row.unwrittenLast - row.unwrittenFirst + 1) * 8, 0);
+        target_.getSpan(first, y, last - first + 1, targetRow_.data());
+        for (std::int32_t k = row.unwrittenFirst; k <= row.unwrittenLast; ++k) {
+            BYTE* bytes = targetRow_.data() + std::size_t(k - row.unwrittenFirst) * 8;
+            const std::uint64_t bits = bigEndianWord(bytes);
+            storeBigEndianWord(value_ != 0 ? bits | filled[k] : bits & ~filled[k], bytes);
+            filled[k] = 0;
+        }
+        target_.putSpan(first, y, last - first + 1, targetRow_.data());
+        row.unwrittenFirst = 0;
+        row.unwrittenLast = -1;
+    }
+    unwrittenRows_.clear();
 }
 
 bool FeScanlineFill::isSet(const std::uint64_t* row, std::int32_t x) const {
@@ -79,11 +107,11 @@ bool FeScanlineFill::isSet(const std::uint64_t* row, std::int32_t x) const {
 }
 
 std::uint64_t* FeScanlineFill::fillableRow(std::int32_t y) {
-    std::unique_ptr<std::uint64_t[]>& row = rows_[static_cast<std::size_t>(y - top_)];
+    std::unique_ptr<std::uint64_t[]>& row = rows_[static_cast<std::size_t>(y - top_)].bits;
     if (row != nullptr) {
         return row.get();
     }
-    row = std::make_unique<std::uint64_t[]>(rowWords_);
+    row = std::make_unique<std::uint64_t[]>(2 * rowWords_);
     const std::int32_t first = firstWord_ * 64;
     const std::int32_t count = right_ - first + 1;
     selector_.selectRun(first, y, count, row.get());
@@ -100,13 +128,22 @@ std::uint64_t* FeScanlineFill::fillableRow(std::int32_t y) {
 
 void FeScanlineFill::fillRun(std::uint64_t* row, std::int32_t first, std::int32_t last, std::int32_t y,
                              std::uint8_t direction) {
-    target_.fillSpan(first, y, last - first + 1, value_);
     const std::int32_t from = first - firstWord_ * 64;
     const std::int32_t to = last - firstWord_ * 64;
+    std::uint64_t* filled = row + rowWords_;
     for (std::int32_t k = from >> 6; k <= to >> 6; ++k) {
-        const std::int32_t low = k == from >> 6 ? from & 63 : 0;
-        const std::int32_t high = k == to >> 6 ? to & 63 : 63;
-        row[k] &= ~bitsBetween(low, high);
+        const std::uint64_t bits = bitsBetween(k == from >> 6 ? from & 63 : 0, k == to >> 6 ? to & 63 : 63);
+        row[k] &= ~bits;
+        filled[k] |= bits;
+    }
+    Row& reached = rows_[static_cast<std::size_t>(y - top_)];
+    if (reached.unwrittenLast < reached.unwrittenFirst) {
+        unwrittenRows_.push_back(y);
+        reached.unwrittenFirst = from >> 6;
+        reached.unwrittenLast = to >> 6;
+    } else {
+        reached.unwrittenFirst = std::min(reached.unwrittenFirst, from >> 6);
+        reached.unwrittenLast = std::max(reached.unwrittenLast, to >> 6);
     }
     stack_.push_back(Span{first, last, y, direction});
     if (!filledAny()) {

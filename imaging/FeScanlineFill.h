@@ -5,7 +5,8 @@
 // Runs are found and filled a row at a time, 64 pixels a word, and only spans wait on the stack, so the
 // stack grows with the number of runs rather than of pixels. Which pixels of a row are fillable is
 // worked out once, the first time the flood reaches the row, and kept up to date as runs are filled: at
-// most one bit per pixel of the rectangle, for the rows reached.
+// most one bit per pixel of the rectangle, for the rows reached, and as much again for the pixels filled
+// that a flood writes to the target, a row at a time, when it ends.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,8 @@ class FeScanlineFill {
     void fillRun(std::uint64_t* row, std::int32_t first, std::int32_t last, std::int32_t y,
                  std::uint8_t direction);
     void spreadTo(const Span& span, std::int32_t y, std::uint8_t direction);
+    // Writes every pixel filled since the last time into the target.
+    void writeFilled();
     // The ends of the run of fillable pixels through column x, which is fillable.
     std::int32_t runStart(const std::uint64_t* row, std::int32_t x) const;
     std::int32_t runEnd(const std::uint64_t* row, std::int32_t x) const;
@@ -72,7 +75,15 @@ class FeScanlineFill {
     // Words from that of the left column to that of the right one.
     std::int32_t firstWord_;
     std::size_t rowWords_;
-    std::vector<std::unique_ptr<std::uint64_t[]>> rows_;
+    // A row reached: its fillable bits, then those filled and not yet written, in rowWords_ words each;
+    // the words from first to last may hold bits not yet written.
+    struct Row {
+        std::unique_ptr<std::uint64_t[]> bits;
+        std::int32_t unwrittenFirst = 0;
+        std::int32_t unwrittenLast = -1;
+    };
+    std::vector<Row> rows_;
+    std::vector<std::int32_t> unwrittenRows_;
     std::vector<BYTE> targetRow_;
     std::vector<Span> stack_;
     std::int32_t filledLeft_ = 0;
