@@ -42,14 +42,16 @@ FePixSel::~FePixSel() {
 }
 
 std::pair<std::int64_t, std::int64_t> FePixSel::readRun(std::int32_t x, std::int32_t y, std::int32_t count) {
-    const std::int64_t bits = access_->bitsPerPixel();
-    run_.assign(static_cast<std::size_t>((std::int64_t{count} * bits + 63) / 64 * 8), 0);
-    access_->getSpan(x, y, count, run_.data());
-    if (y < 0 || y >= access_->size().y) {
+    if (count <= 0 || y < 0 || y >= access_->size().y) {
         return {0, 0};
     }
     const std::int64_t first = std::clamp<std::int64_t>(-std::int64_t{x}, 0, count);
     const std::int64_t end = std::clamp<std::int64_t>(std::int64_t{access_->size().x} - x, first, count);
+    // Whole 64-bit words and one more, so that words may be read from any bit of the part.
+    const std::int64_t bits = (end - first) * access_->bitsPerPixel();
+    run_.assign(static_cast<std::size_t>((bits + 63) / 64 * 8 + 8), 0);
+    access_->getSpan(static_cast<std::int32_t>(x + first), y, static_cast<std::int32_t>(end - first),
+                     run_.data());
     return {first, end};
 }
 
@@ -63,7 +65,7 @@ void FePixSel::selectRunBy(std::int32_t x, std::int32_t y, std::int32_t count, s
     const auto [first, end] = readRun(x, y, count);
     const std::int32_t bits = access_->bitsPerPixel();
     for (std::int64_t i = first; i < end; ++i) {
-        if (answer(IieCxt::loadPixel(run_.data(), i, bits))) {
+        if (answer(IieCxt::loadPixel(run_.data(), i - first, bits))) {
             words[i >> 6] |= bitOf(i);
         }
     }
@@ -83,6 +85,15 @@ void FePixSelBitonal::selectRun(std::int32_t x, std::int32_t y, std::int32_t cou
         return;
     }
     const auto [first, end] = readRun(x, y, count);
+    // Bit j of the scratch buffer is pixel first + j of the run.
+    const auto wordAt = [&](std::int64_t index) {
+        if (index < 0 || static_cast<std::size_t>(index) * 8 >= run().size()) {
+            return std::uint64_t{0};
+        }
+        std::uint64_t word;
+        std::memcpy(&word, run().data() + index * 8, 8);
+        return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+    };
     for (std::size_t w = 0; w < wordCount; ++w) {
         const auto lo = static_cast<std::int64_t>(w * 64);
         const std::int64_t from = std::max(first, lo);
@@ -90,9 +101,12 @@ void FePixSelBitonal::selectRun(std::int32_t x, std::int32_t y, std::int32_t cou
         if (from >= to) {
             continue;
         }
-        std::uint64_t word;
-        std::memcpy(&word, run() + w * 8, 8);
-        word = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+        // The 64 bits of the buffer from the one of pixel lo.
+        const std::int64_t start = lo - first;
+        const std::int64_t shift = start & 63;
+        const std::uint64_t high = wordAt(start >> 6);
+        const std::uint64_t word =
+            shift == 0 ? high : high << shift | wordAt((start >> 6) + 1) >> (64 - shift);
         // The pixels from..to-1 of this word, as a mask of consecutive bits from the top.
         const std::uint64_t below = to - lo == 64 ? 0 : ~std::uint64_t{0} >> (to - lo);
         const std::uint64_t inside = (~std::uint64_t{0} >> (from - lo)) & ~below;

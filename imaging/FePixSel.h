@@ -37,10 +37,11 @@ class FePixSel {
     FePixSel(const FeImg& image, std::unique_ptr<IieCxt> access);
 
     IieCxt& access() { return *access_; }
-    // The run's pixels read into the scratch buffer, packed as in image rows, those outside the image 0;
-    // answers the first and one past the last index of the run that lie inside the image.
+    // Reads the part of the run that lies inside the image into the scratch buffer, packed as in image
+    // rows from its first pixel on; answers the indexes in the run of that first pixel and of the one
+    // after the part's last. The scratch buffer never holds more than one row of the image.
     std::pair<std::int64_t, std::int64_t> readRun(std::int32_t x, std::int32_t y, std::int32_t count);
-    const BYTE* run() const { return run_.data(); }
+    const std::vector<BYTE>& run() const { return run_; }
     // selectRun for the selectors that answer from a pixel's value alone.
     template <class Answer>
     void selectRunBy(std::int32_t x, std::int32_t y, std::int32_t count, std::uint64_t* words, Answer answer);

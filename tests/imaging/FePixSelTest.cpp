@@ -296,3 +296,14 @@ TEST(FePixSel, FactoriesRefuseThePixelTypesTheyDoNotServe) {
         EXPECT_EQ(f.make(FeImg()), nullptr) << f.name << " on an image without pixels";
     }
 }
+
+TEST(FePixSel, ASelectorKeepsItsImageAlive) {
+    const FeInit library;
+    std::unique_ptr<FePixSel> selector;
+    {
+        const FeImg image = RowImage({1, 0, 1}, FePixelType(1));
+        selector = newFePixSelBitonal(image, 1);
+    }
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(SelectedColumns(*selector, 3), (std::vector<std::int32_t>{0, 2}));
+}
