@@ -30,7 +30,7 @@ class FeScanlineFill {
     FeScanlineFill& operator=(const FeScanlineFill&) = delete;
 
     bool fillable(std::int32_t x, std::int32_t y);
-    // Floods from the seed when it is fillable.
+    // Floods from the seed when it is fillable; the target holds what the flood filled when it returns.
     void scanlineFill(std::int32_t x, std::int32_t y);
 
     bool filledAny() const { return filledRight_ >= filledLeft_; }
