@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <queue>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "imaging/FeBitMover.h"
 #include "imaging/FeColorConversion.h"
 #include "imaging/FeImg.h"
+#include "imaging/FePixSel.h"
 #include "imaging/IieRectCxt.h"
 #include "tests/imaging/FeRowSource.h"
 
@@ -375,8 +377,169 @@ void rectReadRows(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Rects::kCount);
 }
 
+// A page of the pixel type with specks scattered over a light ground: a one-bit page is white with
+// black specks, an eight-bit one has its ground in levels 200 to 230 and its specks darker.
+FeImg speckledPage(FePixelType type, double speckDensity) {
+    std::mt19937 random(2480 * 3508);
+    std::bernoulli_distribution speck(speckDensity);
+    const bool gray = type.code() == 2;
+    fetest::PlaneRows rows(Page::kHeight, fetest::Row(gray ? Page::kWidth : Page::kWidth / 8, 0));
+    for (fetest::Row& row : rows) {
+        for (std::int32_t x = 0; x < Page::kWidth; ++x) {
+            // The page's centre, where the floods start, is ground.
+            const bool dark = speck(random) && !(x == Page::kWidth / 2 && &row == &rows[Page::kHeight / 2]);
+            if (gray) {
+                row[std::size_t(x)] = static_cast<BYTE>(dark ? random() % 150 : 200 + random() % 31);
+            } else if (dark) {
+                row[std::size_t(x / 8)] = static_cast<BYTE>(row[std::size_t(x / 8)] | 0x80 >> (x % 8));
+            }
+        }
+    }
+    return FeImg(
+        std::make_unique<fetest::RowSource>(Page::kWidth, type, gray ? csGraySpace() : csBitonalSpace(),
+                                            std::vector<fetest::PlaneRows>{std::move(rows)}),
+        FePoint(-1, -1));
+}
+
+struct Filled {
+    FePoint size;
+    FePoint origin;
+};
+
+// The floor: breadth-first over a queue of points, each pixel looked at from each of its four
+// neighbours.
+Filled naiveFill(FeImg& image, FePixSel& selector, std::uint32_t value, FePoint seed) {
+    std::unique_ptr<IieCxt> target = image.rep()->openWriteAccess(FePoint(0, 0), false);
+    FePoint low(Page::kWidth, Page::kHeight);
+    FePoint high(-1, -1);
+    std::queue<FePoint> queue;
+    const auto visit = [&](std::int32_t x, std::int32_t y) {
+        if (target->isInside(x, y) && target->pixel(x, y) != value && selector.select(x, y) != 0) {
+            target->setPixel(x, y, value);
+            low = FePoint(std::min(low.x, x), std::min(low.y, y));
+            high = FePoint(std::max(high.x, x), std::max(high.y, y));
+            queue.emplace(x, y);
+        }
+    };
+    visit(seed.x, seed.y);
+    while (!queue.empty()) {
+        const FePoint p = queue.front();
+        queue.pop();
+        visit(p.x - 1, p.y);
+        visit(p.x + 1, p.y);
+        visit(p.x, p.y - 1);
+        visit(p.x, p.y + 1);
+    }
+    return high.x < 0 ? Filled{} : Filled{FePoint(high.x - low.x + 1, high.y - low.y + 1), low};
+}
+
+Filled ourFill(FeImg& image, FePixSel& selector, std::uint32_t value, FePoint seed) {
+    Filled filled;
+    image.rep()->fillFromSeeds(&seed, 1, &selector, value, filled.size, filled.origin);
+    return filled;
+}
+
+std::vector<BYTE> packedPixels(const FeImg& image) {
+    std::unique_ptr<IieCxt> access = image.rep()->openReadAccess(FePoint(0, 0), false);
+    std::vector<BYTE> pixels(std::size_t(Page::kWidth / 8) * Page::kHeight);
+    for (std::int32_t y = 0; y < Page::kHeight; ++y) {
+        access->getSpan(0, y, Page::kWidth, pixels.data() + std::size_t(y) * (Page::kWidth / 8));
+    }
+    return pixels;
+}
+
+// A seed fill over a page: the selector reads the page itself for a one-bit page, or selects a gray
+// band of an eight-bit page into a blank one-bit target.
+struct FloodCase {
+    FeImg page;
+    bool gray;
+    FePoint seed{Page::kWidth / 2, Page::kHeight / 2};
+
+    // What one timed fill works on: a fresh target and a selector over the page or the target.
+    struct Run {
+        FeImg target;
+        std::unique_ptr<FePixSel> selector;
+    };
+
+    Run prepare() const {
+        Run run;
+        if (gray) {
+            static constexpr std::uint8_t ground[] = {215};
+            run.target = FeImg(newFeImgBlank(FePoint(Page::kWidth, Page::kHeight), FePixelType(1),
+                                             csBitonalSpace(), FePoint(-1, -1)));
+            run.selector = newFePixSelGray(page, ground, 1, 15.5 / 255, true);
+        } else {
+            // A body of its own sharing the page's tiles: the fill's writes leave the page as it is.
+            run.target = page;
+            run.target.makeUnique();
+            run.selector = newFePixSelBitonal(run.target, 0);
+        }
+        if (run.selector == nullptr) {
+            std::fprintf(stderr, "no selector for the flood page\n");
+            std::abort();
+        }
+        return run;
+    }
+};
+
+const FloodCase& floodCase(bool gray) {
+    static const FloodCase bitonal{speckledPage(FePixelType(1), 0.15), false};
+    static const FloodCase grayPage{speckledPage(FePixelType(2), 0.15), true};
+    const FloodCase& flood = gray ? grayPage : bitonal;
+    static bool checked[2] = {false, false};
+    if (!checked[gray ? 1 : 0]) {
+        // Before anything is timed, both fills must cover the same pixels, most of the page.
+        FloodCase::Run ours = flood.prepare();
+        FloodCase::Run naive = flood.prepare();
+        const Filled a = ourFill(ours.target, *ours.selector, 1, flood.seed);
+        const Filled b = naiveFill(naive.target, *naive.selector, 1, flood.seed);
+        if (a.size != b.size || a.origin != b.origin || a.size.x < Page::kWidth / 2 ||
+            packedPixels(ours.target) != packedPixels(naive.target)) {
+            std::fprintf(stderr, "the seed fills disagree\n");
+            std::abort();
+        }
+        checked[gray ? 1 : 0] = true;
+    }
+    return flood;
+}
+
+void floodFill(benchmark::State& state, bool gray,
+               Filled (*fill)(FeImg&, FePixSel&, std::uint32_t, FePoint)) {
+    const FloodCase& flood = floodCase(gray);
+    for (auto _ : state) {
+        state.PauseTiming();
+        FloodCase::Run run = flood.prepare();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(fill(run.target, *run.selector, 1, flood.seed));
+        state.PauseTiming();
+        run = FloodCase::Run{};
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Page::kWidth * Page::kHeight);
+}
+
+void floodFillOurs(benchmark::State& state) {
+    floodFill(state, false, ourFill);
+}
+
+void floodFillNaive(benchmark::State& state) {
+    floodFill(state, false, naiveFill);
+}
+
+void floodFillGrayOurs(benchmark::State& state) {
+    floodFill(state, true, ourFill);
+}
+
+void floodFillGrayNaive(benchmark::State& state) {
+    floodFill(state, true, naiveFill);
+}
+
 }  // namespace
 
+BENCHMARK(floodFillOurs)->Name("BM_FloodFill/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(floodFillNaive)->Name("BM_FloodFill/naive")->Unit(benchmark::kMillisecond);
+BENCHMARK(floodFillGrayOurs)->Name("BM_FloodFillGray/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(floodFillGrayNaive)->Name("BM_FloodFillGray/naive")->Unit(benchmark::kMillisecond);
 BENCHMARK(rectReadOurs)->Name("BM_RectRead/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(rectReadRows)->Name("BM_RectRead/rows")->Unit(benchmark::kMillisecond);
 BENCHMARK(readA4StripsOurs)->Name("BM_ReadA4Strips/ours")->Unit(benchmark::kMillisecond);

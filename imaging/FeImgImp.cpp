@@ -15,8 +15,10 @@
 #include "imaging/FePixArray.h"
 #include "imaging/FePixArrayReadCxt.h"
 #include "imaging/FePixArrayWriteCxt.h"
+#include "imaging/FePixSel.h"
 #include "imaging/FePolygon.h"
 #include "imaging/FeReadContext.h"
+#include "imaging/FeScanlineFill.h"
 #include "imaging/IieRectCxt.h"
 
 namespace {
@@ -386,6 +388,103 @@ void FeImgImp::fill(std::unique_ptr<Fef> source, FePoint origin, std::int32_t by
 
 std::unique_ptr<IieCxt> FeImgImp::openReadAccess(FePoint size, bool padRows) {
     return openAccess(size, padRows, IieCxt::modeRead);
+}
+
+namespace {
+
+// Inclusive corners of the rectangle a fill may not leave.
+struct FillArea {
+    std::int64_t left, top, right, bottom;
+
+    bool isEmpty() const { return right < left || bottom < top; }
+};
+
+FillArea fillAreaOf(FePoint image, FePoint size, FePoint origin) {
+    if (size == FePoint(0, 0)) {
+        return {0, 0, std::int64_t{image.x} - 1, std::int64_t{image.y} - 1};
+    }
+    return {std::max<std::int64_t>(origin.x, 0), std::max<std::int64_t>(origin.y, 0),
+            std::min<std::int64_t>(std::int64_t{origin.x} + size.x - 1, std::int64_t{image.x} - 1),
+            std::min<std::int64_t>(std::int64_t{origin.y} + size.y - 1, std::int64_t{image.y} - 1)};
+}
+
+// Runs the seeding through one write access over the fill area, and answers the filled pixels' bounds.
+template <class Seeding>
+void flood(FeImgRep& image, FePixSel* selector, std::uint32_t value, FePoint& size, FePoint& origin,
+           Seeding seeding) {
+    const FillArea area = fillAreaOf(image.size(), size, origin);
+    size = FePoint(0, 0);
+    if (selector == nullptr || image.pixelType().bitsPerPixel() != 1 || area.isEmpty()) {
+        return;
+    }
+    std::unique_ptr<IieCxt> target = image.openWriteAccess(FePoint(0, 0), false);
+    if (target == nullptr || target->bitsPerPixel() != 1) {
+        return;
+    }
+    FeScanlineFill fill(*target, *selector, value, static_cast<std::int32_t>(area.left),
+                        static_cast<std::int32_t>(area.top), static_cast<std::int32_t>(area.right),
+                        static_cast<std::int32_t>(area.bottom));
+    seeding(fill, area);
+    if (fill.filledAny()) {
+        origin = fill.filledOrigin();
+        size = fill.filledSize();
+    }
+}
+
+}  // namespace
+
+void FeImgImp::fillFromMask(const FeImg& mask, FePoint offset, FePixSel* selector, std::uint32_t value,
+                            FePoint& size, FePoint& origin) {
+    std::unique_ptr<IieCxt> seeds = mask.rep()->pixelType().bitsPerPixel() == 1
+                                        ? mask.rep()->openReadAccess(FePoint(0, 0), false)
+                                        : nullptr;
+    if (seeds == nullptr || seeds->bitsPerPixel() != 1) {
+        size = FePoint(0, 0);
+        return;
+    }
+    const std::uint32_t bit = value != 0 ? 1 : 0;
+    flood(*this, selector, value, size, origin, [&](FeScanlineFill& fill, const FillArea& area) {
+        // Only the mask pixels that stand for pixels of the area can seed a flood.
+        const std::int64_t firstX = std::max<std::int64_t>(0, area.left - offset.x);
+        const std::int64_t lastX = std::min<std::int64_t>(seeds->size().x - 1, area.right - offset.x);
+        const std::int64_t firstY = std::max<std::int64_t>(0, area.top - offset.y);
+        const std::int64_t lastY = std::min<std::int64_t>(seeds->size().y - 1, area.bottom - offset.y);
+        for (std::int64_t y = firstY; y <= lastY; ++y) {
+            for (std::int64_t x = firstX; x <= lastX; ++x) {
+                if (seeds->pixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)) == bit) {
+                    fill.scanlineFill(static_cast<std::int32_t>(x + offset.x),
+                                      static_cast<std::int32_t>(y + offset.y));
+                }
+            }
+        }
+    });
+}
+
+void FeImgImp::fillFromSeeds(const FePoint* points, std::int32_t count, FePixSel* selector,
+                             std::uint32_t value, FePoint& size, FePoint& origin) {
+    if (count < 0 || (count > 0 && points == nullptr)) {
+        size = FePoint(0, 0);
+        return;
+    }
+    flood(*this, selector, value, size, origin, [&](FeScanlineFill& fill, const FillArea& area) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            fill.scanlineFill(points[i].x, points[i].y);
+        }
+        if (count > 0) {
+            return;
+        }
+        const auto seed = [&](std::int64_t x, std::int64_t y) {
+            fill.scanlineFill(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+        };
+        for (std::int64_t x = area.left; x <= area.right; ++x) {
+            seed(x, area.top);
+            seed(x, area.bottom);
+        }
+        for (std::int64_t y = area.top; y <= area.bottom; ++y) {
+            seed(area.left, y);
+            seed(area.right, y);
+        }
+    });
 }
 
 std::unique_ptr<IieCxt> FeImgImp::openWriteAccess(FePoint size, bool padRows) {

@@ -49,6 +49,10 @@ class FeImgImp final : public FeImgRep {
     void fillFrom(std::unique_ptr<Fef> source, FePoint origin, std::int32_t byteIndex, const FePoint* points,
                   std::int32_t pointCount, const FeFillColor& key) override;
     std::unique_ptr<IieCxt> openReadAccess(FePoint size, bool padRows) override;
+    void fillFromMask(const FeImg& mask, FePoint offset, FePixSel* selector, std::uint32_t value,
+                      FePoint& size, FePoint& origin) override;
+    void fillFromSeeds(const FePoint* points, std::int32_t count, FePixSel* selector, std::uint32_t value,
+                       FePoint& size, FePoint& origin) override;
     std::unique_ptr<IieCxt> openWriteAccess(FePoint size, bool padRows) override;
     void fillAll(const FeFillColor& colour, FePoint size, FePoint origin) override;
     void swapOutAll() override;

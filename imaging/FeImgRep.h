@@ -16,6 +16,8 @@
 #include "imaging/FeTile.h"
 #include "platform/win/WinTypes.h"
 
+class FeImg;
+class FePixSel;
 class IieCxt;
 
 class FeImgRep {
@@ -60,6 +62,22 @@ class FeImgRep {
     // another pixel width, for pixels not stored in their natural order, or for a rectangle whose buffer
     // would not fit 32-bit sizes.
     virtual std::unique_ptr<IieCxt> openReadAccess(FePoint size, bool padRows) = 0;
+    // Seed fills of a one-bit image with the value (0 or 1). Each flood covers the 4-connected region of
+    // fillable pixels around its seed: pixels inside the rectangle that the selector selects and whose
+    // bit is not the value yet. Size and origin give the rectangle, a size of (0, 0) the whole image,
+    // cut at every edge of the image; they come back as the smallest rectangle holding every pixel
+    // filled, or size (0, 0) and origin as it was when nothing was. An image of another pixel type, or
+    // no selector, fills nothing.
+    //
+    // Seeds are the mask's pixels that have the value, mask pixel (x, y) standing for image pixel
+    // offset + (x, y). A mask that is not a one-bit image seeds nothing.
+    virtual void fillFromMask(const FeImg& mask, FePoint offset, FePixSel* selector, std::uint32_t value,
+                              FePoint& size, FePoint& origin) = 0;
+    // Seeds are the points, or for a count of 0 the pixels of the rectangle's border: its top and bottom
+    // rows column by column, then its left and right columns row by row. A negative count, or no
+    // points for a count above 0, seeds nothing.
+    virtual void fillFromSeeds(const FePoint* points, std::int32_t count, FePixSel* selector,
+                               std::uint32_t value, FePoint& size, FePoint& origin) = 0;
     // The same for writing: the chunks the context uses become this image's own, changed.
     virtual std::unique_ptr<IieCxt> openWriteAccess(FePoint size, bool padRows) = 0;
     // Fills every tile with the colour, but only for the origin (0, 0) and a size of (0, 0) or less, or
