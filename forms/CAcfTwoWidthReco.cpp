@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 
 IMPLEMENT_DYNAMIC(CAcfTwoWidthReco, CAcfBarcodeReco)
 
@@ -110,7 +111,18 @@ BOOL CAcfTwoWidthReco::SplitByColour(std::span<const DWORD> runs) {
     for (std::size_t i = 0; i < runs.size(); ++i) {
         m_classes[i] = runs[i] >= wideMin[i % 2] ? kWide : kNarrow;
     }
-    return TRUE;
+    // Split on its own, each colour finds some gap; only an even spread of ink explains two different
+    // splits. It moves narrow and wide elements alike, and taking it out must leave every narrow element
+    // narrower than every wide one, as the first split finds them.
+    if (!MeasureClasses(runs)) {
+        return FALSE;
+    }
+    const CAcfClassWidths& w = m_classWidths;
+    const double narrowSpread = w.mean[0][kNarrow] - w.mean[1][kNarrow];
+    const double wideSpread = w.mean[0][kWide] - w.mean[1][kWide];
+    const double widestNarrow = std::max(w.Printed(0, w.most[0][kNarrow]), w.Printed(1, w.most[1][kNarrow]));
+    const double narrowestWide = std::min(w.Printed(0, w.least[0][kWide]), w.Printed(1, w.least[1][kWide]));
+    return std::abs(narrowSpread - wideSpread) < w.Narrow() && widestNarrow < narrowestWide ? TRUE : FALSE;
 }
 
 BOOL CAcfTwoWidthReco::MeasureClasses(std::span<const DWORD> runs) {

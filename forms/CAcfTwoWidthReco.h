@@ -155,7 +155,10 @@ class CAcfTwoWidthReco : public CAcfBarcodeReco {
     // the sorted widths. FALSE when all widths are equal, as there is then nothing to tell narrow from
     // wide.
     BOOL SplitWidths(std::span<const DWORD> runs);
-    // The same split made for the bars and for the spaces apart; FALSE when either cannot be split.
+    // The same split made for the bars and for the spaces apart; FALSE when either cannot be split, or
+    // when no even spread of ink explains the two splits: narrow and wide elements must show the same
+    // spread, and with it taken out fall into one set of narrow and one of wide elements, as a line the
+    // first split reads does.
     BOOL SplitByColour(std::span<const DWORD> runs);
     // The widths of the current classes into m_classWidths; FALSE when a colour lacks a class.
     BOOL MeasureClasses(std::span<const DWORD> runs);

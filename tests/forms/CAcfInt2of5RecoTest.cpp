@@ -156,3 +156,50 @@ TEST(CAcfInt2of5Reco, ReadsNothingFromCutPrints) {
         }
     }
 }
+
+namespace {
+
+// The runs of an Interleaved 2 of 5 line of `digits` (an even count): bars `barNarrow` or `barWide`
+// pixels wide, spaces `spaceNarrow` or `spaceWide`.
+std::vector<DWORD> Interleaved(const std::string& digits, DWORD barNarrow, DWORD barWide, DWORD spaceNarrow,
+                               DWORD spaceWide) {
+    // The wide elements of each digit's five, from "0" to "9".
+    static const char* const kPatterns[] = {"00110", "10001", "01001", "11000", "00101",
+                                            "10100", "01100", "00011", "10010", "01010"};
+    std::vector<DWORD> runs = {barNarrow, spaceNarrow, barNarrow, spaceNarrow};
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+        const char* bars = kPatterns[digits[i] - '0'];
+        const char* spaces = kPatterns[digits[i + 1] - '0'];
+        for (int k = 0; k < 5; ++k) {
+            runs.push_back(bars[k] == '1' ? barWide : barNarrow);
+            runs.push_back(spaces[k] == '1' ? spaceWide : spaceNarrow);
+        }
+    }
+    runs.insert(runs.end(), {barWide, spaceNarrow, barNarrow});
+    return runs;
+}
+
+}  // namespace
+
+// Bars and spaces split apart read a line whose ink spread or thinned evenly, which widens every bar and
+// narrows every space alike; bars and spaces of different proportions are no such line.
+TEST(CAcfInt2of5Reco, SplitsBarsAndSpacesApartOnlyForAnEvenSpreadOfInk) {
+    struct Case {
+        const char* what;
+        std::vector<DWORD> runs;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"printed 2 and 6 pixels wide", Interleaved("123456", 2, 6, 2, 6), "123456"},
+        {"a pixel of ink spread", Interleaved("123456", 3, 7, 1, 5), "123456"},
+        {"a pixel of ink lost", Interleaved("90817263", 1, 5, 3, 7), "90817263"},
+        {"wide bars twice, wide spaces three times the narrow ones", Interleaved("123456", 2, 4, 3, 9), ""},
+        {"narrow bars wider than narrow spaces, wide ones narrower", Interleaved("123456", 4, 6, 2, 9), ""},
+    };
+    for (const Case& c : cases) {
+        CAcfInt2of5Reco reco(false);
+        reco.Begin();
+        EXPECT_EQ(std::string(reco.RecognizeRuns(c.runs).View()), c.text) << c.what;
+        reco.End();
+    }
+}
