@@ -604,6 +604,7 @@ std::optional<std::string> ValidText(const FalseCase& field, std::size_t reading
 }
 
 struct FalseTally {
+    int images = 0;
     int falseRead = 0;  // text where the image holds no symbol of the type
     int misread = 0;    // text other than the one printed, on a damaged print of the type
     int correct = 0;    // a damaged print of the type read as printed
@@ -617,6 +618,7 @@ FalseTally CountFalse(const std::string& name, Reader& reader, std::size_t readi
         if (field.kind == Kind::kOtherSymbology && field.symbology == reading) {
             continue;
         }
+        ++tally.images;
         const std::string text = reader.Read(field);
         if (text.empty()) {
             continue;
@@ -637,13 +639,14 @@ FalseTally CountFalse(const std::string& name, Reader& reader, std::size_t readi
 
 // One pass over the set, timed: it is large enough that a second one would only double the run time.
 void ReadFalse(benchmark::State& state, std::size_t reading, const std::string& impl) {
-    const std::vector<FalseCase>& cases = FalseCases();
+    // Made before the timed pass, on the first case's call.
+    FalseCases();
     const std::unique_ptr<Reader> reader = MakeReader(impl, Symbologies()[reading]);
     FalseTally tally;
     for (auto _ : state) {
         tally = CountFalse(std::string(Symbologies()[reading].name) + "/" + impl, *reader, reading);
     }
-    state.counters["images"] = static_cast<double>(cases.size());
+    state.counters["images"] = tally.images;
     state.counters["false_read"] = tally.falseRead;
     state.counters["misread"] = tally.misread;
     state.counters["read"] = tally.correct;
