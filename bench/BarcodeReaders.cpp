@@ -1,5 +1,6 @@
 #include "bench/BarcodeReaders.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -119,8 +120,11 @@ namespace {
 
 class OurReader : public Reader {
   public:
-    explicit OurReader(const Symbology& symbology) : m_fieldType(symbology.fieldType) {
-        m_set.AddBarcodeRecognizer(m_fieldType);
+    // A field of `fieldType` read by the recognisers of `types`, in that order.
+    OurReader(int fieldType, const std::vector<int>& types) : m_fieldType(fieldType) {
+        for (int type : types) {
+            m_set.AddBarcodeRecognizer(type);
+        }
     }
     // A fresh field image each time, as every field of a form brings its own: the bar area search is
     // part of the work.
@@ -137,8 +141,12 @@ class OurReader : public Reader {
 
 class ZxingReader : public Reader {
   public:
-    explicit ZxingReader(const Symbology& symbology) : m_format(symbology.zxing) {
-        m_hints.setFormats(m_format);
+    explicit ZxingReader(std::vector<ZXing::BarcodeFormat> formats) : m_formats(std::move(formats)) {
+        ZXing::BarcodeFormats all;
+        for (const ZXing::BarcodeFormat format : m_formats) {
+            all |= format;
+        }
+        m_hints.setFormats(all);
     }
     std::string Read(const FieldPixels& field) override {
         const ZXing::ImageView view(field.luminance.data(), field.print.width, field.print.height,
@@ -146,23 +154,26 @@ class ZxingReader : public Reader {
         const ZXing::Result result = ZXing::ReadBarcode(view, m_hints);
         // Restricted to UPC-A, zxing-cpp still answers the EAN-13 symbols it finds; like zbar's symbols of
         // other types, they are ignored.
-        return result.isValid() && result.format() == m_format ? result.text() : std::string();
+        const bool asked = std::find(m_formats.begin(), m_formats.end(), result.format()) != m_formats.end();
+        return result.isValid() && asked ? result.text() : std::string();
     }
 
   private:
-    ZXing::BarcodeFormat m_format;
+    std::vector<ZXing::BarcodeFormat> m_formats;
     ZXing::DecodeHints m_hints;
 };
 
 class ZbarReader : public Reader {
   public:
-    explicit ZbarReader(const Symbology& symbology)
-        : m_scanner(zbar_image_scanner_create()), m_symbol(symbology.zbar) {
+    explicit ZbarReader(std::vector<zbar_symbol_type_t> symbols)
+        : m_scanner(zbar_image_scanner_create()), m_symbols(std::move(symbols)) {
         zbar_image_scanner_set_config(m_scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-        zbar_image_scanner_set_config(m_scanner, m_symbol, ZBAR_CFG_ENABLE, 1);
-        // zbar finds UPC-A only through its EAN-13 decoder; symbols of other types are ignored below.
-        if (m_symbol == ZBAR_UPCA) {
-            zbar_image_scanner_set_config(m_scanner, ZBAR_EAN13, ZBAR_CFG_ENABLE, 1);
+        for (const zbar_symbol_type_t symbol : m_symbols) {
+            zbar_image_scanner_set_config(m_scanner, symbol, ZBAR_CFG_ENABLE, 1);
+            // zbar finds UPC-A only through its EAN-13 decoder; symbols of other types are ignored below.
+            if (symbol == ZBAR_UPCA) {
+                zbar_image_scanner_set_config(m_scanner, ZBAR_EAN13, ZBAR_CFG_ENABLE, 1);
+            }
         }
     }
     ZbarReader(const ZbarReader&) = delete;
@@ -179,33 +190,54 @@ class ZbarReader : public Reader {
         if (zbar_scan_image(m_scanner, image) > 0) {
             for (const zbar_symbol_t* symbol = zbar_image_first_symbol(image); symbol != nullptr;
                  symbol = zbar_symbol_next(symbol)) {
-                if (zbar_symbol_get_type(symbol) == m_symbol) {
-                    text.assign(zbar_symbol_get_data(symbol), zbar_symbol_get_data_length(symbol));
-                    break;
+                const zbar_symbol_type_t type = zbar_symbol_get_type(symbol);
+                if (std::find(m_symbols.begin(), m_symbols.end(), type) == m_symbols.end()) {
+                    continue;
                 }
+                text.assign(zbar_symbol_get_data(symbol), zbar_symbol_get_data_length(symbol));
+                // zbar keeps Codabar's start and stop characters, which our texts leave out.
+                if (type == ZBAR_CODABAR && text.size() >= 2) {
+                    text = text.substr(1, text.size() - 2);
+                }
+                break;
             }
         }
         zbar_image_destroy(image);
-        // zbar keeps Codabar's start and stop characters, which our texts leave out.
-        if (m_symbol == ZBAR_CODABAR && text.size() >= 2) {
-            text = text.substr(1, text.size() - 2);
-        }
         return text;
     }
 
   private:
     zbar_image_scanner_t* m_scanner;
-    zbar_symbol_type_t m_symbol;
+    std::vector<zbar_symbol_type_t> m_symbols;
 };
 
 }  // namespace
 
 std::unique_ptr<Reader> MakeReader(const std::string& impl, const Symbology& symbology) {
     if (impl == "zxing") {
-        return std::make_unique<ZxingReader>(symbology);
+        return std::make_unique<ZxingReader>(std::vector<ZXing::BarcodeFormat>{symbology.zxing});
     }
     if (impl == "zbar") {
-        return std::make_unique<ZbarReader>(symbology);
+        return std::make_unique<ZbarReader>(std::vector<zbar_symbol_type_t>{symbology.zbar});
     }
-    return std::make_unique<OurReader>(symbology);
+    return std::make_unique<OurReader>(symbology.fieldType, std::vector<int>{symbology.fieldType});
+}
+
+std::unique_ptr<Reader> MakeAnyReader(const std::string& impl) {
+    if (impl == "zxing") {
+        std::vector<ZXing::BarcodeFormat> formats;
+        for (const Symbology& symbology : Symbologies()) {
+            formats.push_back(symbology.zxing);
+        }
+        return std::make_unique<ZxingReader>(std::move(formats));
+    }
+    if (impl == "zbar") {
+        std::vector<zbar_symbol_type_t> symbols;
+        for (const Symbology& symbology : Symbologies()) {
+            symbols.push_back(symbology.zbar);
+        }
+        return std::make_unique<ZbarReader>(std::move(symbols));
+    }
+    // The server's own recognisers, in its order of trial.
+    return std::make_unique<OurReader>(0, std::vector<int>{4, 17, 18, 13, 14, 15, 16, 19, 20, 1, 10, 7});
 }

@@ -53,3 +53,6 @@ class Reader {
 
 // impl is "ours", "zxing" or "zbar".
 std::unique_ptr<Reader> MakeReader(const std::string& impl, const Symbology& symbology);
+// A reader of every symbology of the table at once, as for a field that asks for any barcode (type 0):
+// ours with the recognisers the server makes, the peers with all those symbologies enabled.
+std::unique_ptr<Reader> MakeAnyReader(const std::string& impl);

@@ -583,24 +583,33 @@ const std::vector<FalseCase>& FalseCases() {
     return cases;
 }
 
-// The text a reader of `reading` should answer for the case: the printed text where the print is of
-// that symbology, or the number it stands for where the symbology reads that too (UPC-E as UPC-A, both
-// as EAN-13 with a leading 0); none where the image holds no symbol of it.
-std::optional<std::string> ValidText(const FalseCase& field, std::size_t reading) {
+// Reading every symbology at once, as a field of type 0 does, in place of one of the table's.
+constexpr std::size_t kAnySymbology = static_cast<std::size_t>(-1);
+
+// The texts a reader of `reading` may answer for the case: the printed text where the print is of that
+// symbology, or the number it stands for where the symbology reads that too (UPC-E as UPC-A, both as
+// EAN-13 with a leading 0); none where the image holds no symbol of it.
+std::vector<std::string> ValidTexts(const FalseCase& field, std::size_t reading) {
     if (!field.symbology) {
-        return std::nullopt;
+        return {};
     }
     if (*field.symbology == reading) {
-        return field.text;
+        return {field.text};
+    }
+    if (reading == kAnySymbology) {
+        if (field.upca.empty()) {
+            return {field.text};
+        }
+        return {field.text, field.upca, "0" + field.upca};
     }
     const std::string read = Symbologies()[reading].name;
     if (!field.upca.empty() && read == "UPCA") {
-        return field.upca;
+        return {field.upca};
     }
     if (!field.upca.empty() && read == "EAN13") {
-        return "0" + field.upca;
+        return {"0" + field.upca};
     }
-    return std::nullopt;
+    return {};
 }
 
 struct FalseTally {
@@ -623,16 +632,17 @@ FalseTally CountFalse(const std::string& name, Reader& reader, std::size_t readi
         if (text.empty()) {
             continue;
         }
-        const std::optional<std::string> valid = ValidText(field, reading);
-        if (valid && text == *valid) {
+        const std::vector<std::string> valid = ValidTexts(field, reading);
+        if (std::find(valid.begin(), valid.end(), text) != valid.end()) {
             ++tally.correct;
             continue;
         }
-        ++(valid ? tally.misread : tally.falseRead);
+        ++(valid.empty() ? tally.falseRead : tally.misread);
         ++tally.badByKind[static_cast<std::size_t>(field.kind)];
-        std::fprintf(stderr, "%s: %s \"%s\" from %s%s%s\n", name.c_str(), valid ? "misread" : "false read",
-                     text.c_str(), kKindNames[static_cast<std::size_t>(field.kind)],
-                     field.text.empty() ? "" : " of ", field.text.c_str());
+        std::fprintf(stderr, "%s: %s \"%s\" from %s%s%s\n", name.c_str(),
+                     valid.empty() ? "false read" : "misread", text.c_str(),
+                     kKindNames[static_cast<std::size_t>(field.kind)], field.text.empty() ? "" : " of ",
+                     field.text.c_str());
     }
     return tally;
 }
@@ -641,10 +651,13 @@ FalseTally CountFalse(const std::string& name, Reader& reader, std::size_t readi
 void ReadFalse(benchmark::State& state, std::size_t reading, const std::string& impl) {
     // Made before the timed pass, on the first case's call.
     FalseCases();
-    const std::unique_ptr<Reader> reader = MakeReader(impl, Symbologies()[reading]);
+    const bool any = reading == kAnySymbology;
+    const std::unique_ptr<Reader> reader =
+        any ? MakeAnyReader(impl) : MakeReader(impl, Symbologies()[reading]);
+    const std::string name = std::string(any ? "Any" : Symbologies()[reading].name) + "/" + impl;
     FalseTally tally;
     for (auto _ : state) {
-        tally = CountFalse(std::string(Symbologies()[reading].name) + "/" + impl, *reader, reading);
+        tally = CountFalse(name, *reader, reading);
     }
     state.counters["images"] = tally.images;
     state.counters["false_read"] = tally.falseRead;
@@ -657,10 +670,18 @@ void ReadFalse(benchmark::State& state, std::size_t reading, const std::string& 
     }
 }
 
+// One case per symbology of the table, and BM_FalseReadAny for a field that asks for any of them.
 [[maybe_unused]] const bool registered = [] {
+    std::vector<std::size_t> readings;
     for (std::size_t reading = 0; reading < Symbologies().size(); ++reading) {
+        readings.push_back(reading);
+    }
+    readings.push_back(kAnySymbology);
+    for (const std::size_t reading : readings) {
         for (const char* impl : {"ours", "zxing", "zbar"}) {
-            const std::string name = std::string("BM_FalseRead") + Symbologies()[reading].name + "/" + impl;
+            const std::string name = std::string("BM_FalseRead") +
+                                     (reading == kAnySymbology ? "Any" : Symbologies()[reading].name) + "/" +
+                                     impl;
             benchmark::RegisterBenchmark(
                 name.c_str(), [reading, impl](benchmark::State& state) { ReadFalse(state, reading, impl); })
                 ->Unit(benchmark::kMillisecond)
