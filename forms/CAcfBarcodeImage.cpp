@@ -68,19 +68,29 @@ class CAcfBarcodeImage::RunCollector {
             runs_.push_back(current_);
             inInk_ = ink;
             current_ = static_cast<DWORD>(length);
+        } else {
+            leading_ += static_cast<DWORD>(length);
         }
     }
 
     void Finish() {
         if (inInk_) {
             runs_.push_back(current_);
+        } else {
+            trailing_ = current_;
         }
     }
+
+    // The paper skipped before the first ink and dropped after the last.
+    DWORD Leading() const { return leading_; }
+    DWORD Trailing() const { return trailing_; }
 
   private:
     std::vector<DWORD>& runs_;
     bool inInk_ = true;
     DWORD current_ = 0;
+    DWORD leading_ = 0;
+    DWORD trailing_ = 0;
 };
 
 CAcfBarcodeImage::CAcfBarcodeImage(LONG fieldId, std::vector<BYTE> bits, int width, int height,
@@ -168,6 +178,71 @@ void CAcfBarcodeImage::ExtractRuns() {
             break;
     }
     runs.Finish();
+    m_paperBefore = 0;
+    m_paperAfter = 0;
+    LONG first = 0;
+    LONG last = -1;
+    ScanSpan(first, last);
+    if (m_runs.size() > 1 || (m_runs.size() == 1 && m_runs[0] != 0)) {
+        m_paperBefore = runs.Leading() + PaperFrom(first - 1, -1, runs.Leading() == 0);
+        m_paperAfter = runs.Trailing() + PaperFrom(last + 1, 1, runs.Trailing() == 0);
+    }
+}
+
+LONG CAcfBarcodeImage::ScanLength() const {
+    const CSize size = GetSize();
+    return m_orientation == kLeftToRight || m_orientation == kRightToLeft ? size.cx : size.cy;
+}
+
+bool CAcfBarcodeImage::IsScanInk(LONG at) const {
+    const CSize size = GetSize();
+    switch (m_orientation) {
+        case kLeftToRight:
+            return (m_lineBits[at / 8] >> (7 - at % 8)) & 1;
+        case kRightToLeft: {
+            const LONG x = size.cx - 1 - at;
+            return (m_lineBits[x / 8] >> (7 - x % 8)) & 1;
+        }
+        case kBottomToTop:
+            return IsLineInk(ScanColumn(), size.cy - 1 - at);
+        default:
+            return IsLineInk(ScanColumn(), at);
+    }
+}
+
+DWORD CAcfBarcodeImage::PaperFrom(LONG at, LONG step, bool inBar) const {
+    const LONG length = ScanLength();
+    while (inBar && at >= 0 && at < length && IsScanInk(at)) {
+        at += step;
+    }
+    DWORD paper = 0;
+    for (; at >= 0 && at < length && !IsScanInk(at); at += step) {
+        ++paper;
+    }
+    return paper;
+}
+
+// The same limits as the run walks of each direction, counted along the whole line.
+void CAcfBarcodeImage::ScanSpan(LONG& first, LONG& last) const {
+    const CSize size = GetSize();
+    switch (m_orientation) {
+        case kLeftToRight:
+            first = std::max<LONG>(m_barArea.left, 0);
+            last = std::min(m_barArea.right, size.cx - 1);
+            break;
+        case kRightToLeft:
+            first = size.cx - 1 - std::min(m_barArea.right, size.cx - 1);
+            last = size.cx - 1 - std::max<LONG>(m_barArea.left, 0);
+            break;
+        case kBottomToTop:
+            first = size.cy - 1 - std::min(m_barArea.bottom, size.cy - 1);
+            last = size.cy - 2 - std::max<LONG>(m_barArea.top - (m_voting ? 1 : 0), -1);
+            break;
+        default:
+            first = std::max<LONG>(m_barArea.top, 0);
+            last = std::min(m_barArea.bottom + (m_voting ? 1 : 0), size.cy) - 1;
+            break;
+    }
 }
 
 LONG CAcfBarcodeImage::ScanRow() const {

@@ -41,6 +41,10 @@ class CAcfBarcodeImage : public CAcfDataImage {
     // the paper before the first and after the last ink; the single width 0 for a line without ink.
     // Empty until the first scan.
     const std::vector<DWORD>& GetRuns() const { return m_runs; }
+    // Paper on the current scan line before its first ink and after its last, in pixels, running on past
+    // the bar area to the next ink or the image's edge: the quiet zones of a symbol on the line.
+    DWORD GetPaperBefore() const { return m_paperBefore; }
+    DWORD GetPaperAfter() const { return m_paperAfter; }
     int GetBarcodeType() const { return m_barcodeType; }
     int GetOrientation() const { return m_orientation; }
 
@@ -71,8 +75,18 @@ class CAcfBarcodeImage : public CAcfDataImage {
     bool IsLineInk(LONG x, LONG y) const;
     // Row y with every pixel the majority of itself and the pixels above and below it.
     const BYTE* VotedRow(LONG y);
+    // Pixel `at` of the whole scan line across the image, counted in reading order; the line's length.
+    bool IsScanInk(LONG at) const;
+    LONG ScanLength() const;
+    // Paper pixels from `at` on, one `step` at a time, up to ink or the end of the line; `inBar` first
+    // passes over the ink there, the end of a bar that the bar area's part of the line cut short.
+    DWORD PaperFrom(LONG at, LONG step, bool inBar) const;
+    // Where the bar area's part of the scan line begins and ends on the whole line (both included).
+    void ScanSpan(LONG& first, LONG& last) const;
 
     std::vector<DWORD> m_runs;
+    DWORD m_paperBefore = 0;
+    DWORD m_paperAfter = 0;
     CRect m_barArea;
     LONG m_scanOffset = 0;
     LONG m_scanCounter = 0;

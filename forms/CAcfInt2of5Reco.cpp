@@ -22,8 +22,16 @@ constexpr std::size_t kDigitElements = 5;
 constexpr int kWideElements = 2;
 constexpr CAcfPatternIndex<kDigitElements> kIndex(kPatterns);
 static_assert(EveryPatternHasWide(kPatterns, kWideElements, kWideElements));
-// Start, one pair, stop.
-constexpr std::size_t kFewestRuns = kStartElements + kPairElements + kStopElements;
+// Start, three pairs, stop: shorter symbols are most often pieces of longer ones, so neither the readers
+// we compare with nor we take them.
+constexpr std::size_t kFewestPairs = 3;
+constexpr std::size_t kFewestRuns = kStartElements + kFewestPairs * kPairElements + kStopElements;
+// Paper before the start and after the stop, in narrow widths: more than a wide space and the ink a
+// print may spread into it, less than the ten the symbology asks for.
+constexpr double kQuietNarrows = 5.0;
+// Wide elements are printed two to three times as wide as narrow ones.
+constexpr double kLeastRatio = 1.8;
+constexpr double kMostRatio = 3.6;
 
 }  // namespace
 
@@ -43,6 +51,17 @@ BOOL CAcfInt2of5Reco::CheckStart() const {
 BOOL CAcfInt2of5Reco::CheckStop() const {
     const std::size_t first = GetRunCount() - kStopElements;
     return CountWide(first, 1) == 1 && CountWide(first + 1, 2) == 0 ? TRUE : FALSE;
+}
+
+BOOL CAcfInt2of5Reco::CheckLine() const {
+    const CAcfClassWidths& widths = GetClassWidths();
+    const double narrow = widths.Narrow();
+    const double ratio = widths.Wide() / narrow;
+    const double quiet = kQuietNarrows * narrow;
+    return GetPaperBefore() >= quiet && GetPaperAfter() >= quiet && ratio >= kLeastRatio &&
+                   ratio <= kMostRatio
+               ? TRUE
+               : FALSE;
 }
 
 CString CAcfInt2of5Reco::DecodeAll() const {

@@ -18,6 +18,9 @@ class CAcfInt2of5Reco : public CAcfTwoWidthReco {
     int CheckCount(std::size_t runs) const override;
     BOOL CheckStart() const override;
     BOOL CheckStop() const override;
+    // Quiet zones on both sides and wide elements as many times the narrow ones as the symbology prints:
+    // a piece of a symbol, cut off inside it, has its start or stop pattern in the middle of bars.
+    BOOL CheckLine() const override;
     CString DecodeAll() const override;
     CString Result(const CString& text) const override;
     // TRUE when the last digit completes the digits before it, weighted 3, 1, 3, ... from the right,

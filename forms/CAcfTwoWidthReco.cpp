@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 
 IMPLEMENT_DYNAMIC(CAcfTwoWidthReco, CAcfBarcodeReco)
 
@@ -24,10 +25,12 @@ CString CAcfTwoWidthReco::Recognize(CAcfDataImage* image) {
     if (barcode == nullptr) {
         return CString();
     }
-    return RecognizeRuns(barcode->GetRuns());
+    return RecognizeRuns(barcode->GetRuns(), barcode->GetPaperBefore(), barcode->GetPaperAfter());
 }
 
-CString CAcfTwoWidthReco::RecognizeRuns(std::span<const DWORD> runs) {
+CString CAcfTwoWidthReco::RecognizeRuns(std::span<const DWORD> runs, DWORD paperBefore, DWORD paperAfter) {
+    m_paperBefore = paperBefore;
+    m_paperAfter = paperAfter;
     const int length = CheckCount(runs.size());
     if (length <= 0) {
         return CString();
@@ -59,7 +62,7 @@ CString CAcfTwoWidthReco::ReadLine(std::span<const DWORD> runs,
     if (!(this->*split)(runs)) {
         return CString();
     }
-    if (!CheckStart() || !CheckStop()) {
+    if (!CheckStart() || !CheckStop() || !MeasureClasses(runs) || !CheckLine()) {
         return CString();
     }
     return DecodeAll();
@@ -108,6 +111,44 @@ BOOL CAcfTwoWidthReco::SplitByColour(std::span<const DWORD> runs) {
     for (std::size_t i = 0; i < runs.size(); ++i) {
         m_classes[i] = runs[i] >= wideMin[i % 2] ? kWide : kNarrow;
     }
+    // Split on its own, each colour finds some gap; only an even spread of ink explains two different
+    // splits. It moves narrow and wide elements alike, and taking it out must leave every narrow element
+    // narrower than every wide one, as the first split finds them.
+    if (!MeasureClasses(runs)) {
+        return FALSE;
+    }
+    const CAcfClassWidths& w = m_classWidths;
+    const double narrowSpread = w.mean[0][kNarrow] - w.mean[1][kNarrow];
+    const double wideSpread = w.mean[0][kWide] - w.mean[1][kWide];
+    const double widestNarrow = std::max(w.Printed(0, w.most[0][kNarrow]), w.Printed(1, w.most[1][kNarrow]));
+    const double narrowestWide = std::min(w.Printed(0, w.least[0][kWide]), w.Printed(1, w.least[1][kWide]));
+    return std::abs(narrowSpread - wideSpread) < w.Narrow() && widestNarrow < narrowestWide ? TRUE : FALSE;
+}
+
+BOOL CAcfTwoWidthReco::MeasureClasses(std::span<const DWORD> runs) {
+    CAcfClassWidths w;
+    std::array<std::array<int, 2>, 2> count{};
+    for (auto& least : w.least) {
+        least.fill(~DWORD{0});
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::size_t colour = i % 2;
+        const std::size_t wide = m_classes[i];
+        w.least[colour][wide] = std::min(w.least[colour][wide], runs[i]);
+        w.most[colour][wide] = std::max(w.most[colour][wide], runs[i]);
+        w.mean[colour][wide] += runs[i];
+        ++count[colour][wide];
+    }
+    for (std::size_t colour = 0; colour < 2; ++colour) {
+        for (std::size_t wide = 0; wide < 2; ++wide) {
+            if (count[colour][wide] == 0) {
+                return FALSE;
+            }
+            w.mean[colour][wide] /= count[colour][wide];
+        }
+    }
+    w.spread = (w.mean[0][kNarrow] - w.mean[1][kNarrow] + w.mean[0][kWide] - w.mean[1][kWide]) / 4;
+    m_classWidths = w;
     return TRUE;
 }
 

@@ -72,6 +72,25 @@ consteval bool EveryPatternHasWide(const std::array<std::string_view, Count>& pa
     return true;
 }
 
+// The widths of one classified line by colour (0 bars, 1 spaces) and class (0 narrow, 1 wide).
+struct CAcfClassWidths {
+    std::array<std::array<DWORD, 2>, 2> least{};
+    std::array<std::array<DWORD, 2>, 2> most{};
+    std::array<std::array<double, 2>, 2> mean{};
+    // How much wider the bars read than they were printed, and the spaces narrower: ink that spreads or
+    // fails to take moves every edge alike. Half the difference of the bars' and spaces' means, taken
+    // over both classes.
+    double spread = 0;
+
+    // A width with the spread taken out.
+    double Printed(std::size_t colour, double width) const {
+        return colour == 0 ? width - spread : width + spread;
+    }
+    // The printed width of a narrow element, bars and spaces alike.
+    double Narrow() const { return (mean[0][0] + mean[1][0]) / 2; }
+    double Wide() const { return (mean[0][1] + mean[1][1]) / 2; }
+};
+
 class CAcfTwoWidthReco : public CAcfBarcodeReco {
     DECLARE_DYNAMIC(CAcfTwoWidthReco)
 
@@ -82,8 +101,13 @@ class CAcfTwoWidthReco : public CAcfBarcodeReco {
     // Empties what earlier recognitions gathered.
     void Begin() override;
     CString Recognize(CAcfDataImage* image) override;
-    // One scan line of widths (ink, paper, ..., ink): the text once it is complete, else empty text.
-    CString RecognizeRuns(std::span<const DWORD> runs);
+    // Paper before or after a line given without its image: as much as any quiet zone asks for.
+    static constexpr DWORD kOpenPaper = 0xFFFFFFFF;
+
+    // One scan line of widths (ink, paper, ..., ink), with the paper on the line before and after them:
+    // the text once it is complete, else empty text.
+    CString RecognizeRuns(std::span<const DWORD> runs, DWORD paperBefore = kOpenPaper,
+                          DWORD paperAfter = kOpenPaper);
 
     // Characters read so far in this recognition, with kUnread where a character is still missing.
     const CString& GetAccumulatedText() const { return m_accumulated; }
@@ -97,11 +121,19 @@ class CAcfTwoWidthReco : public CAcfBarcodeReco {
     virtual BOOL CheckStop() const = 0;
     // The line's characters, kUnread where an element pattern is not one of the symbology's.
     virtual CString DecodeAll() const = 0;
+    // What a symbology asks of a classified line besides its start and stop patterns before any of it is
+    // read, such as quiet zones and widths that agree across the symbol; every classification passes
+    // through it.
+    virtual BOOL CheckLine() const { return TRUE; }
     // What a complete text gives the caller (start, stop and check characters off); empty text when
     // its check fails.
     virtual CString Result(const CString& text) const = 0;
 
     std::size_t GetRunCount() const { return m_classes.size(); }
+    // The current line: its paper on either side and the widths of its classes.
+    DWORD GetPaperBefore() const { return m_paperBefore; }
+    DWORD GetPaperAfter() const { return m_paperAfter; }
+    const CAcfClassWidths& GetClassWidths() const { return m_classWidths; }
     // Wide elements among `count` elements from `first`, every `step`-th one.
     int CountWide(std::size_t first, std::size_t count, std::size_t step = 1) const;
     // The index of the first pattern that the elements from `first`, every `step`-th one, spell; -1 for
@@ -123,8 +155,13 @@ class CAcfTwoWidthReco : public CAcfBarcodeReco {
     // the sorted widths. FALSE when all widths are equal, as there is then nothing to tell narrow from
     // wide.
     BOOL SplitWidths(std::span<const DWORD> runs);
-    // The same split made for the bars and for the spaces apart; FALSE when either cannot be split.
+    // The same split made for the bars and for the spaces apart; FALSE when either cannot be split, or
+    // when no even spread of ink explains the two splits: narrow and wide elements must show the same
+    // spread, and with it taken out fall into one set of narrow and one of wide elements, as a line the
+    // first split reads does.
     BOOL SplitByColour(std::span<const DWORD> runs);
+    // The widths of the current classes into m_classWidths; FALSE when a colour lacks a class.
+    BOOL MeasureClasses(std::span<const DWORD> runs);
     // Finds the wide minimum among the widths of `runs` from `first`, every `step`-th one.
     BOOL WideMinimum(std::span<const DWORD> runs, std::size_t first, std::size_t step, DWORD& wideMin);
     // The same from the widths sorted, for ranges too wide to mark one bit per width.
@@ -133,6 +170,9 @@ class CAcfTwoWidthReco : public CAcfBarcodeReco {
     BOOL Merge(const CString& line);
 
     CString m_accumulated;
+    DWORD m_paperBefore = kOpenPaper;
+    DWORD m_paperAfter = kOpenPaper;
+    CAcfClassWidths m_classWidths;
     DWORD m_wideMin = 0;
     std::vector<BYTE> m_classes;  // 0 narrow, 1 wide, one per element of the current line
     std::vector<DWORD> m_sorted;  // work copy of the widths, kept to spare an allocation per line

@@ -172,6 +172,40 @@ TEST(CAcfBarcodeImage, ReadsThePrintedBarsInEveryDirection) {
     }
 }
 
+// The paper before and after the bars runs on past the bar area to the image's edge, on every line and
+// in every direction, the columns' last bar read short included; a field cut across the bars has none
+// on that side. The printed bars lie five pixels from either side of the image.
+TEST(CAcfBarcodeImage, MeasuresThePaperOnEitherSideOfTheBars) {
+    struct Case {
+        int cutLeft;  // columns left out of the print
+        DWORD before;
+        DWORD after;
+    };
+    const std::vector<Case> cases = {{0, 5, 5}, {3, 2, 5}, {6, 0, 5}};
+    for (const Case& c : cases) {
+        const Picture printed = PrintedBarcode();
+        Picture cut(printed.width - c.cutLeft, printed.height);
+        for (int y = 0; y < cut.height; ++y) {
+            for (int x = 0; x < cut.width; ++x) {
+                if (printed.Get(x + c.cutLeft, y)) {
+                    cut.Set(x, y);
+                }
+            }
+        }
+        for (int orientation = 0; orientation < 4; ++orientation) {
+            const Picture picture = Turned(cut, orientation);
+            CAcfBarcodeImage image(4, picture.bits, picture.width, picture.height, 0, orientation);
+            for (int pass = 1; pass <= CAcfBarcodeImage::kAllScanLines; ++pass) {
+                image.PrepareScan();
+                EXPECT_EQ(image.GetPaperBefore(), c.before)
+                    << "cut " << c.cutLeft << ", orientation " << orientation << ", line " << pass;
+                EXPECT_EQ(image.GetPaperAfter(), c.after)
+                    << "cut " << c.cutLeft << ", orientation " << orientation << ", line " << pass;
+            }
+        }
+    }
+}
+
 // Recognition stores its text at the end: the next one starts at the first line again, however many lines
 // the last one used, and a caller that never stores a value still only ever gets the six lines and the
 // seven extra ones, which lie halfway between them.

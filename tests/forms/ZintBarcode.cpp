@@ -92,7 +92,10 @@ std::vector<bool> ZintModules(const TempFolder& folder, int symbology, const std
 }
 
 PrintedBarcode PrintBarcode(const std::vector<bool>& modules, int module, int inkGain, int orientation) {
-    const PrintedBarcode upright = Upright(modules, module, inkGain);
+    return TurnPrint(Upright(modules, module, inkGain), orientation);
+}
+
+PrintedBarcode TurnPrint(const PrintedBarcode& upright, int orientation) {
     const int w = upright.width;
     const int h = upright.height;
     const bool across = orientation % 2 != 0;
@@ -119,6 +122,18 @@ PrintedBarcode PrintBarcode(const std::vector<bool>& modules, int module, int in
         }
     }
     return turned;
+}
+
+PrintedBarcode CutPrint(const PrintedBarcode& print, int left, int right) {
+    PrintedBarcode cut = Blank(right - left, print.height);
+    for (int y = 0; y < print.height; ++y) {
+        for (int x = left; x < right; ++x) {
+            if (IsInk(print, x, y)) {
+                SetInk(cut, x - left, y);
+            }
+        }
+    }
+    return cut;
 }
 
 CAcfBarcodeImage FieldImage(const PrintedBarcode& print, int barcodeType, int orientation) {

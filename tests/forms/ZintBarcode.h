@@ -25,6 +25,10 @@ struct PrintedBarcode {
 // `inkGain` pixels wider (narrower when negative) at its trailing edge, as ink that spreads or fails to
 // take. The print is turned so that reading in `orientation` crosses the bars from first to last.
 PrintedBarcode PrintBarcode(const std::vector<bool>& modules, int module, int inkGain, int orientation);
+// An upright print (orientation 0) turned for reading in `orientation`, as PrintBarcode turns it.
+PrintedBarcode TurnPrint(const PrintedBarcode& upright, int orientation);
+// Columns [left, right) of the print, as a field placed across part of it holds them.
+PrintedBarcode CutPrint(const PrintedBarcode& print, int left, int right);
 
 CAcfBarcodeImage FieldImage(const PrintedBarcode& print, int barcodeType, int orientation);
 
