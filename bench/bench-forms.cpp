@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -11,6 +13,7 @@
 
 #include "forms/AcfHough.h"
 #include "forms/AcfLineMatch.h"
+#include "forms/AcfTruncate.h"
 #include "forms/CAcfBlobAnalyzer.h"
 #include "forms/CAcfDocForm.h"
 #include "forms/CAcfForm.h"
@@ -281,6 +284,122 @@ void MatchLines(benchmark::State& state) {
     state.counters["tolerance"] = lines.tolerance;
 }
 
+// Cutting the fields of a form like the demo's out of a loaded A4 scan along its skew: eight barcode
+// fields, a linear mark and twenty check boxes, as the registration places them.
+struct CutOutInput {
+    CutOutInput() : document(reference) {
+        loaded =
+            document.LoadImageBits(Page::kWidth, Page::kHeight, page.bits.data(), Page::kStride) != FALSE;
+        for (int i = 0; i < 8; ++i) {
+            placements.push_back({204 + (i % 2) * 1119, 3000 - (i / 2) * 400, 956, 270});
+        }
+        placements.push_back({300, 400, 1880, 140});
+        for (int i = 0; i < 20; ++i) {
+            placements.push_back({600 + (i % 10) * 120, 2900 - (i / 10) * 100, 60, 60});
+        }
+    }
+
+    static std::size_t BytesOf(const CAcfDocForm::Placement& placement) {
+        return static_cast<std::size_t>(CAcfDataImage::RowBytesOf(placement.width)) *
+               static_cast<std::size_t>(placement.height);
+    }
+
+    Page page;
+    AcfLineSet noLines;
+    CAcfRefInfo reference{"Vorlatix3.6:CutOut", noLines};
+    CAcfDocForm document;
+    bool loaded = false;
+    std::vector<CAcfDocForm::Placement> placements;
+};
+
+// The cut-out a pixel at a time, as it was first written: the reference that the word walk must match.
+bool SamplePerPixel(const AcfDib& scan, const CAcfDocForm::Placement& placement, double skewRadians,
+                    std::vector<BYTE>& bits) {
+    const CSize size = scan.GetSize();
+    const BYTE* rows = scan.GetBits();
+    const LONG stride = scan.GetStride();
+    const LONG rowBytes = CAcfDataImage::RowBytesOf(placement.width);
+    const double sine = std::sin(skewRadians);
+    const double cosine = std::cos(skewRadians);
+    auto fixed = [](double value) { return static_cast<std::int64_t>(std::floor(value * 4294967296.0)); };
+    auto rounded = [](double value) { return Truncated(value + 0.5); };
+    double x0 = placement.x;
+    double y0 = placement.y;
+    for (LONG r = 0; r < placement.height; ++r) {
+        x0 += sine;
+        y0 -= cosine;
+        if (r == 0 || r == placement.height - 1) {
+            continue;
+        }
+        const LONG firstX = rounded(x0 + cosine);
+        const LONG firstY = rounded(y0 + sine);
+        const LONG lastX = rounded(x0 + placement.width * cosine);
+        const LONG lastY = rounded(y0 + placement.width * sine);
+        if (std::min(firstX, lastX) < 0 || std::max(firstX, lastX) >= size.cx ||
+            std::min(firstY, lastY) < 0 || std::max(firstY, lastY) >= size.cy) {
+            return false;
+        }
+        BYTE* out = bits.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(rowBytes);
+        const LONG first = placement.width >= 8 ? 1 : 0;
+        std::int64_t x = fixed(x0 + (first + 1) * cosine + 0.5);
+        std::int64_t y = fixed(y0 + (first + 1) * sine + 0.5);
+        const std::int64_t stepX = fixed(cosine);
+        const std::int64_t stepY = fixed(sine);
+        for (LONG c = first; c < placement.width - 1; ++c, x += stepX, y += stepY) {
+            const auto px = static_cast<LONG>(x >> 32);
+            const auto py = static_cast<LONG>(y >> 32);
+            if (px < 0 || px >= size.cx || py < 0 || py >= size.cy) {
+                return false;
+            }
+            const BYTE byte = rows[static_cast<std::size_t>(py) * static_cast<std::size_t>(stride) +
+                                   static_cast<std::size_t>(px / 8)];
+            out[c / 8] |= static_cast<BYTE>(((byte >> (7 - px % 8)) & 1u) << (7 - c % 8));
+        }
+    }
+    return true;
+}
+
+// Runs `sample` over every placement at the benchmark's skew, in tenths of a degree, once the word walk
+// has been seen to give the per-pixel bits.
+template <class Sampler>
+void CutOut(benchmark::State& state, Sampler sample) {
+    static CutOutInput input;
+    const double skew = static_cast<double>(state.range(0)) / 10.0 * std::numbers::pi / 180.0;
+    if (!input.loaded) {
+        state.SkipWithError("loading failed");
+        return;
+    }
+    std::vector<std::vector<BYTE>> images;
+    for (const CAcfDocForm::Placement& placement : input.placements) {
+        std::vector<BYTE> ours(CutOutInput::BytesOf(placement), 0);
+        std::vector<BYTE> perPixel(ours.size(), 0);
+        if (!input.document.Sample(placement, skew, ours) ||
+            !SamplePerPixel(*input.document.GetBitmap(0), placement, skew, perPixel) || ours != perPixel) {
+            state.SkipWithError("the cut-out differs from the per-pixel one");
+            return;
+        }
+        images.push_back(std::move(ours));
+    }
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            std::fill(images[i].begin(), images[i].end(), BYTE{0});
+            benchmark::DoNotOptimize(sample(input, input.placements[i], skew, images[i]));
+        }
+    }
+}
+
+void CutOutOurs(benchmark::State& state) {
+    CutOut(state, [](const CutOutInput& input, const CAcfDocForm::Placement& placement, double skew,
+                     std::vector<BYTE>& bits) { return input.document.Sample(placement, skew, bits); });
+}
+
+void CutOutNaive(benchmark::State& state) {
+    CutOut(state, [](const CutOutInput& input, const CAcfDocForm::Placement& placement, double skew,
+                     std::vector<BYTE>& bits) {
+        return SamplePerPixel(*input.document.GetBitmap(0), placement, skew, bits);
+    });
+}
+
 // Registering a filled-in A4 scan of the ruled form, shifted by a few pixels, and cutting out its 30
 // fields: what loading every scan costs after its image is decoded.
 void RegisterA4(benchmark::State& state) {
@@ -369,4 +488,6 @@ BENCHMARK(LoadPage)->Name("BM_LoadPageLevels/ours")->Unit(benchmark::kMillisecon
 BENCHMARK(BlobImage)->Name("BM_BlobImage/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(HoughA4)->Name("BM_HoughA4/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(MatchLines)->Name("BM_MatchLines/ours")->Arg(20)->Arg(80)->Arg(150)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CutOutOurs)->Name("BM_CutOut/ours")->Arg(0)->Arg(15)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CutOutNaive)->Name("BM_CutOut/naive")->Arg(0)->Arg(15)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RegisterA4)->Name("BM_RegisterA4/ours")->Unit(benchmark::kMillisecond);
