@@ -1,10 +1,12 @@
 // Labelling the connected components of a whole page is the first step of reading every scan, and a
 // noisy page has hundreds of thousands of them.
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -213,6 +215,193 @@ void HoughA4(benchmark::State& state) {
     }
     state.counters["horizontal"] = set.HorizontalCount();
     state.counters["vertical"] = set.VerticalCount();
+}
+
+// The accumulation as it was first written, a vote per edge pixel and column, kept as the reference
+// that the run voting must match count for count.
+// One row of packed pixels with everything beyond the width read as paper.
+class NaivePackedRow {
+  public:
+    NaivePackedRow(const BYTE* bytes, int usedBytes, BYTE lastMask)
+        : bytes_(bytes), usedBytes_(usedBytes), lastMask_(lastMask) {}
+
+    BYTE At(int index) const {
+        if (index >= usedBytes_) {
+            return 0;
+        }
+        return index == usedBytes_ - 1 ? static_cast<BYTE>(bytes_[index] & lastMask_) : bytes_[index];
+    }
+    bool IsBlank(int index) const {
+        std::uint64_t word;
+        std::memcpy(&word, bytes_ + index, sizeof word);
+        return word == 0;
+    }
+
+  private:
+    const BYTE* bytes_;
+    int usedBytes_;
+    BYTE lastMask_;
+};
+
+// Adds one vote per column for every edge pixel of the rows. Per column the sine and cosine are those the
+// vote formula asks for, computed once; the products and the sum are the formula's own, so every vote is
+// the one that computing them per pixel would give.
+class NaiveVoter {
+  public:
+    // Horizontal lines: x cos + y sin; vertical lines: y cos + x sin.
+    NaiveVoter(AcfHoughAccumulator& accumulator, int direction) : accumulator_(accumulator) {
+        const auto columns = static_cast<std::size_t>(accumulator.columns);
+        std::vector<double>& cosines = direction == kAcfHorizontal ? pixelFactors_ : rowFactors_;
+        std::vector<double>& sines = direction == kAcfHorizontal ? rowFactors_ : pixelFactors_;
+        cosines.resize(columns);
+        sines.resize(columns);
+        rowTerms_.resize(columns);
+        for (std::size_t column = 0; column < columns; ++column) {
+            const double theta = accumulator.AngleOf(static_cast<int>(column)) * kAcfHoughRadiansPerDegree;
+            cosines[column] = std::cos(theta);
+            sines[column] = std::sin(theta);
+        }
+    }
+
+    void StartRow(int y) {
+        const double yd = y;
+        for (std::size_t column = 0; column < rowTerms_.size(); ++column) {
+            rowTerms_[column] = yd * rowFactors_[column];
+        }
+    }
+
+    void Vote(int x) {
+        const double xd = x;
+        const long long rows = accumulator_.rows;
+        const std::size_t columns = rowTerms_.size();
+        std::int32_t* counts = accumulator_.counts.data();
+        for (std::size_t column = 0; column < columns; ++column) {
+            // |x| and |y| are below the image size and the factors at most 1, so the value fits an int.
+            const long long row =
+                accumulator_.offset +
+                static_cast<long long>(static_cast<int>(xd * pixelFactors_[column] + rowTerms_[column]));
+            if (row >= 0 && row < rows) {
+                ++counts[static_cast<std::size_t>(row) * columns + column];
+            }
+        }
+    }
+
+  private:
+    AcfHoughAccumulator& accumulator_;
+    std::vector<double> pixelFactors_;
+    std::vector<double> rowFactors_;
+    std::vector<double> rowTerms_;
+};
+
+// Votes for every set bit of `edges`, the pixels of byte `index` that are edge pixels.
+void NaiveVoteByte(NaiveVoter& voter, int index, unsigned edges) {
+    while (edges != 0) {
+        const int bit = std::countl_zero(static_cast<std::uint8_t>(edges));
+        voter.Vote(index * 8 + bit);
+        edges &= ~(0x80u >> bit);
+    }
+}
+
+void NaiveAccumulateRows(const BYTE* rows, int width, int height, int direction,
+                         AcfHoughAccumulator& accumulator) {
+    const int rowMargin = std::max(1, static_cast<int>(0.005 * height));
+    const int byteMargin = (static_cast<int>(0.005 * width) + 7) / 8;
+    const std::size_t stride = (static_cast<std::size_t>(width) + 31) / 32 * 4;
+    const int usedBytes = (width + 7) / 8;
+    const int tailBits = usedBytes * 8 - width;
+    const auto lastMask = static_cast<BYTE>(0xFFu << tailBits);
+    const int firstByte = byteMargin;
+    const int endByte = usedBytes - byteMargin;
+    NaiveVoter voter(accumulator, direction);
+    for (int y = rowMargin; y <= height - rowMargin - 1; ++y) {
+        const BYTE* bytes = rows + static_cast<std::size_t>(y) * stride;
+        const NaivePackedRow row(bytes, usedBytes, lastMask);
+        // Horizontal edges look at the next memory row, which exists because the row margin is at least 1.
+        const NaivePackedRow next(bytes + stride, usedBytes, lastMask);
+        voter.StartRow(y);
+        for (int index = firstByte; index < endByte;) {
+            if (index + 8 <= endByte && row.IsBlank(index)) {
+                index += 8;
+                continue;
+            }
+            const unsigned ink = row.At(index);
+            if (ink != 0) {
+                const unsigned paperBeside =
+                    direction == kAcfHorizontal
+                        ? ~static_cast<unsigned>(next.At(index))
+                        : ~((ink << 1) | (static_cast<unsigned>(row.At(index + 1)) >> 7));
+                NaiveVoteByte(voter, index, ink & paperBeside & 0xFFu);
+            }
+            ++index;
+        }
+    }
+}
+
+void AccumulatePerPixel(const AcfDib& image, int direction, AcfHoughAccumulator& accumulator) {
+    const CSize size = image.GetSize();
+    std::fill(accumulator.counts.begin(), accumulator.counts.end(), 0);
+    NaiveAccumulateRows(image.GetBits(), size.cx, size.cy, direction, accumulator);
+}
+
+// The lines of both directions from the per-pixel accumulation, as DetectFormLines finds them on a form
+// with many lines of each.
+bool DetectLinesPerPixel(const AcfDib& image, AcfHoughAccumulator (&accumulators)[2], AcfLineSet& set) {
+    const CSize size = image.GetSize();
+    for (const int direction : {kAcfHorizontal, kAcfVertical}) {
+        AcfHoughAccumulator& accumulator = accumulators[direction == kAcfHorizontal ? 0 : 1];
+        AccumulatePerPixel(image, direction, accumulator);
+        const int threshold = static_cast<int>((direction == kAcfHorizontal ? size.cx : size.cy) * 0.3);
+        const AcfLineList peaks = FindPeakLines(accumulator, size.cx, size.cy, threshold, direction);
+        if (peaks.empty()) {
+            return false;
+        }
+        AcfLineList lines =
+            FindPeakLinesAtAngle(accumulator, size.cx, size.cy, threshold, direction, ModeAngle(peaks));
+        ComputeLineEndpoints(lines, size.cx, size.cy, direction);
+        (direction == kAcfHorizontal ? set.horizontal : set.vertical) = std::move(lines);
+    }
+    return true;
+}
+
+bool SameLines(const AcfLineList& a, const AcfLineList& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const AcfLine& x, const AcfLine& y) {
+        return x.distance == y.distance && x.angle == y.angle && x.x1 == y.x1 && x.y1 == y.y1 &&
+               x.x2 == y.x2 && x.y2 == y.y2;
+    });
+}
+
+void HoughA4PerPixel(benchmark::State& state) {
+    const RuledForm page;
+    CAcfForm form;
+    if (!form.LoadImageBits(RuledForm::kWidth, RuledForm::kHeight, page.bits.data(), RuledForm::kStride)) {
+        state.SkipWithError("loading failed");
+        return;
+    }
+    const std::unique_ptr<AcfDib> first = form.CreateBlobImage();
+    AcfLineSet ours;
+    AcfLineSet set;
+    if (first == nullptr || !DetectFormLines(*first, 6, 0.25, ours)) {
+        state.SkipWithError("no lines detected");
+        return;
+    }
+    // Shaped as ours are; the per-pixel votes must then be ours, count for count.
+    AcfHoughAccumulator accumulators[2] = {*HoughFromDib(*first, kAcfHorizontal, 6, 0.25),
+                                           *HoughFromDib(*first, kAcfVertical, 6, 0.25)};
+    const std::vector<std::int32_t> counts[2] = {accumulators[0].counts, accumulators[1].counts};
+    if (!DetectLinesPerPixel(*first, accumulators, set) || accumulators[0].counts != counts[0] ||
+        accumulators[1].counts != counts[1] || !SameLines(set.horizontal, ours.horizontal) ||
+        !SameLines(set.vertical, ours.vertical)) {
+        state.SkipWithError("the per-pixel votes differ from ours");
+        return;
+    }
+    for (auto _ : state) {
+        std::unique_ptr<AcfDib> image = form.CreateBlobImage();
+        if (image == nullptr || !DetectLinesPerPixel(*image, accumulators, set)) {
+            state.SkipWithError("no lines detected");
+            break;
+        }
+        benchmark::DoNotOptimize(set.horizontal.data());
+    }
 }
 
 // One direction of a 200 dpi scan against its 300 dpi reference at the fit zoom: the reference's lines
@@ -487,6 +676,7 @@ BENCHMARK(LabelPage)->Name("BM_LabelPage/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadPage)->Name("BM_LoadPageLevels/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BlobImage)->Name("BM_BlobImage/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(HoughA4)->Name("BM_HoughA4/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(HoughA4PerPixel)->Name("BM_HoughA4/naive")->Unit(benchmark::kMillisecond);
 BENCHMARK(MatchLines)->Name("BM_MatchLines/ours")->Arg(20)->Arg(80)->Arg(150)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CutOutOurs)->Name("BM_CutOut/ours")->Arg(0)->Arg(15)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CutOutNaive)->Name("BM_CutOut/naive")->Arg(0)->Arg(15)->Unit(benchmark::kMicrosecond);

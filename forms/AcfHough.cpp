@@ -56,6 +56,12 @@ class PackedRow {
 // Adds one vote per column for every edge pixel of the rows. Per column the sine and cosine are those the
 // vote formula asks for, computed once; the products and the sum are the formula's own, so every vote is
 // the one that computing them per pixel would give.
+//
+// Pixels come in runs along a row or down a column, as the rules that make the lines are drawn. Along a
+// run the vote of one column is a product and a sum, each rounded, then truncated: every step of it is
+// monotonic, so equal votes lie together and a piece of the run whose two ends vote alike votes alike
+// throughout. A run is therefore counted a piece at a time, its pieces found by halving, with the same
+// counts as voting each pixel.
 class Voter {
   public:
     // Horizontal lines: x cos + y sin; vertical lines: y cos + x sin.
@@ -80,34 +86,133 @@ class Voter {
         }
     }
 
-    void Vote(int x) {
+    // Pixels from to last of the row last started.
+    void VoteAlongRow(int from, int last) {
+        for (std::size_t column = 0; column < rowTerms_.size(); ++column) {
+            const double pixelFactor = pixelFactors_[column];
+            const double rowTerm = rowTerms_[column];
+            VoteRun(column, from, last, [=](int x) { return static_cast<int>(x * pixelFactor + rowTerm); });
+        }
+    }
+
+    // Pixels of column x in rows from to last.
+    void VoteDownColumn(int x, int from, int last) {
         const double xd = x;
-        const long long rows = accumulator_.rows;
-        const std::size_t columns = rowTerms_.size();
-        std::int32_t* counts = accumulator_.counts.data();
-        for (std::size_t column = 0; column < columns; ++column) {
-            // |x| and |y| are below the image size and the factors at most 1, so the value fits an int.
-            const long long row =
-                accumulator_.offset +
-                static_cast<long long>(static_cast<int>(xd * pixelFactors_[column] + rowTerms_[column]));
-            if (row >= 0 && row < rows) {
-                ++counts[static_cast<std::size_t>(row) * columns + column];
-            }
+        for (std::size_t column = 0; column < rowTerms_.size(); ++column) {
+            const double pixelTerm = xd * pixelFactors_[column];
+            const double rowFactor = rowFactors_[column];
+            VoteRun(column, from, last, [=](int y) { return static_cast<int>(pixelTerm + y * rowFactor); });
         }
     }
 
   private:
+    template <class Vote>
+    void VoteRun(std::size_t column, int from, int last, Vote vote) {
+        for (int first = from; first <= last;) {
+            const int value = vote(first);
+            int end = last;
+            if (vote(last) != value) {
+                // vote(end) is the value and vote(beyond) is not.
+                int beyond = last;
+                end = first;
+                while (beyond - end > 1) {
+                    const int middle = end + (beyond - end) / 2;
+                    (vote(middle) == value ? end : beyond) = middle;
+                }
+            }
+            Add(column, value, end - first + 1);
+            first = end + 1;
+        }
+    }
+
+    // |x| and |y| are below the image size and the factors at most 1, so the value fits an int.
+    void Add(std::size_t column, int value, int votes) {
+        const long long row = accumulator_.offset + static_cast<long long>(value);
+        if (row >= 0 && row < accumulator_.rows) {
+            accumulator_.counts[static_cast<std::size_t>(row) * rowTerms_.size() + column] += votes;
+        }
+    }
+
     AcfHoughAccumulator& accumulator_;
     std::vector<double> pixelFactors_;
     std::vector<double> rowFactors_;
     std::vector<double> rowTerms_;
 };
 
-// Votes for every set bit of `edges`, the pixels of byte `index` that are edge pixels.
-void VoteByte(Voter& voter, int index, unsigned edges) {
+// Gathers the edge pixels, row by row, into the runs that the voter counts: along each row for
+// horizontal lines, down each column for vertical ones, where a run stays open while the next row
+// continues it.
+class RunCollector {
+  public:
+    RunCollector(Voter& voter, int direction, int width)
+        : voter_(voter), alongRows_(direction == kAcfHorizontal) {
+        if (!alongRows_) {
+            columnStart_.assign(static_cast<std::size_t>(width), -1);
+            columnLast_.assign(static_cast<std::size_t>(width), -1);
+        }
+    }
+
+    void StartRow(int y) {
+        voter_.StartRow(y);
+        y_ = y;
+    }
+    void Add(int x) {
+        if (alongRows_) {
+            if (runStart_ >= 0 && x == runLast_ + 1) {
+                runLast_ = x;
+                return;
+            }
+            EndRowRun();
+            runStart_ = x;
+            runLast_ = x;
+            return;
+        }
+        const auto index = static_cast<std::size_t>(x);
+        if (columnStart_[index] >= 0 && columnLast_[index] == y_ - 1) {
+            columnLast_[index] = y_;
+            return;
+        }
+        EndColumnRun(x);
+        columnStart_[index] = y_;
+        columnLast_[index] = y_;
+    }
+    void EndRow() { EndRowRun(); }
+    void Finish() {
+        EndRowRun();
+        for (std::size_t x = 0; x < columnStart_.size(); ++x) {
+            EndColumnRun(static_cast<int>(x));
+        }
+    }
+
+  private:
+    void EndRowRun() {
+        if (runStart_ >= 0) {
+            voter_.VoteAlongRow(runStart_, runLast_);
+            runStart_ = -1;
+        }
+    }
+    void EndColumnRun(int x) {
+        const auto index = static_cast<std::size_t>(x);
+        if (columnStart_[index] >= 0) {
+            voter_.VoteDownColumn(x, columnStart_[index], columnLast_[index]);
+            columnStart_[index] = -1;
+        }
+    }
+
+    Voter& voter_;
+    bool alongRows_;
+    int y_ = 0;
+    int runStart_ = -1;
+    int runLast_ = -1;
+    std::vector<int> columnStart_;
+    std::vector<int> columnLast_;
+};
+
+// Collects every set bit of `edges`, the pixels of byte `index` that are edge pixels.
+void CollectByte(RunCollector& runs, int index, unsigned edges) {
     while (edges != 0) {
         const int bit = std::countl_zero(static_cast<std::uint8_t>(edges));
-        voter.Vote(index * 8 + bit);
+        runs.Add(index * 8 + bit);
         edges &= ~(0x80u >> bit);
     }
 }
@@ -123,12 +228,13 @@ void AccumulateRows(const BYTE* rows, int width, int height, int direction,
     const int firstByte = byteMargin;
     const int endByte = usedBytes - byteMargin;
     Voter voter(accumulator, direction);
+    RunCollector runs(voter, direction, width);
     for (int y = rowMargin; y <= height - rowMargin - 1; ++y) {
         const BYTE* bytes = rows + static_cast<std::size_t>(y) * stride;
         const PackedRow row(bytes, usedBytes, lastMask);
         // Horizontal edges look at the next memory row, which exists because the row margin is at least 1.
         const PackedRow next(bytes + stride, usedBytes, lastMask);
-        voter.StartRow(y);
+        runs.StartRow(y);
         for (int index = firstByte; index < endByte;) {
             if (index + 8 <= endByte && row.IsBlank(index)) {
                 index += 8;
@@ -140,11 +246,13 @@ void AccumulateRows(const BYTE* rows, int width, int height, int direction,
                     direction == kAcfHorizontal
                         ? ~static_cast<unsigned>(next.At(index))
                         : ~((ink << 1) | (static_cast<unsigned>(row.At(index + 1)) >> 7));
-                VoteByte(voter, index, ink & paperBeside & 0xFFu);
+                CollectByte(runs, index, ink & paperBeside & 0xFFu);
             }
             ++index;
         }
+        runs.EndRow();
     }
+    runs.Finish();
 }
 
 // The accumulator's shape for a width x height image, or null when it is not allocatable.
@@ -260,10 +368,10 @@ std::unique_ptr<AcfHoughAccumulator> HoughAccumulate(const BYTE* rows, int bitsP
     try {
         accumulator->counts.assign(
             static_cast<std::size_t>(accumulator->rows) * static_cast<std::size_t>(accumulator->columns), 0);
+        AccumulateRows(rows, width, height, direction, *accumulator);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    AccumulateRows(rows, width, height, direction, *accumulator);
     return accumulator;
 }
 
