@@ -108,6 +108,9 @@ class Voter {
   private:
     template <class Vote>
     void VoteRun(std::size_t column, int from, int last, Vote vote) {
+        // The pieces of a run are about equally long, so each is first looked for where the one
+        // before would have ended it.
+        int expected = 0;
         for (int first = from; first <= last;) {
             const int value = vote(first);
             int end = last;
@@ -115,12 +118,18 @@ class Voter {
                 // vote(end) is the value and vote(beyond) is not.
                 int beyond = last;
                 end = first;
+                for (const int guess : {first + expected - 1, first + expected, first + expected - 2}) {
+                    if (expected > 0 && guess > end && guess < beyond) {
+                        (vote(guess) == value ? end : beyond) = guess;
+                    }
+                }
                 while (beyond - end > 1) {
                     const int middle = end + (beyond - end) / 2;
                     (vote(middle) == value ? end : beyond) = middle;
                 }
             }
-            Add(column, value, end - first + 1);
+            expected = end - first + 1;
+            Add(column, value, expected);
             first = end + 1;
         }
     }
