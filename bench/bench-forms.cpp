@@ -550,9 +550,14 @@ bool SamplePerPixel(const AcfDib& scan, const CAcfDocForm::Placement& placement,
 
 // Runs `sample` over every placement at the benchmark's skew, in tenths of a degree, once the word walk
 // has been seen to give the per-pixel bits.
+const CutOutInput& CutOutPage() {
+    static const CutOutInput input;
+    return input;
+}
+
 template <class Sampler>
 void CutOut(benchmark::State& state, Sampler sample) {
-    static CutOutInput input;
+    const CutOutInput& input = CutOutPage();
     const double skew = static_cast<double>(state.range(0)) / 10.0 * std::numbers::pi / 180.0;
     if (!input.loaded) {
         state.SkipWithError("loading failed");
