@@ -4,11 +4,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <new>
 
 #include "forms/AcfTruncate.h"
+#include "imaging/BitAddress.h"
 
 namespace {
 
@@ -29,30 +29,6 @@ int Across(int direction, int width, int height) {
     return direction == kAcfHorizontal ? height : width;
 }
 
-// One row of packed pixels with everything beyond the width read as paper.
-class PackedRow {
-  public:
-    PackedRow(const BYTE* bytes, int usedBytes, BYTE lastMask)
-        : bytes_(bytes), usedBytes_(usedBytes), lastMask_(lastMask) {}
-
-    BYTE At(int index) const {
-        if (index >= usedBytes_) {
-            return 0;
-        }
-        return index == usedBytes_ - 1 ? static_cast<BYTE>(bytes_[index] & lastMask_) : bytes_[index];
-    }
-    bool IsBlank(int index) const {
-        std::uint64_t word;
-        std::memcpy(&word, bytes_ + index, sizeof word);
-        return word == 0;
-    }
-
-  private:
-    const BYTE* bytes_;
-    int usedBytes_;
-    BYTE lastMask_;
-};
-
 // Adds one vote per column for every edge pixel of the rows. Per column the sine and cosine are those the
 // vote formula asks for, computed once; the products and the sum are the formula's own, so every vote is
 // the one that computing them per pixel would give.
@@ -60,8 +36,9 @@ class PackedRow {
 // Pixels come in runs along a row or down a column, as the rules that make the lines are drawn. Along a
 // run the vote of one column is a product and a sum, each rounded, then truncated: every step of it is
 // monotonic, so equal votes lie together and a piece of the run whose two ends vote alike votes alike
-// throughout. A run is therefore counted a piece at a time, its pieces found by halving, with the same
-// counts as voting each pixel.
+// throughout. A run is therefore counted a piece at a time, with the same counts as voting each pixel:
+// each piece's end is looked for where the exact line would leave its value, and halving settles it
+// where rounding puts it elsewhere.
 class Voter {
   public:
     // Horizontal lines: x cos + y sin; vertical lines: y cos + x sin.
@@ -79,19 +56,26 @@ class Voter {
         }
     }
 
+    // The row's terms are worked out when the row first votes: most rows of a page have no edge.
     void StartRow(int y) {
-        const double yd = y;
-        for (std::size_t column = 0; column < rowTerms_.size(); ++column) {
-            rowTerms_[column] = yd * rowFactors_[column];
-        }
+        y_ = y;
+        termsReady_ = false;
     }
 
     // Pixels from to last of the row last started.
     void VoteAlongRow(int from, int last) {
+        if (!termsReady_) {
+            const double yd = y_;
+            for (std::size_t column = 0; column < rowTerms_.size(); ++column) {
+                rowTerms_[column] = yd * rowFactors_[column];
+            }
+            termsReady_ = true;
+        }
         for (std::size_t column = 0; column < rowTerms_.size(); ++column) {
             const double pixelFactor = pixelFactors_[column];
             const double rowTerm = rowTerms_[column];
-            VoteRun(column, from, last, [=](int x) { return static_cast<int>(x * pixelFactor + rowTerm); });
+            VoteRun(column, from, last, rowTerm, pixelFactor,
+                    [=](int x) { return static_cast<int>(x * pixelFactor + rowTerm); });
         }
     }
 
@@ -101,16 +85,24 @@ class Voter {
         for (std::size_t column = 0; column < rowTerms_.size(); ++column) {
             const double pixelTerm = xd * pixelFactors_[column];
             const double rowFactor = rowFactors_[column];
-            VoteRun(column, from, last, [=](int y) { return static_cast<int>(pixelTerm + y * rowFactor); });
+            VoteRun(column, from, last, pixelTerm, rowFactor,
+                    [=](int y) { return static_cast<int>(pixelTerm + y * rowFactor); });
         }
     }
 
   private:
+    // Where along the run the vote of `base + t * factor` is expected to leave `value`, found without
+    // rounding care: the caller tests the positions around it. Truncation keeps every value in a band of
+    // one, except 0, which takes (-1, 1).
+    static double Departure(int value, double base, double factor) {
+        const double boundary =
+            factor > 0.0 ? (value >= 0 ? value + 1.0 : value) : (value > 0 ? value : value - 1.0);
+        return std::ceil((boundary - base) / factor);
+    }
+
+    // `vote` is `base + t * factor` truncated, as the formula rounds it.
     template <class Vote>
-    void VoteRun(std::size_t column, int from, int last, Vote vote) {
-        // The pieces of a run are about equally long, so each is first looked for where the one
-        // before would have ended it.
-        int expected = 0;
+    void VoteRun(std::size_t column, int from, int last, double base, double factor, Vote vote) {
         for (int first = from; first <= last;) {
             const int value = vote(first);
             int end = last;
@@ -118,9 +110,17 @@ class Voter {
                 // vote(end) is the value and vote(beyond) is not.
                 int beyond = last;
                 end = first;
-                for (const int guess : {first + expected - 1, first + expected, first + expected - 2}) {
-                    if (expected > 0 && guess > end && guess < beyond) {
-                        (vote(guess) == value ? end : beyond) = guess;
+                const double departure = Departure(value, base, factor);
+                if (departure > end && departure <= beyond) {
+                    // guess - 1 lies from end on, where the value is known to hold, to before beyond.
+                    const int guess = static_cast<int>(departure);
+                    if (vote(guess - 1) == value) {
+                        end = guess - 1;
+                        if (guess < beyond) {
+                            (vote(guess) == value ? end : beyond) = guess;
+                        }
+                    } else {
+                        beyond = guess - 1;
                     }
                 }
                 while (beyond - end > 1) {
@@ -128,8 +128,7 @@ class Voter {
                     (vote(middle) == value ? end : beyond) = middle;
                 }
             }
-            expected = end - first + 1;
-            Add(column, value, expected);
+            Add(column, value, end - first + 1);
             first = end + 1;
         }
     }
@@ -146,6 +145,8 @@ class Voter {
     std::vector<double> pixelFactors_;
     std::vector<double> rowFactors_;
     std::vector<double> rowTerms_;
+    int y_ = 0;
+    bool termsReady_ = false;
 };
 
 // Gathers the edge pixels, row by row, into the runs that the voter counts: along each row for
@@ -165,17 +166,19 @@ class RunCollector {
         voter_.StartRow(y);
         y_ = y;
     }
-    void Add(int x) {
-        if (alongRows_) {
-            if (runStart_ >= 0 && x == runLast_ + 1) {
-                runLast_ = x;
-                return;
-            }
-            EndRowRun();
-            runStart_ = x;
-            runLast_ = x;
+    bool AlongRows() const { return alongRows_; }
+    // Edge pixels from to last of the current row, for horizontal lines.
+    void AddAlongRow(int from, int last) {
+        if (runStart_ >= 0 && from == runLast_ + 1) {
+            runLast_ = last;
             return;
         }
+        EndRowRun();
+        runStart_ = from;
+        runLast_ = last;
+    }
+    // One edge pixel of the current row, for vertical lines.
+    void AddDownColumn(int x) {
         const auto index = static_cast<std::size_t>(x);
         if (columnStart_[index] >= 0 && columnLast_[index] == y_ - 1) {
             columnLast_[index] = y_;
@@ -217,13 +220,31 @@ class RunCollector {
     std::vector<int> columnLast_;
 };
 
-// Collects every set bit of `edges`, the pixels of byte `index` that are edge pixels.
-void CollectByte(RunCollector& runs, int index, unsigned edges) {
+// Hands the set bits of `edges`, pixels `first` on, to the collector: whole runs of them along a row.
+void CollectWord(RunCollector& runs, int first, std::uint64_t edges) {
     while (edges != 0) {
-        const int bit = std::countl_zero(static_cast<std::uint8_t>(edges));
-        runs.Add(index * 8 + bit);
-        edges &= ~(0x80u >> bit);
+        const int start = std::countl_zero(edges);
+        if (!runs.AlongRows()) {
+            runs.AddDownColumn(first + start);
+            edges &= ~(std::uint64_t{1} << (63 - start));
+            continue;
+        }
+        const int length = std::countl_one(edges << start);
+        runs.AddAlongRow(first + start, first + start + length - 1);
+        // Nothing is set before the run, so clearing it keeps what follows.
+        edges = start + length == 64 ? 0 : edges & (~std::uint64_t{0} >> (start + length));
     }
+}
+
+// Eight bytes of a row from `byte` on, most significant first, with every pixel beyond the width (in the
+// last used byte's padding or past it) as paper.
+std::uint64_t RowWord(const BYTE* bytes, int byte, int usedBytes, BYTE lastMask) {
+    std::uint64_t word = loadRowWord(bytes, byte, usedBytes);
+    const int last = usedBytes - 1 - byte;
+    if (last >= 0 && last < 8) {
+        word &= ~(std::uint64_t{static_cast<BYTE>(~lastMask)} << (56 - 8 * last));
+    }
+    return word;
 }
 
 void AccumulateRows(const BYTE* rows, int width, int height, int direction,
@@ -240,24 +261,22 @@ void AccumulateRows(const BYTE* rows, int width, int height, int direction,
     RunCollector runs(voter, direction, width);
     for (int y = rowMargin; y <= height - rowMargin - 1; ++y) {
         const BYTE* bytes = rows + static_cast<std::size_t>(y) * stride;
-        const PackedRow row(bytes, usedBytes, lastMask);
         // Horizontal edges look at the next memory row, which exists because the row margin is at least 1.
-        const PackedRow next(bytes + stride, usedBytes, lastMask);
+        const BYTE* next = bytes + stride;
         runs.StartRow(y);
-        for (int index = firstByte; index < endByte;) {
-            if (index + 8 <= endByte && row.IsBlank(index)) {
-                index += 8;
+        for (int byte = firstByte; byte < endByte; byte += 8) {
+            const std::uint64_t pixels = RowWord(bytes, byte, usedBytes, lastMask);
+            // Only the bytes inside the margins can vote; the byte after them still borders them.
+            const int inside = std::min(8, endByte - byte);
+            const std::uint64_t ink = inside == 8 ? pixels : pixels & ~(~std::uint64_t{0} >> (8 * inside));
+            if (ink == 0) {
                 continue;
             }
-            const unsigned ink = row.At(index);
-            if (ink != 0) {
-                const unsigned paperBeside =
-                    direction == kAcfHorizontal
-                        ? ~static_cast<unsigned>(next.At(index))
-                        : ~((ink << 1) | (static_cast<unsigned>(row.At(index + 1)) >> 7));
-                CollectByte(runs, index, ink & paperBeside & 0xFFu);
-            }
-            ++index;
+            const std::uint64_t beside =
+                direction == kAcfHorizontal
+                    ? RowWord(next, byte, usedBytes, lastMask)
+                    : (pixels << 1) | (RowWord(bytes, byte + 8, usedBytes, lastMask) >> 63);
+            CollectWord(runs, byte * 8, ink & ~beside);
         }
         runs.EndRow();
     }
