@@ -128,7 +128,7 @@ class SampleRow {
 std::int64_t StepsInPixel(std::int64_t position, std::int64_t step) {
     const auto fraction = static_cast<std::uint32_t>(static_cast<std::uint64_t>(position) & kFixedFraction);
     if (step > 0) {
-        return (kFixedFraction - fraction) / static_cast<std::uint32_t>(step) + 1;
+        return static_cast<std::uint32_t>(~fraction) / static_cast<std::uint32_t>(step) + 1;
     }
     if (step < 0) {
         return fraction / static_cast<std::uint32_t>(-step) + 1;
