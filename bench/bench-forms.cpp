@@ -1,9 +1,13 @@
 // Labelling the connected components of a whole page is the first step of reading every scan, and a
 // noisy page has hundreds of thousands of them.
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -11,6 +15,7 @@
 
 #include "forms/AcfHough.h"
 #include "forms/AcfLineMatch.h"
+#include "forms/AcfTruncate.h"
 #include "forms/CAcfBlobAnalyzer.h"
 #include "forms/CAcfDocForm.h"
 #include "forms/CAcfForm.h"
@@ -212,6 +217,193 @@ void HoughA4(benchmark::State& state) {
     state.counters["vertical"] = set.VerticalCount();
 }
 
+// The accumulation as it was first written, a vote per edge pixel and column, kept as the reference
+// that the run voting must match count for count.
+// One row of packed pixels with everything beyond the width read as paper.
+class NaivePackedRow {
+  public:
+    NaivePackedRow(const BYTE* bytes, int usedBytes, BYTE lastMask)
+        : bytes_(bytes), usedBytes_(usedBytes), lastMask_(lastMask) {}
+
+    BYTE At(int index) const {
+        if (index >= usedBytes_) {
+            return 0;
+        }
+        return index == usedBytes_ - 1 ? static_cast<BYTE>(bytes_[index] & lastMask_) : bytes_[index];
+    }
+    bool IsBlank(int index) const {
+        std::uint64_t word;
+        std::memcpy(&word, bytes_ + index, sizeof word);
+        return word == 0;
+    }
+
+  private:
+    const BYTE* bytes_;
+    int usedBytes_;
+    BYTE lastMask_;
+};
+
+// Adds one vote per column for every edge pixel of the rows. Per column the sine and cosine are those the
+// vote formula asks for, computed once; the products and the sum are the formula's own, so every vote is
+// the one that computing them per pixel would give.
+class NaiveVoter {
+  public:
+    // Horizontal lines: x cos + y sin; vertical lines: y cos + x sin.
+    NaiveVoter(AcfHoughAccumulator& accumulator, int direction) : accumulator_(accumulator) {
+        const auto columns = static_cast<std::size_t>(accumulator.columns);
+        std::vector<double>& cosines = direction == kAcfHorizontal ? pixelFactors_ : rowFactors_;
+        std::vector<double>& sines = direction == kAcfHorizontal ? rowFactors_ : pixelFactors_;
+        cosines.resize(columns);
+        sines.resize(columns);
+        rowTerms_.resize(columns);
+        for (std::size_t column = 0; column < columns; ++column) {
+            const double theta = accumulator.AngleOf(static_cast<int>(column)) * kAcfHoughRadiansPerDegree;
+            cosines[column] = std::cos(theta);
+            sines[column] = std::sin(theta);
+        }
+    }
+
+    void StartRow(int y) {
+        const double yd = y;
+        for (std::size_t column = 0; column < rowTerms_.size(); ++column) {
+            rowTerms_[column] = yd * rowFactors_[column];
+        }
+    }
+
+    void Vote(int x) {
+        const double xd = x;
+        const long long rows = accumulator_.rows;
+        const std::size_t columns = rowTerms_.size();
+        std::int32_t* counts = accumulator_.counts.data();
+        for (std::size_t column = 0; column < columns; ++column) {
+            // |x| and |y| are below the image size and the factors at most 1, so the value fits an int.
+            const long long row =
+                accumulator_.offset +
+                static_cast<long long>(static_cast<int>(xd * pixelFactors_[column] + rowTerms_[column]));
+            if (row >= 0 && row < rows) {
+                ++counts[static_cast<std::size_t>(row) * columns + column];
+            }
+        }
+    }
+
+  private:
+    AcfHoughAccumulator& accumulator_;
+    std::vector<double> pixelFactors_;
+    std::vector<double> rowFactors_;
+    std::vector<double> rowTerms_;
+};
+
+// Votes for every set bit of `edges`, the pixels of byte `index` that are edge pixels.
+void NaiveVoteByte(NaiveVoter& voter, int index, unsigned edges) {
+    while (edges != 0) {
+        const int bit = std::countl_zero(static_cast<std::uint8_t>(edges));
+        voter.Vote(index * 8 + bit);
+        edges &= ~(0x80u >> bit);
+    }
+}
+
+void NaiveAccumulateRows(const BYTE* rows, int width, int height, int direction,
+                         AcfHoughAccumulator& accumulator) {
+    const int rowMargin = std::max(1, static_cast<int>(0.005 * height));
+    const int byteMargin = (static_cast<int>(0.005 * width) + 7) / 8;
+    const std::size_t stride = (static_cast<std::size_t>(width) + 31) / 32 * 4;
+    const int usedBytes = (width + 7) / 8;
+    const int tailBits = usedBytes * 8 - width;
+    const auto lastMask = static_cast<BYTE>(0xFFu << tailBits);
+    const int firstByte = byteMargin;
+    const int endByte = usedBytes - byteMargin;
+    NaiveVoter voter(accumulator, direction);
+    for (int y = rowMargin; y <= height - rowMargin - 1; ++y) {
+        const BYTE* bytes = rows + static_cast<std::size_t>(y) * stride;
+        const NaivePackedRow row(bytes, usedBytes, lastMask);
+        // Horizontal edges look at the next memory row, which exists because the row margin is at least 1.
+        const NaivePackedRow next(bytes + stride, usedBytes, lastMask);
+        voter.StartRow(y);
+        for (int index = firstByte; index < endByte;) {
+            if (index + 8 <= endByte && row.IsBlank(index)) {
+                index += 8;
+                continue;
+            }
+            const unsigned ink = row.At(index);
+            if (ink != 0) {
+                const unsigned paperBeside =
+                    direction == kAcfHorizontal
+                        ? ~static_cast<unsigned>(next.At(index))
+                        : ~((ink << 1) | (static_cast<unsigned>(row.At(index + 1)) >> 7));
+                NaiveVoteByte(voter, index, ink & paperBeside & 0xFFu);
+            }
+            ++index;
+        }
+    }
+}
+
+void AccumulatePerPixel(const AcfDib& image, int direction, AcfHoughAccumulator& accumulator) {
+    const CSize size = image.GetSize();
+    std::fill(accumulator.counts.begin(), accumulator.counts.end(), 0);
+    NaiveAccumulateRows(image.GetBits(), size.cx, size.cy, direction, accumulator);
+}
+
+// The lines of both directions from the per-pixel accumulation, as DetectFormLines finds them on a form
+// with many lines of each.
+bool DetectLinesPerPixel(const AcfDib& image, AcfHoughAccumulator (&accumulators)[2], AcfLineSet& set) {
+    const CSize size = image.GetSize();
+    for (const int direction : {kAcfHorizontal, kAcfVertical}) {
+        AcfHoughAccumulator& accumulator = accumulators[direction == kAcfHorizontal ? 0 : 1];
+        AccumulatePerPixel(image, direction, accumulator);
+        const int threshold = static_cast<int>((direction == kAcfHorizontal ? size.cx : size.cy) * 0.3);
+        const AcfLineList peaks = FindPeakLines(accumulator, size.cx, size.cy, threshold, direction);
+        if (peaks.empty()) {
+            return false;
+        }
+        AcfLineList lines =
+            FindPeakLinesAtAngle(accumulator, size.cx, size.cy, threshold, direction, ModeAngle(peaks));
+        ComputeLineEndpoints(lines, size.cx, size.cy, direction);
+        (direction == kAcfHorizontal ? set.horizontal : set.vertical) = std::move(lines);
+    }
+    return true;
+}
+
+bool SameLines(const AcfLineList& a, const AcfLineList& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const AcfLine& x, const AcfLine& y) {
+        return x.distance == y.distance && x.angle == y.angle && x.x1 == y.x1 && x.y1 == y.y1 &&
+               x.x2 == y.x2 && x.y2 == y.y2;
+    });
+}
+
+void HoughA4PerPixel(benchmark::State& state) {
+    const RuledForm page;
+    CAcfForm form;
+    if (!form.LoadImageBits(RuledForm::kWidth, RuledForm::kHeight, page.bits.data(), RuledForm::kStride)) {
+        state.SkipWithError("loading failed");
+        return;
+    }
+    const std::unique_ptr<AcfDib> first = form.CreateBlobImage();
+    AcfLineSet ours;
+    AcfLineSet set;
+    if (first == nullptr || !DetectFormLines(*first, 6, 0.25, ours)) {
+        state.SkipWithError("no lines detected");
+        return;
+    }
+    // Shaped as ours are; the per-pixel votes must then be ours, count for count.
+    AcfHoughAccumulator accumulators[2] = {*HoughFromDib(*first, kAcfHorizontal, 6, 0.25),
+                                           *HoughFromDib(*first, kAcfVertical, 6, 0.25)};
+    const std::vector<std::int32_t> counts[2] = {accumulators[0].counts, accumulators[1].counts};
+    if (!DetectLinesPerPixel(*first, accumulators, set) || accumulators[0].counts != counts[0] ||
+        accumulators[1].counts != counts[1] || !SameLines(set.horizontal, ours.horizontal) ||
+        !SameLines(set.vertical, ours.vertical)) {
+        state.SkipWithError("the per-pixel votes differ from ours");
+        return;
+    }
+    for (auto _ : state) {
+        std::unique_ptr<AcfDib> image = form.CreateBlobImage();
+        if (image == nullptr || !DetectLinesPerPixel(*image, accumulators, set)) {
+            state.SkipWithError("no lines detected");
+            break;
+        }
+        benchmark::DoNotOptimize(set.horizontal.data());
+    }
+}
+
 // One direction of a 200 dpi scan against its 300 dpi reference at the fit zoom: the reference's lines
 // unevenly spaced as on a dense ruled form, the scan's shifted by 9 pixels and turned a quarter of a degree,
 // one line in twenty lost and as many extra lines between the others. The tolerance is the smallest spacing,
@@ -279,6 +471,127 @@ void MatchLines(benchmark::State& state) {
     }
     state.counters["paired"] = paired;
     state.counters["tolerance"] = lines.tolerance;
+}
+
+// Cutting the fields of a form like the demo's out of a loaded A4 scan along its skew: eight barcode
+// fields, a linear mark and twenty check boxes, as the registration places them.
+struct CutOutInput {
+    CutOutInput() : document(reference) {
+        loaded =
+            document.LoadImageBits(Page::kWidth, Page::kHeight, page.bits.data(), Page::kStride) != FALSE;
+        for (int i = 0; i < 8; ++i) {
+            placements.push_back({204 + (i % 2) * 1119, 3000 - (i / 2) * 400, 956, 270});
+        }
+        placements.push_back({300, 400, 1880, 140});
+        for (int i = 0; i < 20; ++i) {
+            placements.push_back({600 + (i % 10) * 120, 2900 - (i / 10) * 100, 60, 60});
+        }
+    }
+
+    static std::size_t BytesOf(const CAcfDocForm::Placement& placement) {
+        return static_cast<std::size_t>(CAcfDataImage::RowBytesOf(placement.width)) *
+               static_cast<std::size_t>(placement.height);
+    }
+
+    Page page;
+    AcfLineSet noLines;
+    CAcfRefInfo reference{"Vorlatix3.6:CutOut", noLines};
+    CAcfDocForm document;
+    bool loaded = false;
+    std::vector<CAcfDocForm::Placement> placements;
+};
+
+// The cut-out a pixel at a time, as it was first written: the reference that the word walk must match.
+bool SamplePerPixel(const AcfDib& scan, const CAcfDocForm::Placement& placement, double skewRadians,
+                    std::vector<BYTE>& bits) {
+    const CSize size = scan.GetSize();
+    const BYTE* rows = scan.GetBits();
+    const LONG stride = scan.GetStride();
+    const LONG rowBytes = CAcfDataImage::RowBytesOf(placement.width);
+    const double sine = std::sin(skewRadians);
+    const double cosine = std::cos(skewRadians);
+    auto fixed = [](double value) { return static_cast<std::int64_t>(std::floor(value * 4294967296.0)); };
+    auto rounded = [](double value) { return Truncated(value + 0.5); };
+    double x0 = placement.x;
+    double y0 = placement.y;
+    for (LONG r = 0; r < placement.height; ++r) {
+        x0 += sine;
+        y0 -= cosine;
+        if (r == 0 || r == placement.height - 1) {
+            continue;
+        }
+        const LONG firstX = rounded(x0 + cosine);
+        const LONG firstY = rounded(y0 + sine);
+        const LONG lastX = rounded(x0 + placement.width * cosine);
+        const LONG lastY = rounded(y0 + placement.width * sine);
+        if (std::min(firstX, lastX) < 0 || std::max(firstX, lastX) >= size.cx ||
+            std::min(firstY, lastY) < 0 || std::max(firstY, lastY) >= size.cy) {
+            return false;
+        }
+        BYTE* out = bits.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(rowBytes);
+        const LONG first = placement.width >= 8 ? 1 : 0;
+        std::int64_t x = fixed(x0 + (first + 1) * cosine + 0.5);
+        std::int64_t y = fixed(y0 + (first + 1) * sine + 0.5);
+        const std::int64_t stepX = fixed(cosine);
+        const std::int64_t stepY = fixed(sine);
+        for (LONG c = first; c < placement.width - 1; ++c, x += stepX, y += stepY) {
+            const auto px = static_cast<LONG>(x >> 32);
+            const auto py = static_cast<LONG>(y >> 32);
+            if (px < 0 || px >= size.cx || py < 0 || py >= size.cy) {
+                return false;
+            }
+            const BYTE byte = rows[static_cast<std::size_t>(py) * static_cast<std::size_t>(stride) +
+                                   static_cast<std::size_t>(px / 8)];
+            out[c / 8] |= static_cast<BYTE>(((byte >> (7 - px % 8)) & 1u) << (7 - c % 8));
+        }
+    }
+    return true;
+}
+
+// Runs `sample` over every placement at the benchmark's skew, in tenths of a degree, once the word walk
+// has been seen to give the per-pixel bits.
+const CutOutInput& CutOutPage() {
+    static const CutOutInput input;
+    return input;
+}
+
+template <class Sampler>
+void CutOut(benchmark::State& state, Sampler sample) {
+    const CutOutInput& input = CutOutPage();
+    const double skew = static_cast<double>(state.range(0)) / 10.0 * std::numbers::pi / 180.0;
+    if (!input.loaded) {
+        state.SkipWithError("loading failed");
+        return;
+    }
+    std::vector<std::vector<BYTE>> images;
+    for (const CAcfDocForm::Placement& placement : input.placements) {
+        std::vector<BYTE> ours(CutOutInput::BytesOf(placement), 0);
+        std::vector<BYTE> perPixel(ours.size(), 0);
+        if (!input.document.Sample(placement, skew, ours) ||
+            !SamplePerPixel(*input.document.GetBitmap(0), placement, skew, perPixel) || ours != perPixel) {
+            state.SkipWithError("the cut-out differs from the per-pixel one");
+            return;
+        }
+        images.push_back(std::move(ours));
+    }
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            std::fill(images[i].begin(), images[i].end(), BYTE{0});
+            benchmark::DoNotOptimize(sample(input, input.placements[i], skew, images[i]));
+        }
+    }
+}
+
+void CutOutOurs(benchmark::State& state) {
+    CutOut(state, [](const CutOutInput& input, const CAcfDocForm::Placement& placement, double skew,
+                     std::vector<BYTE>& bits) { return input.document.Sample(placement, skew, bits); });
+}
+
+void CutOutNaive(benchmark::State& state) {
+    CutOut(state, [](const CutOutInput& input, const CAcfDocForm::Placement& placement, double skew,
+                     std::vector<BYTE>& bits) {
+        return SamplePerPixel(*input.document.GetBitmap(0), placement, skew, bits);
+    });
 }
 
 // Registering a filled-in A4 scan of the ruled form, shifted by a few pixels, and cutting out its 30
@@ -368,5 +681,8 @@ BENCHMARK(LabelPage)->Name("BM_LabelPage/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadPage)->Name("BM_LoadPageLevels/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BlobImage)->Name("BM_BlobImage/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(HoughA4)->Name("BM_HoughA4/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(HoughA4PerPixel)->Name("BM_HoughA4/naive")->Unit(benchmark::kMillisecond);
 BENCHMARK(MatchLines)->Name("BM_MatchLines/ours")->Arg(20)->Arg(80)->Arg(150)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CutOutOurs)->Name("BM_CutOut/ours")->Arg(0)->Arg(15)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CutOutNaive)->Name("BM_CutOut/naive")->Arg(0)->Arg(15)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RegisterA4)->Name("BM_RegisterA4/ours")->Unit(benchmark::kMillisecond);

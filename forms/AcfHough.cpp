@@ -4,11 +4,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <new>
 
 #include "forms/AcfTruncate.h"
+#include "imaging/BitAddress.h"
 
 namespace {
 
@@ -29,33 +29,16 @@ int Across(int direction, int width, int height) {
     return direction == kAcfHorizontal ? height : width;
 }
 
-// One row of packed pixels with everything beyond the width read as paper.
-class PackedRow {
-  public:
-    PackedRow(const BYTE* bytes, int usedBytes, BYTE lastMask)
-        : bytes_(bytes), usedBytes_(usedBytes), lastMask_(lastMask) {}
-
-    BYTE At(int index) const {
-        if (index >= usedBytes_) {
-            return 0;
-        }
-        return index == usedBytes_ - 1 ? static_cast<BYTE>(bytes_[index] & lastMask_) : bytes_[index];
-    }
-    bool IsBlank(int index) const {
-        std::uint64_t word;
-        std::memcpy(&word, bytes_ + index, sizeof word);
-        return word == 0;
-    }
-
-  private:
-    const BYTE* bytes_;
-    int usedBytes_;
-    BYTE lastMask_;
-};
-
 // Adds one vote per column for every edge pixel of the rows. Per column the sine and cosine are those the
 // vote formula asks for, computed once; the products and the sum are the formula's own, so every vote is
 // the one that computing them per pixel would give.
+//
+// Pixels come in runs along a row or down a column, as the rules that make the lines are drawn. Along a
+// run the vote of one column is a product and a sum, each rounded, then truncated: every step of it is
+// monotonic, so equal votes lie together and a piece of the run whose two ends vote alike votes alike
+// throughout. A run is therefore counted a piece at a time, with the same counts as voting each pixel:
+// each piece's end is looked for where the exact line would leave its value, and halving settles it
+// where rounding puts it elsewhere.
 class Voter {
   public:
     // Horizontal lines: x cos + y sin; vertical lines: y cos + x sin.
@@ -73,43 +56,195 @@ class Voter {
         }
     }
 
+    // The row's terms are worked out when the row first votes: most rows of a page have no edge.
     void StartRow(int y) {
-        const double yd = y;
+        y_ = y;
+        termsReady_ = false;
+    }
+
+    // Pixels from to last of the row last started.
+    void VoteAlongRow(int from, int last) {
+        if (!termsReady_) {
+            const double yd = y_;
+            for (std::size_t column = 0; column < rowTerms_.size(); ++column) {
+                rowTerms_[column] = yd * rowFactors_[column];
+            }
+            termsReady_ = true;
+        }
         for (std::size_t column = 0; column < rowTerms_.size(); ++column) {
-            rowTerms_[column] = yd * rowFactors_[column];
+            const double pixelFactor = pixelFactors_[column];
+            const double rowTerm = rowTerms_[column];
+            VoteRun(column, from, last, rowTerm, pixelFactor,
+                    [=](int x) { return static_cast<int>(x * pixelFactor + rowTerm); });
         }
     }
 
-    void Vote(int x) {
+    // Pixels of column x in rows from to last.
+    void VoteDownColumn(int x, int from, int last) {
         const double xd = x;
-        const long long rows = accumulator_.rows;
-        const std::size_t columns = rowTerms_.size();
-        std::int32_t* counts = accumulator_.counts.data();
-        for (std::size_t column = 0; column < columns; ++column) {
-            // |x| and |y| are below the image size and the factors at most 1, so the value fits an int.
-            const long long row =
-                accumulator_.offset +
-                static_cast<long long>(static_cast<int>(xd * pixelFactors_[column] + rowTerms_[column]));
-            if (row >= 0 && row < rows) {
-                ++counts[static_cast<std::size_t>(row) * columns + column];
-            }
+        for (std::size_t column = 0; column < rowTerms_.size(); ++column) {
+            const double pixelTerm = xd * pixelFactors_[column];
+            const double rowFactor = rowFactors_[column];
+            VoteRun(column, from, last, pixelTerm, rowFactor,
+                    [=](int y) { return static_cast<int>(pixelTerm + y * rowFactor); });
         }
     }
 
   private:
+    // Where along the run the vote of `base + t * factor` is expected to leave `value`, found without
+    // rounding care: the caller tests the positions around it. Truncation keeps every value in a band of
+    // one, except 0, which takes (-1, 1).
+    static double Departure(int value, double base, double factor) {
+        const double boundary =
+            factor > 0.0 ? (value >= 0 ? value + 1.0 : value) : (value > 0 ? value : value - 1.0);
+        return std::ceil((boundary - base) / factor);
+    }
+
+    // `vote` is `base + t * factor` truncated, as the formula rounds it.
+    template <class Vote>
+    void VoteRun(std::size_t column, int from, int last, double base, double factor, Vote vote) {
+        for (int first = from; first <= last;) {
+            const int value = vote(first);
+            int end = last;
+            if (vote(last) != value) {
+                // vote(end) is the value and vote(beyond) is not.
+                int beyond = last;
+                end = first;
+                const double departure = Departure(value, base, factor);
+                if (departure > end && departure <= beyond) {
+                    // guess - 1 lies from end on, where the value is known to hold, to before beyond.
+                    const int guess = static_cast<int>(departure);
+                    if (vote(guess - 1) == value) {
+                        end = guess - 1;
+                        if (guess < beyond) {
+                            (vote(guess) == value ? end : beyond) = guess;
+                        }
+                    } else {
+                        beyond = guess - 1;
+                    }
+                }
+                while (beyond - end > 1) {
+                    const int middle = end + (beyond - end) / 2;
+                    (vote(middle) == value ? end : beyond) = middle;
+                }
+            }
+            Add(column, value, end - first + 1);
+            first = end + 1;
+        }
+    }
+
+    // |x| and |y| are below the image size and the factors at most 1, so the value fits an int.
+    void Add(std::size_t column, int value, int votes) {
+        const long long row = accumulator_.offset + static_cast<long long>(value);
+        if (row >= 0 && row < accumulator_.rows) {
+            accumulator_.counts[static_cast<std::size_t>(row) * rowTerms_.size() + column] += votes;
+        }
+    }
+
     AcfHoughAccumulator& accumulator_;
     std::vector<double> pixelFactors_;
     std::vector<double> rowFactors_;
     std::vector<double> rowTerms_;
+    int y_ = 0;
+    bool termsReady_ = false;
 };
 
-// Votes for every set bit of `edges`, the pixels of byte `index` that are edge pixels.
-void VoteByte(Voter& voter, int index, unsigned edges) {
-    while (edges != 0) {
-        const int bit = std::countl_zero(static_cast<std::uint8_t>(edges));
-        voter.Vote(index * 8 + bit);
-        edges &= ~(0x80u >> bit);
+// Gathers the edge pixels, row by row, into the runs that the voter counts: along each row for
+// horizontal lines, down each column for vertical ones, where a run stays open while the next row
+// continues it.
+class RunCollector {
+  public:
+    RunCollector(Voter& voter, int direction, int width)
+        : voter_(voter), alongRows_(direction == kAcfHorizontal) {
+        if (!alongRows_) {
+            columnStart_.assign(static_cast<std::size_t>(width), -1);
+            columnLast_.assign(static_cast<std::size_t>(width), -1);
+        }
     }
+
+    void StartRow(int y) {
+        voter_.StartRow(y);
+        y_ = y;
+    }
+    bool AlongRows() const { return alongRows_; }
+    // Edge pixels from to last of the current row, for horizontal lines.
+    void AddAlongRow(int from, int last) {
+        if (runStart_ >= 0 && from == runLast_ + 1) {
+            runLast_ = last;
+            return;
+        }
+        EndRowRun();
+        runStart_ = from;
+        runLast_ = last;
+    }
+    // One edge pixel of the current row, for vertical lines.
+    void AddDownColumn(int x) {
+        const auto index = static_cast<std::size_t>(x);
+        if (columnStart_[index] >= 0 && columnLast_[index] == y_ - 1) {
+            columnLast_[index] = y_;
+            return;
+        }
+        EndColumnRun(x);
+        columnStart_[index] = y_;
+        columnLast_[index] = y_;
+    }
+    void EndRow() { EndRowRun(); }
+    void Finish() {
+        EndRowRun();
+        for (std::size_t x = 0; x < columnStart_.size(); ++x) {
+            EndColumnRun(static_cast<int>(x));
+        }
+    }
+
+  private:
+    void EndRowRun() {
+        if (runStart_ >= 0) {
+            voter_.VoteAlongRow(runStart_, runLast_);
+            runStart_ = -1;
+        }
+    }
+    void EndColumnRun(int x) {
+        const auto index = static_cast<std::size_t>(x);
+        if (columnStart_[index] >= 0) {
+            voter_.VoteDownColumn(x, columnStart_[index], columnLast_[index]);
+            columnStart_[index] = -1;
+        }
+    }
+
+    Voter& voter_;
+    bool alongRows_;
+    int y_ = 0;
+    int runStart_ = -1;
+    int runLast_ = -1;
+    std::vector<int> columnStart_;
+    std::vector<int> columnLast_;
+};
+
+// Hands the set bits of `edges`, pixels `first` on, to the collector: whole runs of them along a row.
+void CollectWord(RunCollector& runs, int first, std::uint64_t edges) {
+    while (edges != 0) {
+        const int start = std::countl_zero(edges);
+        if (!runs.AlongRows()) {
+            runs.AddDownColumn(first + start);
+            edges &= ~(std::uint64_t{1} << (63 - start));
+            continue;
+        }
+        const int length = std::countl_one(edges << start);
+        runs.AddAlongRow(first + start, first + start + length - 1);
+        // Nothing is set before the run, so clearing it keeps what follows.
+        edges = start + length == 64 ? 0 : edges & (~std::uint64_t{0} >> (start + length));
+    }
+}
+
+// Eight bytes of a row from `byte` on, most significant first, with every pixel beyond the width (in the
+// last used byte's padding or past it) as paper.
+std::uint64_t RowWord(const BYTE* bytes, int byte, int usedBytes, BYTE lastMask) {
+    std::uint64_t word = loadRowWord(bytes, byte, usedBytes);
+    const int last = usedBytes - 1 - byte;
+    if (last >= 0 && last < 8) {
+        word &= ~(std::uint64_t{static_cast<BYTE>(~lastMask)} << (56 - 8 * last));
+    }
+    return word;
 }
 
 void AccumulateRows(const BYTE* rows, int width, int height, int direction,
@@ -123,28 +258,29 @@ void AccumulateRows(const BYTE* rows, int width, int height, int direction,
     const int firstByte = byteMargin;
     const int endByte = usedBytes - byteMargin;
     Voter voter(accumulator, direction);
+    RunCollector runs(voter, direction, width);
     for (int y = rowMargin; y <= height - rowMargin - 1; ++y) {
         const BYTE* bytes = rows + static_cast<std::size_t>(y) * stride;
-        const PackedRow row(bytes, usedBytes, lastMask);
         // Horizontal edges look at the next memory row, which exists because the row margin is at least 1.
-        const PackedRow next(bytes + stride, usedBytes, lastMask);
-        voter.StartRow(y);
-        for (int index = firstByte; index < endByte;) {
-            if (index + 8 <= endByte && row.IsBlank(index)) {
-                index += 8;
+        const BYTE* next = bytes + stride;
+        runs.StartRow(y);
+        for (int byte = firstByte; byte < endByte; byte += 8) {
+            const std::uint64_t pixels = RowWord(bytes, byte, usedBytes, lastMask);
+            // Only the bytes inside the margins can vote; the byte after them still borders them.
+            const int inside = std::min(8, endByte - byte);
+            const std::uint64_t ink = inside == 8 ? pixels : pixels & ~(~std::uint64_t{0} >> (8 * inside));
+            if (ink == 0) {
                 continue;
             }
-            const unsigned ink = row.At(index);
-            if (ink != 0) {
-                const unsigned paperBeside =
-                    direction == kAcfHorizontal
-                        ? ~static_cast<unsigned>(next.At(index))
-                        : ~((ink << 1) | (static_cast<unsigned>(row.At(index + 1)) >> 7));
-                VoteByte(voter, index, ink & paperBeside & 0xFFu);
-            }
-            ++index;
+            const std::uint64_t beside =
+                direction == kAcfHorizontal
+                    ? RowWord(next, byte, usedBytes, lastMask)
+                    : (pixels << 1) | (RowWord(bytes, byte + 8, usedBytes, lastMask) >> 63);
+            CollectWord(runs, byte * 8, ink & ~beside);
         }
+        runs.EndRow();
     }
+    runs.Finish();
 }
 
 // The accumulator's shape for a width x height image, or null when it is not allocatable.
@@ -260,10 +396,10 @@ std::unique_ptr<AcfHoughAccumulator> HoughAccumulate(const BYTE* rows, int bitsP
     try {
         accumulator->counts.assign(
             static_cast<std::size_t>(accumulator->rows) * static_cast<std::size_t>(accumulator->columns), 0);
+        AccumulateRows(rows, width, height, direction, *accumulator);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    AccumulateRows(rows, width, height, direction, *accumulator);
     return accumulator;
 }
 

@@ -12,6 +12,8 @@
 #include "forms/CAcfBarcodeImage.h"
 #include "forms/CAcfCheckBoxImage.h"
 #include "forms/CAcfLinearMarkImage.h"
+#include "imaging/BitAddress.h"
+#include "imaging/FeBitMover.h"
 
 namespace {
 
@@ -85,6 +87,106 @@ unsigned InkBit(const BYTE* rows, LONG stride, LONG x, LONG y) {
                  static_cast<std::size_t>(x / 8)] >>
             (7 - x % 8)) &
            1u;
+}
+
+constexpr std::int64_t kFixedOne = std::int64_t{1} << 32;
+constexpr std::uint64_t kFixedFraction = 0xFFFFFFFFu;
+// The most bits taken from one source word: a word loaded at a byte and shifted by up to 7 bits.
+constexpr std::int64_t kBitsPerLoad = 56;
+
+// Fills a zeroed row of samples from the left, writing each byte once it is whole.
+class SampleRow {
+  public:
+    // The row's first `skipped` columns stay blank.
+    SampleRow(BYTE* out, LONG skipped) : out_(out), count_(skipped) {}
+
+    // The first n bits (1 to kBitsPerLoad) of `bits`, most significant first.
+    void Append(std::uint64_t bits, std::int64_t n) {
+        pending_ |= (bits & ~(~std::uint64_t{0} >> n)) >> count_;
+        count_ += n;
+        while (count_ >= 8) {
+            *out_++ = static_cast<BYTE>(pending_ >> 56);
+            pending_ <<= 8;
+            count_ -= 8;
+        }
+    }
+    // Writes the byte that holds the last columns, padded with paper.
+    void Finish() {
+        if (count_ > 0) {
+            *out_ = static_cast<BYTE>(pending_ >> 56);
+        }
+    }
+
+  private:
+    BYTE* out_;
+    std::uint64_t pending_ = 0;
+    std::int64_t count_;
+};
+
+// How many steps from `position` keep its pixel: those before the fraction carries over or borrows. The
+// step is under one pixel either way, so the division is one of 32-bit numbers.
+std::int64_t StepsInPixel(std::int64_t position, std::int64_t step) {
+    const auto fraction = static_cast<std::uint32_t>(static_cast<std::uint64_t>(position) & kFixedFraction);
+    if (step > 0) {
+        return static_cast<std::uint32_t>(~fraction) / static_cast<std::uint32_t>(step) + 1;
+    }
+    if (step < 0) {
+        return fraction / static_cast<std::uint32_t>(-step) + 1;
+    }
+    return std::numeric_limits<std::int64_t>::max();
+}
+
+// Samples columns first to end - 1 of one row, the walk starting at (x, y), which the caller has checked
+// to stay inside the scan. Walking along a row of the scan, the samples fall on consecutive source pixels
+// until either the row changes or a step short of a whole pixel falls on the same column again, so each
+// such run is taken from source words as a piece of the row. Only steps of more than half a pixel along
+// the row make runs; the rest are sampled a pixel at a time.
+void WalkRow(const AcfDib& scan, std::int64_t x, std::int64_t y, std::int64_t stepX, std::int64_t stepY,
+             LONG first, LONG end, BYTE* out) {
+    const BYTE* rows = scan.GetBits();
+    const LONG stride = scan.GetStride();
+    if (stepX <= kFixedOne / 2 || stepX > kFixedOne) {
+        unsigned gathered = 0;
+        for (LONG c = first; c < end; ++c, x += stepX, y += stepY) {
+            gathered |= InkBit(rows, stride, static_cast<LONG>(x >> 32), static_cast<LONG>(y >> 32))
+                        << (7 - c % 8);
+            if (c % 8 == 7) {
+                out[c / 8] = static_cast<BYTE>(gathered);
+                gathered = 0;
+            }
+        }
+        if ((end - 1) % 8 != 7) {
+            out[(end - 1) / 8] = static_cast<BYTE>(gathered);
+        }
+        return;
+    }
+    // A step of exactly one pixel never falls short, so only the row can end a run.
+    const std::int64_t shortfall = kFixedOne - stepX;
+    SampleRow row(out, first);
+    // The steps left in the current row and column; each is counted down and worked out again only when
+    // its pixel changes, which a whole run of the other kind leaves untouched.
+    std::int64_t rowSteps = StepsInPixel(y, stepY);
+    std::int64_t columnSteps =
+        shortfall > 0 ? StepsInPixel(x, -shortfall) : std::numeric_limits<std::int64_t>::max();
+    for (LONG c = first; c < end;) {
+        const std::int64_t run = std::min({static_cast<std::int64_t>(end - c), rowSteps, columnSteps});
+        const BYTE* source = rows + static_cast<std::size_t>(y >> 32) * static_cast<std::size_t>(stride);
+        std::int64_t pixel = x >> 32;
+        for (std::int64_t left = run; left > 0;) {
+            const std::int64_t n = std::min(left, kBitsPerLoad);
+            row.Append(loadRowWord(source, pixel / 8, stride) << (pixel % 8), n);
+            pixel += n;
+            left -= n;
+        }
+        x += run * stepX;
+        y += run * stepY;
+        c += static_cast<LONG>(run);
+        rowSteps = rowSteps == run ? StepsInPixel(y, stepY) : rowSteps - run;
+        if (shortfall > 0) {
+            columnSteps = columnSteps == run ? StepsInPixel(x, -shortfall) : columnSteps - run;
+        }
+    }
+    row.Finish();
 }
 
 std::unique_ptr<CAcfDataImage> MakeFieldImage(const CAcfDataField& field, std::vector<BYTE> bits, int width,
@@ -637,6 +739,8 @@ bool CAcfDocForm::Sample(const Placement& placement, double skewRadians, std::ve
     if (!std::isfinite(sine) || !std::isfinite(cosine)) {
         return false;
     }
+    // Made for the first unskewed row; every row of a placement has the same length.
+    std::unique_ptr<FeBitMover> mover;
     double x0 = placement.x;
     double y0 = placement.y;
     for (LONG r = 0; r < placement.height; ++r) {
@@ -660,8 +764,8 @@ bool CAcfDocForm::Sample(const Placement& placement, double skewRadians, std::ve
         const LONG first = placement.width >= 8 ? 1 : 0;
         // Along the row in fixed point with 32 fraction bits: stepping costs an addition per pixel where
         // rounding a product would cost several conversions.
-        std::int64_t x = ToFixed(x0 + (first + 1) * cosine + 0.5);
-        std::int64_t y = ToFixed(y0 + (first + 1) * sine + 0.5);
+        const std::int64_t x = ToFixed(x0 + (first + 1) * cosine + 0.5);
+        const std::int64_t y = ToFixed(y0 + (first + 1) * sine + 0.5);
         const std::int64_t stepX = ToFixed(cosine);
         const std::int64_t stepY = ToFixed(sine);
         const LONG end = placement.width - 1;
@@ -669,23 +773,26 @@ bool CAcfDocForm::Sample(const Placement& placement, double skewRadians, std::ve
         // floors (-0.7 rounds onto the scan but is read at -1), and the walk's step is rounded down, so
         // it drifts from the product. The walk's own first and last positions are therefore tested; the
         // rounded ends keep these products well inside 64 bits.
-        if (end > first && (!WalkStaysInside(x, stepX, end - 1 - first, size.cx) ||
-                            !WalkStaysInside(y, stepY, end - 1 - first, size.cy))) {
+        if (end <= first) {
+            continue;
+        }
+        if (!WalkStaysInside(x, stepX, end - 1 - first, size.cx) ||
+            !WalkStaysInside(y, stepY, end - 1 - first, size.cy)) {
             return false;
         }
-        // A byte of samples is gathered before it is stored, and without a branch on the pixel: bars and
-        // spaces alternate too irregularly to be predicted.
-        unsigned gathered = 0;
-        for (LONG c = first; c < end; ++c, x += stepX, y += stepY) {
-            gathered |= InkBit(rows, stride, static_cast<LONG>(x >> 32), static_cast<LONG>(y >> 32))
-                        << (7 - c % 8);
-            if (c % 8 == 7) {
-                out[c / 8] = static_cast<BYTE>(gathered);
-                gathered = 0;
+        if (stepX == kFixedOne && stepY == 0) {
+            // An unskewed row is a piece of one scan row, moved whole.
+            if (mover == nullptr) {
+                mover = newFeRowMover(end - first, 1, false);
+                if (mover == nullptr) {
+                    return false;
+                }
             }
-        }
-        if (end > first && (end - 1) % 8 != 7) {
-            out[(end - 1) / 8] = static_cast<BYTE>(gathered);
+            BYTE* source = const_cast<BYTE*>(rows) +
+                           static_cast<std::size_t>(y >> 32) * static_cast<std::size_t>(stride);
+            mover->move(BitAddress(source, x >> 32), BitAddress(out, first));
+        } else {
+            WalkRow(*scan, x, y, stepX, stepY, first, end, out);
         }
     }
     return true;

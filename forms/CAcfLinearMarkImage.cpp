@@ -1,6 +1,8 @@
 #include "forms/CAcfLinearMarkImage.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 
 #include "forms/AcfHough.h"
@@ -43,11 +45,17 @@ std::vector<Cluster> ClustersOf(const std::vector<LONG>& profile) {
     return clusters;
 }
 
-// Ink at (x, row from the top) of a bitmap stored bottom row first.
-bool InkAt(const AcfDib& image, LONG x, LONG row) {
-    const CSize size = image.GetSize();
-    const BYTE* bits = image.GetBits() + static_cast<std::size_t>(size.cy - 1 - row) * image.GetStride();
-    return (bits[x / 8] >> (7 - x % 8)) & 1;
+// The first pixel of `bits` from `from` on that is ink (or paper), or `end` when none is before it. Whole
+// bytes of the other kind are passed over in one test.
+LONG NextPixel(const BYTE* bits, LONG from, LONG end, bool ink) {
+    const unsigned flip = ink ? 0x00u : 0xFFu;
+    for (LONG x = from; x < end; x = x / 8 * 8 + 8) {
+        const auto byte = static_cast<std::uint8_t>((bits[x / 8] ^ flip) & (0xFFu >> (x % 8)));
+        if (byte != 0) {
+            return std::min<LONG>(end, x / 8 * 8 + std::countl_zero(byte));
+        }
+    }
+    return end;
 }
 
 // Paints a component's box with paper on a monochrome context.
@@ -196,20 +204,17 @@ std::unique_ptr<AcfDib> CAcfLinearMarkImage::EraseStrayComponents() const {
 int CAcfLinearMarkImage::AddShortRuns(const AcfDib& image, LONG row, std::vector<LONG>& profile) const {
     const LONG width = std::min<LONG>(Width(), image.GetSize().cx);
     const LONG limit = std::max<LONG>(10, static_cast<LONG>(0.03 * Width()));
+    const CSize size = image.GetSize();
+    // The row counted from the top of a bitmap stored bottom row first.
+    const BYTE* bits = image.GetBits() + static_cast<std::size_t>(size.cy - 1 - row) * image.GetStride();
     int runs = 0;
-    for (LONG x = 0; x < width;) {
-        if (!InkAt(image, x, row)) {
-            ++x;
-            continue;
-        }
-        const LONG start = x;
-        while (x < width && InkAt(image, x, row)) {
-            ++x;
-        }
+    for (LONG start = NextPixel(bits, 0, width, true); start < width;) {
+        const LONG end = NextPixel(bits, start, width, false);
         ++runs;
-        if (x - start < limit) {
-            ++profile[static_cast<std::size_t>(x - 1)];
+        if (end - start < limit) {
+            ++profile[static_cast<std::size_t>(end - 1)];
         }
+        start = NextPixel(bits, end, width, true);
     }
     return runs;
 }

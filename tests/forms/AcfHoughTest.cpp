@@ -165,9 +165,10 @@ TEST(AcfHough, AccumulatorVotesAreThoseOfTheDirectFormula) {
         double step;
     };
     // 96 and 100 are narrower than 200 pixels, so no byte margin: the last used byte is scanned, and for
-    // 96 it is the last byte of the row.
-    const Case cases[] = {
-        {625, 884, 6, 0.25}, {96, 130, 6, 0.25}, {100, 77, 4, 0.5}, {37, 300, 10, 0.3}, {250, 260, 0, 0.25}};
+    // 96 it is the last byte of the row. Rows are read eight bytes at a time, and 60 ends its padded last
+    // byte at the end of the first eight.
+    const Case cases[] = {{625, 884, 6, 0.25}, {96, 130, 6, 0.25},  {100, 77, 4, 0.5},
+                          {37, 300, 10, 0.3},  {250, 260, 0, 0.25}, {60, 90, 6, 0.25}};
     std::mt19937 random(2116);
     for (const Case& c : cases) {
         RuledPage page(c.width, c.height);

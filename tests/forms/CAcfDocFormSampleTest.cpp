@@ -192,3 +192,40 @@ TEST(CAcfDocFormSample, NeedsAScanAndRoomForTheRows) {
     EXPECT_FALSE(document.Sample(placement, 0.0, tooShort));
     EXPECT_FALSE(document.Sample(placement, std::nan(""), bits));
 }
+
+// Inside the scan the sampler takes whole runs of a row at once; the runs end where the walk changes
+// row or falls back on a column, which depends on the skew, the sub-pixel start and the length, so all
+// of them vary. Steep skews, whose steps along the row are half a pixel or less, and turned ones take
+// the pixel-at-a-time path, and the unskewed row the row mover.
+TEST(CAcfDocFormSample, TheWordWalkGivesThePerPixelBitsAtEverySkewAndOffset) {
+    const PbmImage scan = RandomScan();
+    const AcfLineSet noLines;
+    CAcfRefInfo reference("Vorlatix3.6:Walk", noLines);
+    CAcfDocForm document(reference);
+    ASSERT_TRUE(document.LoadImageBits(scan.width, scan.height, scan.rows.data(), scan.RowLength()));
+    std::mt19937 random(2133);
+    std::uniform_int_distribution<LONG> width(1, 700);
+    std::uniform_int_distribution<LONG> height(3, 40);
+    std::uniform_int_distribution<LONG> left(0, 300);
+    std::uniform_int_distribution<LONG> bottom(50, 110);
+    const double skews[] = {0.0,  0.001, -0.001, 0.3,  -0.3, 1.5,  -1.5,  3.0,
+                            -7.0, 25.0,  -45.0,  59.9, 60.1, 75.0, 180.0, -170.0};
+    int cutOut = 0;
+    for (const double degrees : skews) {
+        for (int trial = 0; trial < 40; ++trial) {
+            const Placement placement{left(random), bottom(random), width(random), height(random)};
+            SCOPED_TRACE(::testing::Message()
+                         << "skew " << degrees << ", at " << placement.x << ", " << placement.y << ", "
+                         << placement.width << " x " << placement.height);
+            const double skew = degrees * kRadiansPerDegree;
+            const Cut expected = PerPixel(scan, placement, skew);
+            std::vector<BYTE> bits(expected.bits.size(), 0);
+            ASSERT_EQ(document.Sample(placement, skew, bits), expected.cutOut);
+            if (expected.cutOut) {
+                ASSERT_EQ(bits, expected.bits);
+                ++cutOut;
+            }
+        }
+    }
+    EXPECT_GT(cutOut, 0);
+}

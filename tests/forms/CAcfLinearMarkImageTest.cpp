@@ -1,6 +1,8 @@
 #include "forms/CAcfLinearMarkImage.h"
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -121,6 +123,58 @@ TEST(CAcfLinearMarkImage, ShortRunsCountAtTheirLastColumn) {
     EXPECT_EQ(profile[12], 1);
     EXPECT_EQ(profile[116], 1);
     EXPECT_EQ(profile[217], 0) << "an 18-pixel run is not short";
+}
+
+// Runs of random lengths, so that they start and end at every bit of a byte, in a bitmap wider than the
+// field: only the field's own columns count, and a run cut at its last column ends there.
+TEST(CAcfLinearMarkImage, ShortRunsAreThoseOfAPixelWalk) {
+    constexpr int kFieldWidth = 601;
+    constexpr int kBitmapWidth = 640;
+    constexpr int kHeight = 24;
+    const CAcfLinearMarkImage image = Field(kFieldWidth, kHeight).Image();
+    const std::size_t rowBytes = static_cast<std::size_t>(CAcfDataImage::RowBytesOf(kBitmapWidth));
+    std::vector<BYTE> rows(rowBytes * kHeight, 0);
+    std::mt19937 random(2134);
+    for (int y = 0; y < kHeight; ++y) {
+        const int longest = 2 + y * 3;
+        bool ink = y % 2 == 0;
+        for (int x = 0; x < kBitmapWidth; ink = !ink) {
+            const int length = 1 + static_cast<int>(random() % static_cast<unsigned>(longest));
+            for (int end = std::min(x + length, kBitmapWidth); x < end; ++x) {
+                if (ink) {
+                    rows[static_cast<std::size_t>(y) * rowBytes + x / 8] |=
+                        static_cast<BYTE>(0x80u >> (x % 8));
+                }
+            }
+        }
+    }
+    AcfDib bitmap;
+    ASSERT_TRUE(bitmap.FromBits(kBitmapWidth, kHeight, rows.data(), static_cast<LONG>(rowBytes)));
+    const LONG limit = static_cast<LONG>(0.03 * kFieldWidth);
+    for (int y = 0; y < kHeight; ++y) {
+        std::vector<LONG> expected(kFieldWidth, 0);
+        int expectedRuns = 0;
+        for (int x = 0; x < kFieldWidth;) {
+            auto inkAt = [&](int column) {
+                return (rows[y * rowBytes + column / 8] >> (7 - column % 8)) & 1;
+            };
+            if (!inkAt(x)) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < kFieldWidth && inkAt(x)) {
+                ++x;
+            }
+            ++expectedRuns;
+            if (x - start < limit) {
+                ++expected[static_cast<std::size_t>(x - 1)];
+            }
+        }
+        std::vector<LONG> profile(kFieldWidth, 0);
+        EXPECT_EQ(image.AddShortRuns(bitmap, y, profile), expectedRuns) << "row " << y;
+        EXPECT_EQ(profile, expected) << "row " << y;
+    }
 }
 
 TEST(CAcfLinearMarkImage, LineTooCloseToTheEdgeIsRefused) {
