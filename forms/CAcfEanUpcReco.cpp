@@ -116,12 +116,17 @@ CString CAcfEanUpcReco::Recognize(CAcfDataImage* image) {
     if (barcode == nullptr) {
         return CString();
     }
-    return RecognizeRuns(barcode->GetRuns());
+    return RecognizeRuns(barcode->GetRuns(), barcode->GetPaperBefore(), barcode->GetPaperAfter());
 }
 
-CString CAcfEanUpcReco::RecognizeRuns(std::span<const DWORD> runs) {
-    runs = WithoutAddOn(runs);
+CString CAcfEanUpcReco::RecognizeRuns(std::span<const DWORD> runs, DWORD paperBefore, DWORD paperAfter) {
+    runs = WithoutAddOn(runs, paperAfter);
     if (runs.size() != m_layout.runs || !ComputeModule(runs)) {
+        return CString();
+    }
+    // A line without room on either side is no line of this symbol: it neither reads nor leaves digits.
+    const double quiet = kQuietModules * m_moduleWidth;
+    if (paperBefore < quiet || paperAfter < quiet) {
         return CString();
     }
     Quantize(runs);
@@ -219,12 +224,16 @@ void CAcfEanUpcReco::Quantize(std::span<const DWORD> runs) {
     });
 }
 
-std::span<const DWORD> CAcfEanUpcReco::WithoutAddOn(std::span<const DWORD> runs) {
+std::span<const DWORD> CAcfEanUpcReco::WithoutAddOn(std::span<const DWORD> runs, DWORD& paperAfter) {
     if (runs.size() <= m_layout.runs + 1 || !ComputeModule(runs)) {
         return runs;
     }
-    const double gap = runs[m_layout.runs] / m_moduleWidth;
-    return gap >= kAddOnGapModules ? runs.first(m_layout.runs) : runs;
+    const DWORD gap = runs[m_layout.runs];
+    if (gap / m_moduleWidth < kAddOnGapModules) {
+        return runs;
+    }
+    paperAfter = gap;
+    return runs.first(m_layout.runs);
 }
 
 void CAcfEanUpcReco::QuantizeByEdges(std::span<const DWORD> runs) {

@@ -1,9 +1,10 @@
 // The shared work of the EAN/UPC family. A scan line must have exactly the runs of the symbol; the
 // module width comes from the digit runs, every run is rounded to whole modules and each digit is looked
-// up by its four module counts. Guards and quiet zones are not looked at: the check digit is what tells
-// a read from a misread. A line whose check fails leaves its digits behind, and the next failing line of
-// the same recognition is completed from them. Each symbology supplies where its digits lie, how they
-// are decoded and how they are checked.
+// up by its four module counts. Guards are not looked at; the paper on either side must be a quiet zone,
+// as a piece of a longer symbol of the family can spell a whole shorter one, check digit and all, but
+// ends where it was cut. Past that, the check digit is what tells a read from a misread. A line whose check
+// fails leaves its digits behind, and the next failing line of the same recognition is completed from them.
+// Each symbology supplies where its digits lie, how they are decoded and how they are checked.
 #pragma once
 
 #include <array>
@@ -27,9 +28,13 @@ class CAcfEanUpcReco : public CAcfBarcodeReco {
     void Begin() override;
     void End() override;
     CString Recognize(CAcfDataImage* image) override;
-    // One scan line of widths (ink, paper, ..., ink): all digits of the symbol, check digit included,
-    // once they are read and checked; otherwise empty text.
-    CString RecognizeRuns(std::span<const DWORD> runs);
+    // Paper before or after a line given without its image: as much as any quiet zone asks for.
+    static constexpr DWORD kOpenPaper = 0xFFFFFFFF;
+    // One scan line of widths (ink, paper, ..., ink), with the paper on the line before and after them:
+    // all digits of the symbol, check digit included, once they are read and checked; otherwise empty
+    // text.
+    CString RecognizeRuns(std::span<const DWORD> runs, DWORD paperBefore = kOpenPaper,
+                          DWORD paperAfter = kOpenPaper);
 
     // The digits that the last failing line left for the next one; kUnknown where it read none.
     std::span<const int> GetKeptDigits() const { return std::span(m_kept).first(m_layout.digits); }
@@ -80,9 +85,14 @@ class CAcfEanUpcReco : public CAcfBarcodeReco {
     // A two- or five-digit add-on after the symbol lies beyond a quiet gap at least this many modules
     // wide; what comes after the gap is not read.
     static constexpr double kAddOnGapModules = 6.0;
+    // The paper on either side of a symbol, in modules: wider than any space inside a symbol (four
+    // modules, five where the ink fails to take), narrower than the seven the symbology asks for at
+    // least, less a module of ink spread into it.
+    static constexpr double kQuietModules = 5.5;
 
-    // The runs of the symbol alone when an add-on follows it, else `runs`.
-    std::span<const DWORD> WithoutAddOn(std::span<const DWORD> runs);
+    // The runs of the symbol alone when an add-on follows it, with the gap before the add-on as the paper
+    // after them; else `runs`.
+    std::span<const DWORD> WithoutAddOn(std::span<const DWORD> runs, DWORD& paperAfter);
     // FALSE when the digit runs have no width to take a module from.
     BOOL ComputeModule(std::span<const DWORD> runs);
     void Quantize(std::span<const DWORD> runs);

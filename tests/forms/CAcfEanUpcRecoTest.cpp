@@ -222,6 +222,116 @@ TEST(CAcfEanUpcReco, SupplementTypesNeverYieldText) {
 
 namespace {
 
+// What a recogniser set of `types`, in that order of trial, reads from the print in a field of `fieldType`.
+std::string ReadPrinted(const PrintedBarcode& print, int fieldType, int orientation,
+                        const std::vector<int>& types) {
+    CAcfBarcodeImage image = FieldImage(print, fieldType, orientation);
+    CAcfRecognizerSet set;
+    for (int type : types) {
+        set.AddBarcodeRecognizer(type);
+    }
+    return std::string(set.Recognize(&image).View());
+}
+
+// The family in the server's order of trial, as a field of any barcode type reads it.
+const std::vector<int> kFamilyTypes = {4, 1, 10, 7};
+
+// A zint print at `module` pixels and `inkGain` (PrintBarcode), with the pixels `before` its first ink
+// and `after` its last that a field holds of it: its columns from `before` left of the first module to
+// `after` right of the last, whose ink spread runs into them.
+PrintedBarcode FramedPrint(const std::vector<bool>& modules, int module, int inkGain, int before, int after) {
+    const PrintedBarcode upright = PrintBarcode(modules, module, inkGain, 0);
+    const int quiet = (upright.width - static_cast<int>(modules.size()) * module) / 2;
+    return CutPrint(upright, quiet - before, upright.width - quiet + after);
+}
+
+}  // namespace
+
+// A field that holds a piece of a longer symbol of the family can spell a whole shorter one, check digit
+// and all: the left half of an EAN-13 with its centre guard and the first bar after it is laid out as a
+// UPC-E. A piece ends where it was cut, with no quiet zone, and is not read.
+TEST(CAcfEanUpcReco, ReadsNothingFromPiecesOfLongerSymbols) {
+    struct Piece {
+        const char* what;
+        int zint;
+        std::string data;
+        int module;
+        int inkGain;
+        int cutLeft;   // pixels cut off the ink on the left, 0 for the whole quiet zone left there
+        int cutRight;  // the same on the right
+        int fieldType;
+    };
+    const std::vector<Piece> pieces = {
+        {"a UPC-A cut on both sides, once read as EAN-8 93454124", kZintUpcA, "04934541249", 3, 2, 32, 34,
+         10},
+        {"an EAN-13 cut after its first right bar, once read as UPC-E 18336153", kZintEan, "383361576322", 4,
+         1, 0, 175, 4},
+    };
+    TempFolder folder;
+    for (const Piece& p : pieces) {
+        const std::vector<bool> modules = ZintModules(folder, p.zint, p.data);
+        ASSERT_FALSE(modules.empty()) << p.what;
+        const PrintedBarcode upright = PrintBarcode(modules, p.module, p.inkGain, 0);
+        const int quiet = (upright.width - static_cast<int>(modules.size()) * p.module) / 2;
+        const int ink = static_cast<int>(modules.size()) * p.module + p.inkGain;
+        const PrintedBarcode piece = CutPrint(upright, p.cutLeft == 0 ? 0 : quiet + p.cutLeft,
+                                              p.cutRight == 0 ? upright.width : quiet + ink - p.cutRight);
+        for (int orientation = 0; orientation < 4; ++orientation) {
+            const PrintedBarcode turned = TurnPrint(piece, orientation);
+            EXPECT_EQ(ReadPrinted(turned, p.fieldType, orientation, {p.fieldType}), "")
+                << p.what << ", orientation " << orientation;
+            EXPECT_EQ(ReadPrinted(turned, 0, orientation, kFamilyTypes), "")
+                << p.what << ", type 0, orientation " << orientation;
+        }
+    }
+}
+
+// The narrowest quiet zones each symbology asks for are enough, with a pixel of ink spread into the one
+// after the bars; paper no wider than a space inside a symbol is no quiet zone.
+TEST(CAcfEanUpcReco, ReadsSymbolsBetweenTheNarrowestQuietZones) {
+    struct Case {
+        const char* what;
+        int zint;
+        std::string data;
+        int type;
+        int before;  // the narrowest quiet zones, in modules
+        int after;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"EAN-13", kZintEan, "590123412345", 7, 11, 7, "5901234123457"},
+        {"EAN-8", kZintEan, "5901234", 10, 7, 7, "59012344"},
+        {"UPC-A", kZintUpcA, "12345678901", 1, 9, 9, "123456789012"},
+        {"UPC-E", kZintUpcE, "0654321", 4, 9, 7, "06543217"},
+    };
+    constexpr int kSpaceModules = 4;  // the widest space inside a symbol
+    TempFolder folder;
+    for (const Case& c : cases) {
+        const std::vector<bool> modules = ZintModules(folder, c.zint, c.data);
+        ASSERT_FALSE(modules.empty()) << c.what;
+        for (int module = 2; module <= 4; ++module) {
+            for (int gain = -1; gain <= 1; ++gain) {
+                const PrintedBarcode framed =
+                    FramedPrint(modules, module, gain, c.before * module, c.after * module);
+                for (int orientation = 0; orientation < 4; ++orientation) {
+                    EXPECT_EQ(ReadPrinted(TurnPrint(framed, orientation), c.type, orientation, {c.type}),
+                              c.text)
+                        << c.what << ", module " << module << ", gain " << gain << ", orientation "
+                        << orientation;
+                }
+            }
+            const PrintedBarcode tightBefore =
+                FramedPrint(modules, module, 0, kSpaceModules * module, c.after * module);
+            const PrintedBarcode tightAfter =
+                FramedPrint(modules, module, 0, c.before * module, kSpaceModules * module);
+            EXPECT_EQ(ReadPrinted(tightBefore, c.type, 0, {c.type}), "") << c.what << ", module " << module;
+            EXPECT_EQ(ReadPrinted(tightAfter, c.type, 0, {c.type}), "") << c.what << ", module " << module;
+        }
+    }
+}
+
+namespace {
+
 // What ZXingReader reads from the print (saved as an 8-bit PGM file, which it takes), restricted to
 // `format`; empty when it reads nothing.
 std::string ZxingText(const TempFolder& folder, const PrintedBarcode& print, const std::string& format) {
