@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -119,15 +120,41 @@ TEST(ServerProcessTest, CloseAppAnswersAndEndsTheProcess) {
     }
 }
 
-TEST(ServerProcessTest, WithoutASwitchItRefusesOnStderr) {
+TEST(ServerProcessTest, StartedByHandWithoutADisplayItSaysSoOnStderr) {
     TempFolder folder{"vorlatix-server"};
+    std::vector<std::pair<const char*, std::string>> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (const char* value = std::getenv(name)) {
+            saved.emplace_back(name, value);
+            unsetenv(name);
+        }
+    }
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{}, std::vector<std::string>{"-Automate"},
           std::vector<std::string>{"Automation"}}) {
         const ServerRun run = RunServer(folder, arguments, {Request(1, "GetNumFields")});
         EXPECT_NE(run.status, 0);
         EXPECT_TRUE(run.replies.empty());
-        EXPECT_NE(run.errors.find("window"), std::string::npos) << run.errors;
+        EXPECT_EQ(
+            run.errors,
+            "vorlatix-server: no display to open the window on; start with -Automation to serve a client\n");
+    }
+    for (const auto& [name, value] : saved) {
+        setenv(name, value.c_str(), 1);
+    }
+}
+
+TEST(ServerProcessTest, TheEndOfInputClosesTheServerWhileTheClientsBookIsOpen) {
+    TempFolder folder{"vorlatix-server"};
+    const ServerRun run =
+        RunServer(folder, {"-Automation"},
+                  {Request(1, "SetClientOpen", {true}), Request(2, "SetFromClient", {false}),
+                   Request(3, "SetWndPos"), Request(4, "SetServerTitle", {"Book1.xls"})});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    ASSERT_EQ(run.replies.size(), 4u);
+    for (const Json& reply : run.replies) {
+        EXPECT_EQ(reply["result"], nullptr) << reply.dump();
     }
 }
 
