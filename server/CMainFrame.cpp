@@ -130,7 +130,10 @@ void CMainFrame::CreateMenu() {
     statusBarShown->setCheckable(true);
     connect(statusBarShown, &QAction::toggled, statusBar(), &QWidget::setVisible);
 
-    menuBar()->addAction(options_);
+    // The same command without its toolbar picture, which the menu bar would show in place of the text.
+    QAction* options = menuBar()->addAction(options_->text());
+    options->setStatusTip(options_->statusTip());
+    connect(options, &QAction::triggered, this, [this] { OnOptions(); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(helpTopics_);
