@@ -180,7 +180,9 @@ void CMainFrame::OnAppAbout() {
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (closeFromClient_ || !clientBookOpen_) {
         event->accept();
-        QCoreApplication::exit(0);
+        if (closed_) {
+            closed_();
+        }
         return;
     }
     event->ignore();

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <QToolBar>
+#include <functional>
+#include <utility>
 
 #include "server/CVorlatixDoc.h"
 #include "server/CVorlatixView.h"
@@ -24,6 +26,9 @@ class CMainFrame : public QMainWindow, public MainFramePort {
     // Everything given must outlive the frame. The frame is made hidden.
     CMainFrame(CVorlatixDoc& doc, CVorlatixView& view, SettingsStore& settings, Prompter& prompter,
                HelpShell& helpShell);
+
+    // Called when the window has closed, which ends the application; nothing by default.
+    void SetClosedHandler(std::function<void()> closed) { closed_ = std::move(closed); }
 
     // What the client sets.
     void CloseFromClient() override;
@@ -60,6 +65,7 @@ class CMainFrame : public QMainWindow, public MainFramePort {
     QAction* zoomOut_ = nullptr;
     QAction* options_ = nullptr;
     QAction* helpTopics_ = nullptr;
+    std::function<void()> closed_;
     bool closeFromClient_ = false;
     bool clientBookOpen_ = false;
 };

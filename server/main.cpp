@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
     DesktopHelpShell helpShell;
     // Hidden under automation until a call shows it.
     CMainFrame frame(*doc, view, settings, prompter, helpShell);
+    frame.SetClosedHandler([] { QCoreApplication::exit(0); });
     prompter.SetWindow(&frame);
     helpShell.SetOwner(&frame);
     const DispatchTable table = MakeVorlatixDispatchTable(*doc, view, frame);

@@ -2,15 +2,19 @@
 // the placement that a client asks for.
 #include "server/CMainFrame.h"
 
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "server/COptionsSheet.h"
 #include "server/ServerStrings.h"
 #include "server/StartMode.h"
 #include "server/VorlatixDispatch.h"
@@ -162,11 +166,14 @@ TEST(CMainFrameTest, TheCloseGuardKeepsTheWindowWhileTheClientsBookIsOpen) {
     for (const Case& c : cases) {
         TempFolder folder{"vorlatix-frame"};
         FrameRig rig(folder);
+        int closedCalls = 0;
+        rig.frame.SetClosedHandler([&closedCalls] { ++closedCalls; });
         rig.frame.show();
         rig.frame.SetFromClient(c.fromClient);
         rig.frame.SetClientOpen(c.bookOpen);
         EXPECT_EQ(rig.frame.close(), c.closes) << c.fromClient << c.bookOpen;
         EXPECT_EQ(rig.frame.isVisible(), !c.closes);
+        EXPECT_EQ(closedCalls, c.closes ? 1 : 0);
         if (c.closes) {
             EXPECT_TRUE(rig.prompter.messages.empty());
         } else {
@@ -207,4 +214,51 @@ TEST(CMainFrameTest, SetWndPosPutsTheWindowAtTheTopLeftWithHalfTheScreensHeight)
     EXPECT_TRUE(rig.frame.isVisible());
     EXPECT_EQ(rig.frame.frameGeometry(), QRect(0, 0, area.width(), area.height() / 2));
     rig.frame.close();
+}
+
+TEST(CMainFrameTest, TheOptionsCommandsOpenTheSheetAndHelpTopicsLooksForTheHelpFile) {
+    TheApplication();
+    TempFolder folder{"vorlatix-frame"};
+    FrameRig rig(folder);
+    rig.frame.show();
+    QAction* menuOptions = rig.frame.menuBar()->actions()[2];
+    QAction* toolOptions = rig.frame.ToolBar().actions()[3];
+    for (QAction* options : {menuOptions, toolOptions}) {
+        QString caption;
+        // The sheet is modal: it is looked at and cancelled from inside its own loop.
+        QTimer::singleShot(0, [&caption] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* sheet = dynamic_cast<COptionsSheet*>(window);
+                    sheet != nullptr && sheet->isVisible()) {
+                    caption = sheet->windowTitle();
+                    sheet->reject();
+                }
+            }
+        });
+        options->trigger();
+        EXPECT_EQ(caption, QStringLiteral("Options"));
+    }
+    rig.frame.ToolBar().actions()[6]->trigger();
+    // The question, answered No, then where the file was looked for.
+    EXPECT_EQ(
+        rig.prompter.messages,
+        (std::vector<std::string>{
+            "Can not find the /Vorlatix.chm file. Do you want to try to find this file yourself?",
+            "Can not find the /Vorlatix.chm file. Check to see that the file exists on your disk. If it "
+            "doesn't, you need to reinstall it."}));
+    rig.frame.close();
+}
+
+TEST(CMainFrameTest, TheAboutBoxNamesTheServerAndHasAnOkButton) {
+    TheApplication();
+    CAboutDlg about;
+    QStringList texts;
+    bool icon = false;
+    for (const QLabel* label : about.findChildren<QLabel*>()) {
+        texts << label->text();
+        icon = icon || !label->pixmap().isNull();
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Form Document Server")));
+    EXPECT_TRUE(icon);
+    EXPECT_EQ(about.findChild<QDialogButtonBox*>()->standardButtons(), QDialogButtonBox::Ok);
 }
