@@ -56,6 +56,10 @@ CMainFrame::CMainFrame(CVorlatixDoc& doc, CVorlatixView& view, SettingsStore& se
     CreateMenu();
     statusBar()->hide();
     TitleChanged();
+    // Room for a good part of a form until the client places the window.
+    if (const QScreen* shown = QGuiApplication::primaryScreen()) {
+        resize(shown->availableGeometry().size() * 3 / 4);
+    }
 }
 
 QAction* CMainFrame::Command(const char* text, const char* tip) {
