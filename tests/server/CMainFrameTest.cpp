@@ -262,3 +262,27 @@ TEST(CMainFrameTest, TheAboutBoxNamesTheServerAndHasAnOkButton) {
     EXPECT_TRUE(icon);
     EXPECT_EQ(about.findChild<QDialogButtonBox*>()->standardButtons(), QDialogButtonBox::Ok);
 }
+
+TEST(CMainFrameTest, TheClientsFrameMethodsReachTheWindow) {
+    TheApplication();
+    TempFolder folder{"vorlatix-frame"};
+    FrameRig rig(folder);
+    const DispatchTable table = MakeVorlatixDispatchTable(rig.doc, rig.view, rig.frame);
+    auto call = [&table](const char* method, std::vector<AutomationValue> args) {
+        AutomationCall c(args);
+        table.Find(method)->handler(c);
+    };
+    call("SetClientOpen", {AutomationValue::Bool(TRUE)});
+    call("SetFromClient", {AutomationValue::Bool(TRUE)});
+    EXPECT_TRUE(rig.frame.IsClientBookOpen());
+    EXPECT_TRUE(rig.frame.IsCloseFromClient());
+    call("SetFromClient", {AutomationValue::Bool(FALSE)});
+    EXPECT_FALSE(rig.frame.IsCloseFromClient());
+    call("SetServerTitle", {AutomationValue::String("Book1.xls")});
+    EXPECT_EQ(rig.frame.windowTitle(), QStringLiteral("Book1 - Halvorsten Vorlatix Server"));
+    EXPECT_FALSE(rig.frame.isVisible());
+    call("SetWndPos", {});
+    EXPECT_TRUE(rig.frame.isVisible());
+    rig.frame.SetClientOpen(false);
+    rig.frame.close();
+}
