@@ -11,6 +11,7 @@
 // cut-out fails, the previous scan's result and images are gone too, so the result getters and the value
 // methods answer as with no scan rather than for another one.
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -144,6 +145,8 @@ class CVorlatixDoc {
     void SetWarningLevel(SHORT level);
     void SetOrient(SHORT flag) { m_autoOrient = flag; }
     void SetAutoScale(SHORT flag) { m_autoScale = flag; }
+    // The options dialog's trackbar: -5 to 5, steps of 10 % of the ink a box must hold.
+    void SetOMRThreshold(LONG threshold) { m_omrThreshold = std::clamp<LONG>(threshold, -5, 5); }
 
     // Fields. An index outside the field list throws CInvalidArgException.
     SHORT GetNumFields() const { return static_cast<SHORT>(m_fields.size()); }

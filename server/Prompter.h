@@ -9,6 +9,12 @@ class Prompter {
     virtual ~Prompter() = default;
     // A box with an OK button alone: there is nothing to answer but that it was seen.
     virtual void ShowMessage(std::string_view text) = 0;
+    // A box with Yes and No buttons: true for Yes. Where no one can answer, no one can go and do what
+    // the question offers either, so the text is shown as a message and the answer is No.
+    virtual bool AskYesNo(std::string_view text) {
+        ShowMessage(text);
+        return false;
+    }
 };
 
 class StreamPrompter : public Prompter {

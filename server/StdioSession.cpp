@@ -48,7 +48,11 @@ void StdioSession::AnswerLines() {
             }
             continue;
         }
+        // A call may run a loop of its own (a message box over the shown window); the input waits
+        // until it is answered, so calls are neither nested nor answered out of order.
+        notifier_.setEnabled(false);
         RpcDispatcher::Outcome outcome = dispatcher_.HandleLine(read->line);
+        notifier_.setEnabled(true);
         if (outcome.reply && !Send(*outcome.reply)) {
             End(RpcServer::EndReason::OutputClosed);
             return;

@@ -321,6 +321,32 @@ void AddViewHandlers(Handlers& h, CVorlatixView& view) {
     };
 }
 
+void AddFrameHandlers(Handlers& h, CVorlatixDoc& doc, MainFramePort& frame) {
+    h["CloseApp"] = [&doc, &frame](AutomationCall& c) {
+        doc.CloseApp();
+        frame.CloseFromClient();
+        c.EndSessionAfterReply();
+        return AutomationValue();
+    };
+    h["SetServerTitle"] = [&doc, &frame](AutomationCall& c) {
+        doc.SetServerTitle(c.Arg(0).GetString().c_str());
+        frame.TitleChanged();
+        return AutomationValue();
+    };
+    h["SetFromClient"] = [&frame](AutomationCall& c) {
+        frame.SetFromClient(c.Arg(0).GetBool() != FALSE);
+        return AutomationValue();
+    };
+    h["SetClientOpen"] = [&frame](AutomationCall& c) {
+        frame.SetClientOpen(c.Arg(0).GetBool() != FALSE);
+        return AutomationValue();
+    };
+    h["SetWndPos"] = [&frame](AutomationCall&) {
+        frame.SetWndPos();
+        return AutomationValue();
+    };
+}
+
 DispatchTable TableOf(const Handlers& handlers) {
     DispatchTable table;
     DISPID dispid = 0;
@@ -354,5 +380,12 @@ DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc) {
 DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc, CVorlatixView& view) {
     Handlers handlers = DocumentHandlers(doc);
     AddViewHandlers(handlers, view);
+    return TableOf(handlers);
+}
+
+DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc, CVorlatixView& view, MainFramePort& frame) {
+    Handlers handlers = DocumentHandlers(doc);
+    AddViewHandlers(handlers, view);
+    AddFrameHandlers(handlers, doc, frame);
     return TableOf(handlers);
 }

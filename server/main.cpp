@@ -1,4 +1,5 @@
-// vorlatix-server: one automation object per process, served over JSON-RPC on stdin and stdout.
+// vorlatix-server: one automation object per process, served over JSON-RPC on stdin and stdout behind
+// a hidden window; started by hand, the window with an empty document.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -9,36 +10,25 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <string>
-#include <string_view>
+#include <optional>
+#include <span>
 
 #include <QApplication>
 #include <QLoggingCategory>
 
 #include "platform/automation/RpcDispatcher.h"
 #include "platform/win/SettingsStore.h"
+#include "server/CMainFrame.h"
 #include "server/CVorlatixDoc.h"
 #include "server/CVorlatixView.h"
-#include "server/FormViewWidget.h"
-#include "server/Prompter.h"
+#include "server/DesktopHelpShell.h"
+#include "server/StartMode.h"
 #include "server/StdioSession.h"
 #include "server/VorlatixDispatch.h"
 #include "server/WaitCursor.h"
+#include "server/WindowPrompter.h"
 
 namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 const int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -87,10 +77,15 @@ bool IsSet(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
+// A platform the user chose counts as a display.
+bool HasDisplay() {
+    return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+}
+
 // Without a display the window is drawn off screen, so a hidden server runs on a headless machine as
 // it does with a screen. A platform the user chose stays.
 void ChoosePlatform() {
-    if (!IsSet("QT_QPA_PLATFORM") && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
+    if (!HasDisplay()) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
 }
@@ -103,54 +98,54 @@ void QuietFrameworkNotes() {
     }
 }
 
-bool IsAutomationSwitch(std::string_view argument) {
-    if (EqualsIgnoringCase(argument, "--automation")) {
-        return true;
-    }
-    if (argument.size() < 2 || (argument[0] != '-' && argument[0] != '/')) {
-        return false;
-    }
-    const std::string_view name = argument.substr(1);
-    return EqualsIgnoringCase(name, "Automation") || EqualsIgnoringCase(name, "Embedding");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool automation = false;
-    for (int i = 1; i < argc; ++i) {
-        automation = automation || IsAutomationSwitch(argv[i]);
-    }
-    if (!automation) {
-        std::cerr
-            << "vorlatix-server: the window is not built yet; start with -Automation to serve a client\n";
+    const StartMode mode = ParseStartMode(std::span<const char* const>(argv + 1, argv + argc));
+    if (mode == StartMode::Window && !HasDisplay()) {
+        std::cerr << "vorlatix-server: no display to open the window on; start with -Automation to serve a "
+                     "client\n";
         return 2;
     }
     // A client that goes away mid-answer must end the session through the write failing, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
-    EndInputOnTerminationSignals();
-    ChoosePlatform();
+    if (mode == StartMode::Automation) {
+        EndInputOnTerminationSignals();
+        ChoosePlatform();
+    }
     QuietFrameworkNotes();
     SetTerminationSignalsBlocked(true);
     QApplication application(argc, argv);
     SetTerminationSignalsBlocked(false);
 
     SettingsStore settings(SettingsStore::DefaultPath(CVorlatixDoc::kRegistryKey, "Vorlatix"));
-    StreamPrompter prompter(std::cerr);
+    WindowPrompter prompter(std::cerr);
     auto doc = std::make_unique<CVorlatixDoc>(settings, prompter);
     doc->SetDiagnostics(&std::cerr);
     WaitCursor waitCursor;
     doc->SetBusyCursor(&waitCursor);
     CVorlatixView view(*doc);
     doc->SetView(&view);
+    DesktopHelpShell helpShell;
     // Hidden under automation until a call shows it.
-    FormViewWidget window(view);
-    const DispatchTable table = MakeVorlatixDispatchTable(*doc, view);
+    CMainFrame frame(*doc, view, settings, prompter, helpShell);
+    frame.SetClosedHandler([] { QCoreApplication::exit(0); });
+    prompter.SetWindow(&frame);
+    helpShell.SetOwner(&frame);
+    const DispatchTable table = MakeVorlatixDispatchTable(*doc, view, frame);
     RpcDispatcher dispatcher(table, std::cerr);
-    StdioSession session(dispatcher, STDIN_FILENO, std::cout,
-                         [](RpcServer::EndReason) { QCoreApplication::exit(0); });
+    std::optional<StdioSession> session;
+    if (mode == StartMode::Automation) {
+        // The end of the client's input releases the object whatever the close guard says: a client
+        // that is gone can never let the window close.
+        session.emplace(dispatcher, STDIN_FILENO, std::cout,
+                        [](RpcServer::EndReason) { QCoreApplication::exit(0); });
+    } else {
+        frame.show();
+    }
     QApplication::exec();
     // Releasing the object: its options go back to the settings before the process ends.
+    prompter.SetWindow(nullptr);
     doc->SetView(nullptr);
     doc->SetBusyCursor(nullptr);
     view.ForgetForms();

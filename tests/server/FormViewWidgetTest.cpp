@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "server/CVorlatixDoc.h"
+#include "tests/server/OffscreenApp.h"
 #include "tests/server/RefFixture.h"
 
 namespace {
@@ -18,17 +19,6 @@ class SilentPrompter : public Prompter {
   public:
     void ShowMessage(std::string_view) override {}
 };
-
-QApplication& TheApplication() {
-    static int argc = 1;
-    static char name[] = "test-server";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
-    }();
-    return *application;
-}
 
 }  // namespace
 

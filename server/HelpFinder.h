@@ -1,0 +1,40 @@
+// The help command: the help file in the folder the settings name, and when it is not there, the one the
+// user picks, whose folder is then kept for the next time.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "platform/win/SettingsStore.h"
+#include "server/Prompter.h"
+
+// What the help command needs of the desktop.
+class HelpShell {
+  public:
+    virtual ~HelpShell() = default;
+    // Shows the help file with the desktop's viewer; false when it could not.
+    virtual bool OpenViewer(const std::string& path) = 0;
+    // Asks the user for a help file; nothing when the dialog is cancelled.
+    virtual std::optional<std::string> PickHelpFile() = 0;
+};
+
+class HelpFinder {
+  public:
+    static constexpr const char* kSection = "Settings";
+    static constexpr const char* kPathValue = "HelpPath";
+    static constexpr const char* kFileName = "/Vorlatix.chm";
+
+    // All three must outlive the finder.
+    HelpFinder(SettingsStore& settings, Prompter& prompter, HelpShell& shell)
+        : settings_(settings), prompter_(prompter), shell_(shell) {}
+
+    void ShowHelp();
+    // True when the file opens and starts with the signature of a compiled help file.
+    static bool IsHelpFile(const std::string& path);
+
+  private:
+    bool Open(const std::string& path);
+
+    SettingsStore& settings_;
+    Prompter& prompter_;
+    HelpShell& shell_;
+};

@@ -1,0 +1,22 @@
+// Message boxes over the main window while it is shown; while it is hidden no one can answer one, so the
+// text goes to the error output as the stream prompter has it and the box's default answer is taken.
+#pragma once
+
+#include <QWidget>
+
+#include "server/Prompter.h"
+
+class WindowPrompter : public Prompter {
+  public:
+    explicit WindowPrompter(std::ostream& hiddenOut) : hidden_(hiddenOut) {}
+    // The window the boxes belong to, borrowed; null (the start) for none.
+    void SetWindow(QWidget* window) { window_ = window; }
+    void ShowMessage(std::string_view text) override;
+    bool AskYesNo(std::string_view text) override;
+
+  private:
+    bool CanAsk() const { return window_ != nullptr && window_->isVisible(); }
+
+    StreamPrompter hidden_;
+    QWidget* window_ = nullptr;
+};

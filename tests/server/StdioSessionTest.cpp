@@ -1,0 +1,54 @@
+// The session on the event loop: a call that runs a loop of its own (a message box over the shown
+// window) is answered whole before the next call is taken, even when that call arrives meanwhile.
+#include "server/StdioSession.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/server/OffscreenApp.h"
+
+TEST(StdioSessionTest, ACallThatRunsALoopOfItsOwnIsAnsweredBeforeTheNextIsTaken) {
+    TheApplication();
+    int pipeEnds[2];
+    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+    const std::string second = R"({"jsonrpc":"2.0","id":2,"method":"Second","params":[]})"
+                               "\n";
+    std::vector<std::string> events;
+    DispatchTable table;
+    table.Add({"First", 1, {}, AutomationType::Void, [&](AutomationCall&) {
+                   events.push_back("first begins");
+                   EXPECT_EQ(write(pipeEnds[1], second.data(), second.size()),
+                             static_cast<ssize_t>(second.size()));
+                   for (int i = 0; i < 10; ++i) {
+                       QCoreApplication::processEvents();
+                   }
+                   events.push_back("first ends");
+                   return AutomationValue();
+               }});
+    table.Add({"Second", 2, {}, AutomationType::Void, [&](AutomationCall&) {
+                   events.push_back("second");
+                   return AutomationValue();
+               }});
+    std::ostringstream diagnostics;
+    RpcDispatcher dispatcher(table, diagnostics);
+    std::ostringstream out;
+    StdioSession session(dispatcher, pipeEnds[0], out, [](RpcServer::EndReason) {});
+    const std::string first = R"({"jsonrpc":"2.0","id":1,"method":"First","params":[]})"
+                              "\n";
+    ASSERT_EQ(write(pipeEnds[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    for (int i = 0; i < 10 && events.size() < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"first begins", "first ends", "second"}));
+    EXPECT_EQ(
+        out.str(),
+        "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":null}\n{\"jsonrpc\":\"2.0\",\"id\":2,\"result\":null}\n");
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+}
