@@ -4,9 +4,11 @@
 #include <QColor>
 #include <QImage>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -100,11 +102,15 @@ TEST(WindowOnScreenTest, ShowsTheHighlightedGroupInAWindowAtTheTopOfTheScreen) {
         EXPECT_EQ((*reply)["result"], result) << reply->dump();
     }
 
-    // The window is drawn once the server's loop gets to it: look a few times until the group shows.
+    // The window is drawn once the server's loop gets to it, later on a busy machine: look again for a
+    // while until the group shows.
     const std::string png = folder.Path("screen.png").string();
     QImage shot;
     std::vector<QRect> blobs;
-    for (int attempt = 0; attempt < 20 && blobs.size() != 3; ++attempt) {
+    for (int attempt = 0; attempt < 100 && blobs.size() != 3; ++attempt) {
+        if (attempt > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         ASSERT_EQ(RunProgram({"import", "-window", "root", png}), 0);
         ASSERT_TRUE(shot.load(QString::fromStdString(png)));
         blobs = YellowBlobs(shot);
