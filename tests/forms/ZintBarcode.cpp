@@ -138,15 +138,19 @@ PrintedBarcode CutPrint(const PrintedBarcode& print, int left, int right) {
 }
 
 PrintedBarcode ScaledPrint(const PrintedBarcode& print, double scale) {
+    ScanTransform t;
+    t.scaleX = scale;
+    t.scaleY = scale;
+    return ScannedPrint(print, t);
+}
+
+PrintedBarcode ScannedPrint(const PrintedBarcode& print, const ScanTransform& t) {
     PbmImage page = MakeBlankPbm(print.width, print.height);
     for (int y = 0; y < print.height; ++y) {
         for (int x = 0; x < print.width; ++x) {
             ::SetInk(page, x, y, IsInk(print, x, y));
         }
     }
-    ScanTransform t;
-    t.scaleX = scale;
-    t.scaleY = scale;
     const PbmImage scan = TransformScan(page, t);
     PrintedBarcode scanned = Blank(scan.width, scan.height);
     for (int y = 0; y < scan.height; ++y) {
