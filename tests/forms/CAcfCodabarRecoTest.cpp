@@ -72,9 +72,14 @@ TEST(CAcfCodabarReco, ReadsZintSymbolsScannedOffScale) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"A123456B", 2, 0, 0.90, "123456"},         {"C40156D", 2, 0, 0.94, "40156"},
-        {"A31-17$:/.+B", 2, 0, 0.97, "31-17$:/.+"}, {"C40156D", 2, 0, 1.06, "40156"},
-        {"A31-17$:/.+B", 2, 1, 0.90, "31-17$:/.+"}, {"A123456B", 2, 1, 1.06, "123456"},
+        {"A123456B", 2, 0, 0.90, "123456"},
+        {"C40156D", 2, 0, 0.94, "40156"},
+        {"A31-17$:/.+B", 2, 0, 0.97, "31-17$:/.+"},
+        {"C40156D", 2, 0, 1.06, "40156"},
+        {"A31-17$:/.+B", 2, 1, 0.90, "31-17$:/.+"},
+        {"A123456B", 2, 1, 1.06, "123456"},
+        // Once read as "12345B": a stop character inside the symbol is a misread element.
+        {"A123456B", 2, 0, 1.03, "123456"},
     };
     TempFolder folder;
     for (const Case& c : cases) {
