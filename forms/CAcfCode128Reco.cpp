@@ -242,8 +242,15 @@ CString CAcfCode128Reco::RecognizeRuns(std::span<const DWORD> runs) {
     }
     // Off the form's scale (1.33 px modules at 200 dpi) runs of one and two modules can measure alike,
     // so no width-based rounding tells them apart; the edges' positions along the whole symbol still do.
-    if (QuantizeEdgePositions(runs) && ReadLine()) {
-        return m_text;
+    // The module comes from the first and last bars' leading edges, which spread ink does not move; where
+    // a pixel's rounding at either end puts that off, from the symbols' total width.
+    const std::uint64_t lastLeading = std::accumulate(runs.begin(), runs.end() - 1, std::uint64_t{0});
+    const std::size_t modules = kSymbolModules * (m_symbolCount + 1) + kStopModules - kStopPattern.back();
+    for (const double module :
+         {static_cast<double>(lastLeading) / static_cast<double>(modules), double{m_moduleWidth}}) {
+        if (QuantizeEdgePositions(runs, module) && ReadLine()) {
+            return m_text;
+        }
     }
     return CString();
 }
@@ -271,15 +278,10 @@ void CAcfCode128Reco::QuantizeByEdges(std::span<const DWORD> runs) {
     }
 }
 
-// The leading edges of the first and the last bar lie a known number of modules apart whatever the
-// symbols are, and ink spread does not move them; trailing edges sit at one shared offset from the module
-// grid. Each kind of edge is rounded to the grid on its own phase (the mean offset of that kind, taken
-// round the circle so that offsets near half a module do not cancel).
-BOOL CAcfCode128Reco::QuantizeEdgePositions(std::span<const DWORD> runs) {
-    const std::uint64_t lastLeading = std::accumulate(runs.begin(), runs.end() - 1, std::uint64_t{0});
-    const std::size_t modules = kSymbolModules * (m_symbolCount + 1) + kStopModules;
-    const double module =
-        static_cast<double>(lastLeading) / static_cast<double>(modules - kStopPattern.back());
+// Spread ink moves every trailing edge by one shared offset from the module grid and leaves the leading
+// edges on it, so each kind of edge is rounded to the grid on its own phase (the mean offset of that
+// kind, taken round the circle so that offsets near half a module do not cancel).
+BOOL CAcfCode128Reco::QuantizeEdgePositions(std::span<const DWORD> runs, double module) {
     if (module <= 0) {
         return FALSE;
     }

@@ -47,9 +47,9 @@ class CAcfCode128Reco : public CAcfBarcodeReco {
     // Module counts from the distances between like edges, symbol by symbol: each symbol (and the stop)
     // gets its pattern's counts, or counts that match nothing when its edges spell no pattern.
     void QuantizeByEdges(std::span<const DWORD> runs);
-    // Module counts from every edge's position on the module grid, the grid spanning the first to the last
-    // bar's leading edge; FALSE when a run rounds to no module count of a symbol.
-    BOOL QuantizeEdgePositions(std::span<const DWORD> runs);
+    // Module counts from every edge's position on a grid of `module` pixels from the first edge; FALSE
+    // when a run rounds to no module count of a symbol.
+    BOOL QuantizeEdgePositions(std::span<const DWORD> runs, double module);
     void SetModules(std::size_t first, const std::array<BYTE, 6>& modules);
     BOOL CheckCount(std::size_t runs);
     BOOL ComputeModule(std::span<const DWORD> runs);

@@ -335,6 +335,8 @@ TEST(CAcfCode128Reco, ReadsZintSymbolsScannedOffScale) {
         {"Hello", 1, 1.06},
         {"Vx-2026/a", 1, 1.06},
         {"Vx-2026/a", 0, 2.0 / 3.0},
+        // Here the last bar's edge lands a pixel late and puts the module from the leading edges off.
+        {"1234", 0, 2.0 / 3.0},
     };
     TempFolder folder;
     for (const Case& c : cases) {
