@@ -1,5 +1,7 @@
 // Our barcode recognisers against zxing-cpp and zbar on the same field images: every symbology printed by
-// zint at 2 to 4 px per module, clean, with salt noise, with a pixel of ink gain and turned by 2 degrees.
+// zint at 2 to 4 px per module, clean, with salt noise, with a pixel of ink gain and turned by 2 degrees;
+// and the same prints at 2 and 3 px per module scanned a few percent off the form's scale or at 200 dpi
+// for a 300 dpi form (BM_ReadScaled), where the runs of one module no longer all measure alike.
 // The peers see the same pixels as 8-bit luminance (ink 0, paper 255), so only the readers differ. Each
 // case first counts reads, misreads and blanks, then times reading all of its symbology's images.
 #include <cmath>
@@ -159,6 +161,84 @@ void ReadAll(benchmark::State& state, const Symbology& symbology, const std::str
             benchmark::RegisterBenchmark(name.c_str(), [&symbology, impl](benchmark::State& state) {
                 ReadAll(state, symbology, impl);
             })->Unit(benchmark::kMicrosecond);
+        }
+    }
+    return true;
+}();
+
+// Scanner pixels per form pixel: an office scanner a few percent off size, and 200 dpi for a 300 dpi form.
+struct Scale {
+    double factor;
+    const char* name;
+};
+constexpr Scale kScales[] = {{0.90, "0.90"}, {0.94, "0.94"}, {0.97, "0.97"},
+                             {1.03, "1.03"}, {1.06, "1.06"}, {2.0 / 3.0, "2of3"}};
+constexpr int kScaledModules[] = {2, 3};
+
+const std::vector<FieldCase>& ScaledCases(const Symbology& symbology, const Scale& scale) {
+    static std::map<std::string, std::vector<FieldCase>> prepared;
+    const std::string key = std::string(symbology.name) + "/" + scale.name;
+    auto found = prepared.find(key);
+    if (found != prepared.end()) {
+        return found->second;
+    }
+    TempFolder folder("bench-barcodes-scaled");
+    std::vector<FieldCase> cases;
+    for (const Sample& sample : symbology.samples) {
+        const std::vector<bool> modules = ZintModules(folder, symbology.zint, sample.data);
+        if (modules.empty()) {
+            std::fprintf(stderr, "zint could not make %s \"%s\"\n", symbology.name, sample.data.c_str());
+            continue;
+        }
+        for (int module : kScaledModules) {
+            for (Print print : {Print::kClean, Print::kInkGain}) {
+                const int inkGain = print == Print::kInkGain ? 1 : 0;
+                ScanTransform t;
+                t.scaleX = scale.factor;
+                t.scaleY = scale.factor;
+                const PrintedBarcode form =
+                    PrintBarcode(modules, module, inkGain, CAcfBarcodeImage::kLeftToRight);
+                FieldCase field;
+                static_cast<FieldPixels&>(field) = WithLuminance(FromPbm(TransformScan(ToPbm(form), t)));
+                field.text = sample.text;
+                field.module = module;
+                field.kind = print;
+                cases.push_back(std::move(field));
+            }
+        }
+    }
+    return prepared.emplace(key, std::move(cases)).first->second;
+}
+
+void ReadScaled(benchmark::State& state, const Symbology& symbology, const Scale& scale,
+                const std::string& impl) {
+    const std::vector<FieldCase>& cases = ScaledCases(symbology, scale);
+    const std::unique_ptr<Reader> reader = MakeReader(impl, symbology);
+    const Tally& tally =
+        Count(std::string("scaled ") + symbology.name + "/" + scale.name + "/" + impl, *reader, cases);
+    for (auto _ : state) {
+        for (const FieldCase& field : cases) {
+            benchmark::DoNotOptimize(reader->Read(field));
+        }
+    }
+    state.counters["images"] = static_cast<double>(cases.size());
+    state.counters["read"] = tally.read;
+    state.counters["misread"] = tally.misread;
+    state.counters["read_clean"] = tally.readByPrint[static_cast<std::size_t>(Print::kClean)];
+    state.counters["read_gain"] = tally.readByPrint[static_cast<std::size_t>(Print::kInkGain)];
+}
+
+[[maybe_unused]] const bool registeredScaled = [] {
+    for (const Symbology& symbology : Symbologies()) {
+        for (const Scale& scale : kScales) {
+            for (const char* impl : {"ours", "zxing", "zbar"}) {
+                const std::string name =
+                    std::string("BM_ReadScaled") + symbology.name + "/" + scale.name + "/" + impl;
+                benchmark::RegisterBenchmark(name.c_str(), [&symbology, &scale,
+                                                            impl](benchmark::State& state) {
+                    ReadScaled(state, symbology, scale, impl);
+                })->Unit(benchmark::kMicrosecond);
+            }
         }
     }
     return true;

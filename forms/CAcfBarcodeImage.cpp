@@ -148,13 +148,30 @@ void CAcfBarcodeImage::UpdateScanOffset() {
     } else if (m_orientation == kBottomToTop || m_orientation == kTopToBottom) {
         extent = m_barArea.right - m_barArea.left;
     }
-    // The second round of lines falls halfway between those of the first.
-    const double step = m_scanCounter <= kScanLines ? m_scanCounter : m_scanCounter - kScanLines - 0.5;
+    // The second round of lines falls halfway between those of the first; the third repeats the first.
+    double step = m_scanCounter;
+    if (m_scanCounter > kScanLines + kExtraScanLines) {
+        step = m_scanCounter - kScanLines - kExtraScanLines;
+    } else if (m_scanCounter > kScanLines) {
+        step = m_scanCounter - kScanLines - 0.5;
+    }
     m_scanOffset = static_cast<LONG>(step * (extent / kScanSteps));
 }
 
 void CAcfBarcodeImage::ExtractRuns() {
     m_voting = m_scanCounter > kScanLines;
+    // The full-length lines walk the bar area stretched to the image's edges along the line.
+    const CRect barArea = m_barArea;
+    if (m_scanCounter > kScanLines + kExtraScanLines && !m_barArea.IsRectEmpty()) {
+        const CSize size = GetSize();
+        if (m_orientation == kLeftToRight || m_orientation == kRightToLeft) {
+            m_barArea.left = 0;
+            m_barArea.right = size.cx - 1;
+        } else {
+            m_barArea.top = 0;
+            m_barArea.bottom = size.cy - 1;
+        }
+    }
     const LONG y = ScanRow();
     m_lineBits = nullptr;
     if (y >= 0 && (m_orientation == kLeftToRight || m_orientation == kRightToLeft)) {
@@ -187,6 +204,7 @@ void CAcfBarcodeImage::ExtractRuns() {
         m_paperBefore = runs.Leading() + PaperFrom(first - 1, -1, runs.Leading() == 0);
         m_paperAfter = runs.Trailing() + PaperFrom(last + 1, 1, runs.Trailing() == 0);
     }
+    m_barArea = barArea;
 }
 
 LONG CAcfBarcodeImage::ScanLength() const {

@@ -24,7 +24,12 @@ class CAcfBarcodeImage : public CAcfDataImage {
     // end (1/14, 3/14, ..., 13/14), each pixel taken as the majority of itself and its two neighbours
     // across the line, which drops specks of noise.
     static constexpr LONG kExtraScanLines = 7;
-    static constexpr LONG kAllScanLines = kScanLines + kExtraScanLines;
+    // Lines after those when they read nothing too: at the offsets of the first six, voted as the extra
+    // ones, but along the whole field length instead of the bar area's, so that a symbol whose end bars
+    // merged into a component too stubby to count as a bar (a stepped, inked-in skewed print) still reads
+    // whole.
+    static constexpr LONG kFullLengthScanLines = kScanLines;
+    static constexpr LONG kAllScanLines = kScanLines + kExtraScanLines + kFullLengthScanLines;
 
     // Kind 3. `barcodeType` is the symbology the field asks for (0 any); an orientation outside the four
     // directions reads no ink. Sizes and bits as for CAcfDataImage.
@@ -94,7 +99,7 @@ class CAcfBarcodeImage : public CAcfDataImage {
     int m_barcodeType;
     bool m_barAreaSearched = false;
     DWORD m_scanStamp = 0;             // the value stamp when the current recognition began
-    bool m_voting = false;             // the current line is one of the extra lines
+    bool m_voting = false;             // the current line is one of the extra or full-length lines
     const BYTE* m_lineBits = nullptr;  // the bits of the current scan row
     std::vector<BYTE> m_votedRow;
 };

@@ -53,7 +53,11 @@ CString CAcfCodabarReco::DecodeAll() const {
     for (std::size_t i = 0; i < characters; ++i) {
         const std::size_t first = i * kPitch;
         const int index = FindPattern(kIndex, first);
-        line += index >= 0 ? kAlphabet[static_cast<std::size_t>(index)] : kUnread;
+        // A start/stop character between the start and the stop is a misread element, never data.
+        const bool inside = i > 0 && i + 1 < characters;
+        line += index >= 0 && !(inside && index >= kFirstStartStop)
+                    ? kAlphabet[static_cast<std::size_t>(index)]
+                    : kUnread;
     }
     return line;
 }

@@ -20,6 +20,7 @@ class CAcfCodabarReco : public CAcfTwoWidthReco {
     BOOL CheckStop() const override;
     CString DecodeAll() const override;
     CString Result(const CString& text) const override;
+    BOOL SplitsByTwoMeans() const override { return TRUE; }
     // TRUE when the character before the stop brings the values of all characters to a multiple of 16.
     static BOOL VerifyCheck(const CString& text);
 };

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <numeric>
 #include <string_view>
 
@@ -239,6 +240,18 @@ CString CAcfCode128Reco::RecognizeRuns(std::span<const DWORD> runs) {
     if (ReadLine()) {
         return m_text;
     }
+    // Off the form's scale (1.33 px modules at 200 dpi) runs of one and two modules can measure alike,
+    // so no width-based rounding tells them apart; the edges' positions along the whole symbol still do.
+    // The module comes from the first and last bars' leading edges, which spread ink does not move; where
+    // a pixel's rounding at either end puts that off, from the symbols' total width.
+    const std::uint64_t lastLeading = std::accumulate(runs.begin(), runs.end() - 1, std::uint64_t{0});
+    const std::size_t modules = kSymbolModules * (m_symbolCount + 1) + kStopModules - kStopPattern.back();
+    for (const double module :
+         {static_cast<double>(lastLeading) / static_cast<double>(modules), double{m_moduleWidth}}) {
+        if (QuantizeEdgePositions(runs, module) && ReadLine()) {
+            return m_text;
+        }
+    }
     return CString();
 }
 
@@ -263,6 +276,42 @@ void CAcfCode128Reco::QuantizeByEdges(std::span<const DWORD> runs) {
     for (std::size_t i = 0; i < kStopRuns; ++i) {
         m_modules[stop + i] = isStop ? kStopPattern[i] : 0;
     }
+}
+
+// Spread ink moves every trailing edge by one shared offset from the module grid and leaves the leading
+// edges on it, so each kind of edge is rounded to the grid on its own phase (the mean offset of that
+// kind, taken round the circle so that offsets near half a module do not cancel).
+BOOL CAcfCode128Reco::QuantizeEdgePositions(std::span<const DWORD> runs, double module) {
+    if (module <= 0) {
+        return FALSE;
+    }
+    m_edges.resize(runs.size() + 1);
+    m_edges[0] = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        m_edges[i + 1] = m_edges[i] + static_cast<double>(runs[i]) / module;
+    }
+    std::array<double, 2> sine{};
+    std::array<double, 2> cosine{};
+    for (std::size_t i = 0; i < m_edges.size(); ++i) {
+        const double angle = 2 * std::numbers::pi * m_edges[i];
+        sine[i % 2] += std::sin(angle);
+        cosine[i % 2] += std::cos(angle);
+    }
+    std::array<double, 2> phase{};
+    for (std::size_t kind = 0; kind < phase.size(); ++kind) {
+        phase[kind] = std::atan2(sine[kind], cosine[kind]) / (2 * std::numbers::pi);
+    }
+    long previous = std::lround(m_edges[0] - phase[0]);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const long next = std::lround(m_edges[i + 1] - phase[(i + 1) % 2]);
+        const long width = next - previous;
+        if (width < 1 || width > kWidestRun) {
+            return FALSE;
+        }
+        m_modules[i] = static_cast<BYTE>(width);
+        previous = next;
+    }
+    return TRUE;
 }
 
 void CAcfCode128Reco::SetModules(std::size_t first, const std::array<BYTE, kSymbolRuns>& modules) {

@@ -47,6 +47,9 @@ class CAcfCode128Reco : public CAcfBarcodeReco {
     // Module counts from the distances between like edges, symbol by symbol: each symbol (and the stop)
     // gets its pattern's counts, or counts that match nothing when its edges spell no pattern.
     void QuantizeByEdges(std::span<const DWORD> runs);
+    // Module counts from every edge's position on a grid of `module` pixels from the first edge; FALSE
+    // when a run rounds to no module count of a symbol.
+    BOOL QuantizeEdgePositions(std::span<const DWORD> runs, double module);
     void SetModules(std::size_t first, const std::array<BYTE, 6>& modules);
     BOOL CheckCount(std::size_t runs);
     BOOL ComputeModule(std::span<const DWORD> runs);
@@ -75,4 +78,5 @@ class CAcfCode128Reco : public CAcfBarcodeReco {
     std::size_t m_symbolCount = 0;  // between start and stop, the check symbol included
     CodeSet m_startSet = kSetA;
     std::vector<BYTE> m_modules;  // every run of the current line in whole modules
+    std::vector<double> m_edges;  // every edge of the current line, in modules from the first
 };

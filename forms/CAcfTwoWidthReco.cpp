@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <numeric>
 
 IMPLEMENT_DYNAMIC(CAcfTwoWidthReco, CAcfBarcodeReco)
 
@@ -49,6 +50,16 @@ CString CAcfTwoWidthReco::RecognizeRuns(std::span<const DWORD> runs, DWORD paper
         const CString byColour = ReadLine(runs, &CAcfTwoWidthReco::SplitByColour);
         if (line.IsEmpty() || (!byColour.IsEmpty() && byColour.Find(kUnread) < 0)) {
             line = byColour;
+        }
+    }
+    if ((line.IsEmpty() || line.Find(kUnread) >= 0) && SplitsByTwoMeans()) {
+        for (const auto split :
+             {&CAcfTwoWidthReco::SplitTwoMeans, &CAcfTwoWidthReco::SplitTwoMeansByColour}) {
+            const CString twoMeans = ReadLine(runs, split);
+            if (!twoMeans.IsEmpty() && twoMeans.Find(kUnread) < 0) {
+                line = twoMeans;
+                break;
+            }
         }
     }
     if (line.GetLength() != length || !Merge(line)) {
@@ -111,9 +122,13 @@ BOOL CAcfTwoWidthReco::SplitByColour(std::span<const DWORD> runs) {
     for (std::size_t i = 0; i < runs.size(); ++i) {
         m_classes[i] = runs[i] >= wideMin[i % 2] ? kWide : kNarrow;
     }
-    // Split on its own, each colour finds some gap; only an even spread of ink explains two different
-    // splits. It moves narrow and wide elements alike, and taking it out must leave every narrow element
-    // narrower than every wide one, as the first split finds them.
+    return SpreadExplainsSplits(runs);
+}
+
+// Split on its own, each colour finds some threshold; only an even spread of ink explains two different
+// splits. It moves narrow and wide elements alike, and taking it out must leave every narrow element
+// narrower than every wide one, as the first split finds them.
+BOOL CAcfTwoWidthReco::SpreadExplainsSplits(std::span<const DWORD> runs) {
     if (!MeasureClasses(runs)) {
         return FALSE;
     }
@@ -123,6 +138,72 @@ BOOL CAcfTwoWidthReco::SplitByColour(std::span<const DWORD> runs) {
     const double widestNarrow = std::max(w.Printed(0, w.most[0][kNarrow]), w.Printed(1, w.most[1][kNarrow]));
     const double narrowestWide = std::min(w.Printed(0, w.least[0][kWide]), w.Printed(1, w.least[1][kWide]));
     return std::abs(narrowSpread - wideSpread) < w.Narrow() && widestNarrow < narrowestWide ? TRUE : FALSE;
+}
+
+BOOL CAcfTwoWidthReco::SplitTwoMeans(std::span<const DWORD> runs) {
+    if (!TwoMeansMinimum(runs, 0, 1, m_wideMin)) {
+        return FALSE;
+    }
+    m_classes.resize(runs.size());
+    std::transform(runs.begin(), runs.end(), m_classes.begin(),
+                   [this](DWORD width) { return width >= m_wideMin ? kWide : kNarrow; });
+    return MeasureClasses(runs) && EachClassWithinAPixel() ? TRUE : FALSE;
+}
+
+BOOL CAcfTwoWidthReco::SplitTwoMeansByColour(std::span<const DWORD> runs) {
+    std::array<DWORD, 2> wideMin{};
+    for (std::size_t colour = 0; colour < wideMin.size(); ++colour) {
+        if (!TwoMeansMinimum(runs, colour, 2, wideMin[colour])) {
+            return FALSE;
+        }
+    }
+    m_classes.resize(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        m_classes[i] = runs[i] >= wideMin[i % 2] ? kWide : kNarrow;
+    }
+    return SpreadExplainsSplits(runs) && EachClassWithinAPixel() ? TRUE : FALSE;
+}
+
+// A scan off the print's scale measures an element of one width as one of two neighbouring widths, and
+// spread ink moves all elements of a colour alike; widths further apart than that in one class come from
+// damage, which the looser split must not read.
+BOOL CAcfTwoWidthReco::EachClassWithinAPixel() const {
+    for (std::size_t colour = 0; colour < 2; ++colour) {
+        for (std::size_t wide = 0; wide < 2; ++wide) {
+            if (m_classWidths.most[colour][wide] - m_classWidths.least[colour][wide] > 1) {
+                return FALSE;
+            }
+        }
+    }
+    return TRUE;
+}
+
+BOOL CAcfTwoWidthReco::TwoMeansMinimum(std::span<const DWORD> runs, std::size_t first, std::size_t step,
+                                       DWORD& wideMin) {
+    m_sorted.clear();
+    for (std::size_t i = first; i < runs.size(); i += step) {
+        m_sorted.push_back(runs[i]);
+    }
+    std::sort(m_sorted.begin(), m_sorted.end());
+    const double total = std::accumulate(m_sorted.begin(), m_sorted.end(), 0.0);
+    const auto count = static_cast<double>(m_sorted.size());
+    double below = 0;
+    double best = 0;
+    for (std::size_t k = 1; k < m_sorted.size(); ++k) {
+        below += m_sorted[k - 1];
+        if (m_sorted[k] == m_sorted[k - 1]) {
+            continue;
+        }
+        const auto narrow = static_cast<double>(k);
+        const double wide = count - narrow;
+        const double meanGap = (total - below) / wide - below / narrow;
+        const double separation = narrow * wide * meanGap * meanGap;
+        if (separation > best) {
+            best = separation;
+            wideMin = m_sorted[k];
+        }
+    }
+    return best > 0 ? TRUE : FALSE;
 }
 
 BOOL CAcfTwoWidthReco::MeasureClasses(std::span<const DWORD> runs) {

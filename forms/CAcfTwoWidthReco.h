@@ -1,5 +1,6 @@
 // The shared work of the two-width symbologies, in which every bar and space is narrow or wide: split
-// the widths of a scan line at the largest gap between them, check the start and stop patterns, read the
+// the widths of a scan line at the largest gap between them (or, where a symbology allows it and that
+// fails, at the threshold that best separates two groups), check the start and stop patterns, read the
 // characters by their narrow/wide patterns, and fill the characters one line could not read from the
 // lines that follow, until the text is complete. Each symbology supplies its counts, patterns and check.
 #pragma once
@@ -125,6 +126,11 @@ class CAcfTwoWidthReco : public CAcfBarcodeReco {
     // read, such as quiet zones and widths that agree across the symbol; every classification passes
     // through it.
     virtual BOOL CheckLine() const { return TRUE; }
+    // Whether a line that neither gap split reads cleanly is split once more at the threshold that best
+    // separates the widths into two groups. Off-scale scans make narrow and wide widths each spread over
+    // neighbouring pixels, so the largest gap can fall inside a group; symbologies whose cut prints the
+    // looser split would read as fragments keep it off.
+    virtual BOOL SplitsByTwoMeans() const { return FALSE; }
     // What a complete text gives the caller (start, stop and check characters off); empty text when
     // its check fails.
     virtual CString Result(const CString& text) const = 0;
@@ -160,6 +166,19 @@ class CAcfTwoWidthReco : public CAcfBarcodeReco {
     // spread, and with it taken out fall into one set of narrow and one of wide elements, as a line the
     // first split reads does.
     BOOL SplitByColour(std::span<const DWORD> runs);
+    // Classifies every element against the wide minimum that makes the narrow and the wide widths lie
+    // closest about their own means (the largest spread between the two means, weighted by their counts);
+    // FALSE when all widths are equal.
+    BOOL SplitTwoMeans(std::span<const DWORD> runs);
+    // The same made for the bars and for the spaces apart, held to the even spread of ink as the
+    // colour split is.
+    BOOL SplitTwoMeansByColour(std::span<const DWORD> runs);
+    // Finds that wide minimum among the widths of `runs` from `first`, every `step`-th one.
+    BOOL TwoMeansMinimum(std::span<const DWORD> runs, std::size_t first, std::size_t step, DWORD& wideMin);
+    // Whether one even spread of ink explains the current classes of bars and spaces split apart.
+    BOOL SpreadExplainsSplits(std::span<const DWORD> runs);
+    // Whether the measured widths of each colour and class span at most two neighbouring widths.
+    BOOL EachClassWithinAPixel() const;
     // The widths of the current classes into m_classWidths; FALSE when a colour lacks a class.
     BOOL MeasureClasses(std::span<const DWORD> runs);
     // Finds the wide minimum among the widths of `runs` from `first`, every `step`-th one.

@@ -207,8 +207,9 @@ TEST(CAcfBarcodeImage, MeasuresThePaperOnEitherSideOfTheBars) {
 }
 
 // Recognition stores its text at the end: the next one starts at the first line again, however many lines
-// the last one used, and a caller that never stores a value still only ever gets the six lines and the
-// seven extra ones, which lie halfway between them.
+// the last one used, and a caller that never stores a value still only ever gets the six lines, the
+// seven extra ones, which lie halfway between them, and the six full-length ones at the first six's
+// offsets.
 TEST(CAcfBarcodeImage, EveryRecognitionStartsAtTheFirstLine) {
     const Picture picture = PrintedBarcode();
     CAcfBarcodeImage image(4, picture.bits, picture.width, picture.height, 0, CAcfBarcodeImage::kLeftToRight);
@@ -228,6 +229,12 @@ TEST(CAcfBarcodeImage, EveryRecognitionStartsAtTheFirstLine) {
         image.PrepareScan();
     }
     EXPECT_EQ(image.GetScanOffset(), 25);
+    image.PrepareScan();
+    EXPECT_EQ(image.GetScanOffset(), 3);
+    for (int pass = 2; pass <= CAcfBarcodeImage::kFullLengthScanLines; ++pass) {
+        image.PrepareScan();
+    }
+    EXPECT_EQ(image.GetScanOffset(), 23);
     image.PrepareScan();
     EXPECT_EQ(image.GetScanOffset(), 3);
 }

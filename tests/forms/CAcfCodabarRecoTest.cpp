@@ -60,3 +60,32 @@ TEST(CAcfCodabarReco, ReadsZintSymbolsAtEveryModuleAndDirection) {
         }
     }
 }
+
+// Off-size scans leave narrow and wide widths each over two neighbouring pixel counts; the two-means
+// split parts them where the largest gap does not.
+TEST(CAcfCodabarReco, ReadsZintSymbolsScannedOffScale) {
+    struct Case {
+        std::string data;
+        int module;
+        int gain;
+        double scale;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"A123456B", 2, 0, 0.90, "123456"},
+        {"C40156D", 2, 0, 0.94, "40156"},
+        {"A31-17$:/.+B", 2, 0, 0.97, "31-17$:/.+"},
+        {"C40156D", 2, 0, 1.06, "40156"},
+        {"A31-17$:/.+B", 2, 1, 0.90, "31-17$:/.+"},
+        {"A123456B", 2, 1, 1.06, "123456"},
+        // Once read as "12345B": a stop character inside the symbol is a misread element.
+        {"A123456B", 2, 0, 1.03, "123456"},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        const std::vector<bool> modules = ZintModules(folder, kZintCodabar, c.data);
+        ASSERT_FALSE(modules.empty()) << c.data;
+        EXPECT_EQ(ReadScaledPrint(modules, c.module, c.gain, c.scale, 17, {17, 18}), c.text)
+            << c.data << ", module " << c.module << ", gain " << c.gain << ", scale " << c.scale;
+    }
+}

@@ -321,3 +321,30 @@ TEST(CAcfCode128Reco, ReadsZintSymbolsAtEveryModuleAndDirection) {
         }
     }
 }
+
+// Scanned off scale with spread ink, or at 200 dpi (1.33 px modules), runs of one and two modules can
+// measure alike; rounding the edges' positions on the grid from the first to the last bar still reads.
+TEST(CAcfCode128Reco, ReadsZintSymbolsScannedOffScale) {
+    struct Case {
+        std::string data;
+        int gain;
+        double scale;
+    };
+    const std::vector<Case> cases = {
+        {"1234", 1, 1.06},
+        {"Hello", 1, 1.06},
+        {"Vx-2026/a", 1, 1.06},
+        {"Vx-2026/a", 0, 2.0 / 3.0},
+        // Here the last bar's edge lands a pixel late and puts the module from the leading edges off.
+        {"1234", 0, 2.0 / 3.0},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        const std::vector<bool> modules = ZintModules(folder, kZintCode128, c.data);
+        ASSERT_FALSE(modules.empty()) << c.data;
+        for (int type : {15, 16}) {
+            EXPECT_EQ(ReadScaledPrint(modules, 2, c.gain, c.scale, type, {type}), c.data)
+                << c.data << ", gain " << c.gain << ", scale " << c.scale << ", type " << type;
+        }
+    }
+}

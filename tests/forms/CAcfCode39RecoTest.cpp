@@ -163,6 +163,28 @@ TEST(CAcfCode39Reco, ReadsZintSymbolsAtEveryModuleAndDirection) {
     }
 }
 
+// Scanned a few percent off size, 2 px narrow elements measure 1 or 2 px and wide ones 3 or 4, so that the
+// largest gap no longer parts them; the two-means split still does, with and without spread ink.
+TEST(CAcfCode39Reco, ReadsZintSymbolsScannedOffScale) {
+    struct Case {
+        std::string data;
+        int module;
+        int gain;
+        double scale;
+    };
+    const std::vector<Case> cases = {
+        {"A1B2C3", 2, 0, 0.90}, {"FORM 42", 2, 0, 0.94}, {"-7.5/%+", 2, 0, 0.97},
+        {"A1B2C3", 2, 0, 1.03}, {"A1B2C3", 2, 1, 0.97},  {"A1B2C3", 2, 1, 1.06},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        const std::vector<bool> modules = ZintModules(folder, kZintCode39, c.data);
+        ASSERT_FALSE(modules.empty()) << c.data;
+        EXPECT_EQ(ReadScaledPrint(modules, c.module, c.gain, c.scale, 13, {13, 14}), c.data)
+            << c.data << ", module " << c.module << ", gain " << c.gain << ", scale " << c.scale;
+    }
+}
+
 // The split takes the first of equal largest gaps, at small widths and at widths too far apart to be
 // marked one bit each.
 TEST_F(Code39Runs, SplitsAtTheFirstLargestGapAtAnyScale) {

@@ -437,3 +437,35 @@ TEST(CAcfUPCEReco, ReadsZintSymbols) {
                              {kZintUpcE, "1234567", 4, "12345670", Peer::kZxing, "12345670"},
                          });
 }
+
+// Read top to bottom on a scan turned by a degree, with ink gain, the first bars step and run together
+// into a component too stubby to be a bar, so the bar area begins inside the symbol; lines along the whole
+// field length still read it.
+TEST(CAcfEanUpcReco, ReadsSkewedPrintsWhoseBarAreaIsCutShort) {
+    struct Case {
+        int module;
+        double skew;
+        int printGain;  // pixels of ink at each bar's trailing edge
+        bool scanGain;  // ink spread by the scan to every neighbour
+    };
+    const std::vector<Case> cases = {{2, 1, 1, false}, {2, -1, 1, false}, {3, 1, 0, true}, {3, -1, 0, true}};
+    TempFolder folder;
+    const std::vector<bool> modules = ZintModules(folder, kZintUpcA, "72527273070");
+    ASSERT_FALSE(modules.empty());
+    for (const Case& c : cases) {
+        const PrintedBarcode print =
+            PrintBarcode(modules, c.module, c.printGain, CAcfBarcodeImage::kTopToBottom);
+        ScanTransform t;
+        t.skewDegrees = c.skew;
+        t.ink = c.scanGain ? InkChange::kGain : InkChange::kNone;
+        t.outputWidth = print.width + 4;
+        t.outputHeight = print.height + 4;
+        CAcfBarcodeImage image =
+            FieldImage(ScannedPrint(print, t), CAcfUPCAReco::kType, CAcfBarcodeImage::kTopToBottom);
+        CAcfRecognizerSet set;
+        ASSERT_TRUE(set.AddBarcodeRecognizer(CAcfUPCAReco::kType));
+        EXPECT_EQ(std::string(set.Recognize(&image).View()), "725272730706")
+            << "module " << c.module << ", skew " << c.skew << ", print gain " << c.printGain
+            << ", scan gain " << c.scanGain;
+    }
+}

@@ -135,8 +135,11 @@ TEST(CAcfRecognizerSet, TriesEveryAcceptingRecognizerPassByPassUntilOneReads) {
         {"the first extra line reads, after six that did not", 7,
          Concat(Concat(begin, Repeat(read, 6)), {"end"}), Concat(Concat(begin, Repeat(read, 6)), {"end"}),
          "read"},
-        {"no line reads: six lines and the seven extra ones, then both are ended", 0,
-         Concat(Concat(begin, Repeat(read, 12)), {"end"}), Concat(Concat(begin, Repeat(read, 12)), {"end"}),
+        {"the first full-length line reads, after thirteen that did not", 14,
+         Concat(Concat(begin, Repeat(read, 13)), {"end"}), Concat(Concat(begin, Repeat(read, 13)), {"end"}),
+         "read"},
+        {"no line reads: six lines, the seven extra ones and six full-length ones, then both are ended", 0,
+         Concat(Concat(begin, Repeat(read, 18)), {"end"}), Concat(Concat(begin, Repeat(read, 18)), {"end"}),
          ""},
     };
     for (const Case& c : cases) {

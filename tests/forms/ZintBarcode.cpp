@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "forms/CAcfRecognizerSet.h"
+#include "tools/ScanTransform.h"
 
 namespace {
 
@@ -134,6 +135,46 @@ PrintedBarcode CutPrint(const PrintedBarcode& print, int left, int right) {
         }
     }
     return cut;
+}
+
+PrintedBarcode ScaledPrint(const PrintedBarcode& print, double scale) {
+    ScanTransform t;
+    t.scaleX = scale;
+    t.scaleY = scale;
+    return ScannedPrint(print, t);
+}
+
+PrintedBarcode ScannedPrint(const PrintedBarcode& print, const ScanTransform& t) {
+    PbmImage page = MakeBlankPbm(print.width, print.height);
+    for (int y = 0; y < print.height; ++y) {
+        for (int x = 0; x < print.width; ++x) {
+            ::SetInk(page, x, y, IsInk(print, x, y));
+        }
+    }
+    const PbmImage scan = TransformScan(page, t);
+    PrintedBarcode scanned = Blank(scan.width, scan.height);
+    for (int y = 0; y < scan.height; ++y) {
+        for (int x = 0; x < scan.width; ++x) {
+            if (::IsInk(scan, x, y)) {
+                SetInk(scanned, x, y);
+            }
+        }
+    }
+    return scanned;
+}
+
+std::string ReadScaledPrint(const std::vector<bool>& modules, int module, int inkGain, double scale,
+                            int fieldType, const std::vector<int>& types) {
+    const int orientation = CAcfBarcodeImage::kLeftToRight;
+    CAcfBarcodeImage image = FieldImage(
+        ScaledPrint(PrintBarcode(modules, module, inkGain, orientation), scale), fieldType, orientation);
+    CAcfRecognizerSet set;
+    for (int type : types) {
+        if (!set.AddBarcodeRecognizer(type)) {
+            return "<refused>";
+        }
+    }
+    return std::string(set.Recognize(&image).View());
 }
 
 CAcfBarcodeImage FieldImage(const PrintedBarcode& print, int barcodeType, int orientation) {

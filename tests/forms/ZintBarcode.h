@@ -8,6 +8,7 @@
 
 #include "forms/CAcfBarcodeImage.h"
 #include "tools/RunProgram.h"
+#include "tools/ScanTransform.h"
 
 // Dark (true) and light modules from the first bar to the last, as `zint --dump` encodes the symbol;
 // empty when zint fails.
@@ -37,6 +38,14 @@ CAcfBarcodeImage FieldImage(const PrintedBarcode& print, int barcodeType, int or
 // the set does not take one of the types.
 std::string ReadPrint(const std::vector<bool>& modules, int module, int inkGain, int orientation,
                       int fieldType, const std::vector<int>& types);
+// The print as the scanner `t` gives it back.
+PrintedBarcode ScannedPrint(const PrintedBarcode& print, const ScanTransform& t);
+// The print scanned at `scale` scan pixels per print pixel (both ways, nearest neighbour), as a scanner a
+// little off size or at 200 dpi for a 300 dpi form gives it.
+PrintedBarcode ScaledPrint(const PrintedBarcode& print, double scale);
+// What ReadPrint reads, from the left-to-right print scanned at `scale`.
+std::string ReadScaledPrint(const std::vector<bool>& modules, int module, int inkGain, double scale,
+                            int fieldType, const std::vector<int>& types);
 
 // What zbarimg reads from the print (saved as a PBM file), empty when it reads nothing. `options` are
 // zbarimg's, for example to enable a symbology it leaves off by default.
