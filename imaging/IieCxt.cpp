@@ -66,9 +66,10 @@ FeRowPiece IieCxt::rowWords(std::int32_t x, std::int32_t y) {
     return {chunk.rowOf(y), chunk.firstColumn, chunk.lastColumn};
 }
 
-std::int32_t IieCxt::copySpan(std::int32_t x, std::int32_t y, std::int64_t count, const BitAddress& outside,
-                              bool toImage) {
-    if ((toImage && mode_ != modeWrite) || count <= 0 || y < 0 || y >= size_.y) {
+template <class Visit>
+std::int32_t IieCxt::forEachPiece(std::int32_t x, std::int32_t y, std::int64_t count, bool writing,
+                                  Visit visit) {
+    if (count <= 0 || y < 0 || y >= size_.y) {
         return 0;
     }
     const std::int64_t first = std::max<std::int64_t>(x, 0);
@@ -77,61 +78,55 @@ std::int32_t IieCxt::copySpan(std::int32_t x, std::int32_t y, std::int64_t count
         return 0;
     }
     for (auto at = static_cast<std::int32_t>(first); at <= last;) {
-        Chunk& chunk = toImage ? writableChunk(bandChunk(at, y)) : bandChunk(at, y);
+        Chunk& chunk = writing ? writableChunk(bandChunk(at, y)) : bandChunk(at, y);
         if (!chunk.holds(at, y)) {
             break;
         }
         const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(last, chunk.lastColumn));
-        const std::int64_t pixels = std::int64_t{end} - at + 1;
         if (chunk.data != nullptr) {
-            const BitAddress image(chunk.rowOf(y), std::int64_t{at - chunk.firstColumn} * bits_);
-            const BitAddress other = outside.advanced((std::int64_t{at} - x) * bits_);
-            const BitAddress& source = toImage ? other : image;
-            const BitAddress& target = toImage ? image : other;
-            if (bits_ == 1) {
-                copyBitRun(source, target, pixels);
-            } else {
-                std::memcpy(target.pointer(), source.pointer(), static_cast<std::size_t>(pixels * bits_ / 8));
-            }
+            visit(chunk, at, std::int64_t{end} - at + 1);
         }
         at = end + 1;
     }
     return static_cast<std::int32_t>(last - first + 1);
 }
 
-std::int32_t IieCxt::fill(std::int32_t x, std::int32_t y, std::int64_t count, std::uint32_t value) {
-    if (mode_ != modeWrite || count <= 0 || y < 0 || y >= size_.y) {
+std::int32_t IieCxt::copySpan(std::int32_t x, std::int32_t y, std::int64_t count, const BitAddress& outside,
+                              bool toImage) {
+    if (toImage && mode_ != modeWrite) {
         return 0;
     }
-    const std::int64_t first = std::max<std::int64_t>(x, 0);
-    const std::int64_t last = std::min<std::int64_t>(std::int64_t{x} + count - 1, size_.x - 1);
-    if (first > last) {
-        return 0;
-    }
-    for (auto at = static_cast<std::int32_t>(first); at <= last;) {
-        Chunk& chunk = writableChunk(bandChunk(at, y));
-        if (!chunk.holds(at, y)) {
-            break;
+    return forEachPiece(x, y, count, toImage, [&](Chunk& chunk, std::int32_t at, std::int64_t pixels) {
+        const BitAddress image(chunk.rowOf(y), std::int64_t{at - chunk.firstColumn} * bits_);
+        const BitAddress other = outside.advanced((std::int64_t{at} - x) * bits_);
+        const BitAddress& source = toImage ? other : image;
+        const BitAddress& target = toImage ? image : other;
+        if (bits_ == 1) {
+            copyBitRun(source, target, pixels);
+        } else {
+            std::memcpy(target.pointer(), source.pointer(), static_cast<std::size_t>(pixels * bits_ / 8));
         }
-        const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(last, chunk.lastColumn));
-        const std::int64_t pixels = std::int64_t{end} - at + 1;
-        if (chunk.data != nullptr) {
-            BYTE* row = chunk.rowOf(y);
-            const std::int64_t column = at - chunk.firstColumn;
-            if (bits_ == 1) {
-                const BitAddress start(row, column);
-                value != 0 ? setBitRun(start, pixels) : clearBitRun(start, pixels);
-            } else if (bits_ == 8) {
-                std::memset(row + column, static_cast<BYTE>(value), static_cast<std::size_t>(pixels));
-            } else {
-                for (std::int64_t i = 0; i < pixels; ++i) {
-                    storePixel(row, column + i, bits_, value);
-                }
+    });
+}
+
+std::int32_t IieCxt::fill(std::int32_t x, std::int32_t y, std::int64_t count, std::uint32_t value) {
+    if (mode_ != modeWrite) {
+        return 0;
+    }
+    return forEachPiece(x, y, count, true, [&](Chunk& chunk, std::int32_t at, std::int64_t pixels) {
+        BYTE* row = chunk.rowOf(y);
+        const std::int64_t column = at - chunk.firstColumn;
+        if (bits_ == 1) {
+            const BitAddress start(row, column);
+            value != 0 ? setBitRun(start, pixels) : clearBitRun(start, pixels);
+        } else if (bits_ == 8) {
+            std::memset(row + column, static_cast<BYTE>(value), static_cast<std::size_t>(pixels));
+        } else {
+            for (std::int64_t i = 0; i < pixels; ++i) {
+                storePixel(row, column + i, bits_, value);
             }
         }
-        at = end + 1;
-    }
-    return static_cast<std::int32_t>(last - first + 1);
+    });
 }
 
 IieCxt::Chunk& IieCxt::loadChunk(std::int32_t x, std::int32_t y) {

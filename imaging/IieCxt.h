@@ -126,6 +126,13 @@ class IieCxt : public FeCxt {
     std::int32_t fill(std::int32_t x, std::int32_t y, std::int64_t count, std::uint32_t value);
 
   private:
+    struct Chunk;
+    // Cuts count pixels of row y from x to the image and hands `visit` each piece that one chunk with
+    // pixels holds (the chunk, the piece's first column and its length), the chunks made the image's own
+    // first when `writing`; answers the pixels of the span inside the image.
+    template <class Visit>
+    std::int32_t forEachPiece(std::int32_t x, std::int32_t y, std::int64_t count, bool writing, Visit visit);
+
     // One locked chunk: the image pixels it holds, cut at the image's edges, and its raw rows.
     struct Chunk {
         FeCell key{-1, -1};

@@ -1,5 +1,6 @@
 #include "tests/server/ScanFixture.h"
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,20 @@ constexpr int kTicked = 14;
 
 std::string MakeScanFormRef(const TempFolder& folder) {
     return MakeRef(folder, "scanform", "Vorlatix3.6:ScanForm", FieldsJson(), FormImage());
+}
+
+ScanFormFiles MakeScanFormFiles(const TempFolder& folder) {
+    ScanFormFiles files{MakeScanFormRef(folder), {}};
+    if (files.ref.empty()) {
+        return files;
+    }
+    const std::string base = folder.Path("scanform").string();
+    std::ofstream(base + ".fill.json") << ScanFormFill();
+    if (RunProgram({VORLATIX_MKSCAN, "--image", base + ".pbm", "--fields", base + ".json", "--fill",
+                    base + ".fill.json", "--output", base + ".scan.tif"}) == 0) {
+        files.scan = base + ".scan.tif";
+    }
+    return files;
 }
 
 std::string ScanFormFill() {

@@ -35,6 +35,14 @@ enum : SHORT {
 // path, empty when mkref failed.
 std::string MakeScanFormRef(const TempFolder& folder);
 
+// Writes the reference as MakeScanFormRef does and beside it a scan filled in as ScanFormFill says, as a
+// G4 TIFF file; answers both paths, each empty when its tool failed.
+struct ScanFormFiles {
+    std::string ref;
+    std::string scan;
+};
+ScanFormFiles MakeScanFormFiles(const TempFolder& folder);
+
 // What mkscan fills in for the marks listed above, without the barcode; with the barcode's text.
 std::string ScanFormFill();
 std::string ScanFormFillWithBarcode(const std::string& text);

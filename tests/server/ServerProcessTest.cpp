@@ -239,19 +239,14 @@ TEST(ServerProcessTest, AFifoNamedAsAFormOrAScanIsRefusedAtOnceWithItsReason) {
 
 TEST(ServerProcessTest, TheWindowsMethodsAnswerOverStdio) {
     TempFolder folder{"vorlatix-server"};
-    const std::string ref = MakeScanFormRef(folder);
+    const auto [ref, scan] = MakeScanFormFiles(folder);
     ASSERT_FALSE(ref.empty());
-    const std::string base = folder.Path("scanform").string();
-    std::ofstream(base + ".fill.json") << ScanFormFill();
-    ASSERT_EQ(RunProgram({VORLATIX_MKSCAN, "--image", base + ".pbm", "--fields", base + ".json", "--fill",
-                          base + ".fill.json", "--output", base + ".scan.tif"}),
-              0);
+    ASSERT_FALSE(scan.empty());
     // The window stays hidden and is drawn off screen: no display is needed.
     const ServerRun run = RunServer(
         folder, {"-Automation"},
-        {Request(1, "OpenRefForm", {ref}), Request(2, "ZoomOut"),
-         Request(3, "LoadDocForm", {base + ".scan.tif"}), Request(4, "DisplayFormImage"),
-         Request(5, "HighlightSelGroup", {ScanForm::kColour + 1}),
+        {Request(1, "OpenRefForm", {ref}), Request(2, "ZoomOut"), Request(3, "LoadDocForm", {scan}),
+         Request(4, "DisplayFormImage"), Request(5, "HighlightSelGroup", {ScanForm::kColour + 1}),
          Request(6, "HighlightSelRgn", {ScanForm::kData + 1}), Request(7, "ScrollView", {1, -1}),
          Request(8, "ScrollViewX", {2}), Request(9, "ScrollViewY", {-2}), Request(10, "ZoomIn"),
          Request(11, "HighlightSelGroup", {0}), Request(12, "ScrollView", {1}), Request(13, "GetNumFields")});

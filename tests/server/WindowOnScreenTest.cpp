@@ -77,19 +77,15 @@ int BlackIn(const QImage& shot, const QRect& area) {
 TEST(WindowOnScreenTest, ShowsTheHighlightedGroupInAWindowAtTheTopOfTheScreen) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs on an X display, as under xvfb-run";
     TempFolder folder{"vorlatix-onscreen"};
-    const std::string ref = MakeScanFormRef(folder);
+    const auto [ref, scan] = MakeScanFormFiles(folder);
     ASSERT_FALSE(ref.empty());
-    const std::string base = folder.Path("scanform").string();
-    std::ofstream(base + ".fill.json") << ScanFormFill();
-    ASSERT_EQ(RunProgram({VORLATIX_MKSCAN, "--image", base + ".pbm", "--fields", base + ".json", "--fill",
-                          base + ".fill.json", "--output", base + ".scan.tif"}),
-              0);
+    ASSERT_FALSE(scan.empty());
 
     LiveServer server(folder);
     ASSERT_TRUE(server.Started());
     const std::vector<std::pair<Json, Json>> calls{
         {Request(1, "OpenRefForm", {ref}), true},
-        {Request(2, "LoadDocForm", {base + ".scan.tif"}), true},
+        {Request(2, "LoadDocForm", {scan}), true},
         {Request(3, "SetClientOpen", {true}), nullptr},
         {Request(4, "SetWndPos"), nullptr},
         {Request(5, "DisplayFormImage"), nullptr},
