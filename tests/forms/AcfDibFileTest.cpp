@@ -16,7 +16,7 @@
 #include "forms/AcfDib.h"
 #include "forms/CAcfDataImage.h"
 #include "forms/CAcfForm.h"
-#include "tests/platform/win/SpecialFiles.h"
+#include "tests/platform/win/NonRegularFiles.h"
 #include "tools/RunProgram.h"
 
 namespace {
@@ -216,7 +216,7 @@ TEST_F(AcfDibFileTest, AFieldImageSavesAsAOneBitG3TiffTopRowFirstWithItsResoluti
 
 TEST_F(AcfDibFileTest, APathThatIsNoRegularFileIsNeitherReadNorReplaced) {
     const HangGuard guard;
-    const SpecialFiles special(folder_.Path(""));
+    const NonRegularFiles special(folder_.Path(""));
     ASSERT_TRUE(special.Made());
     CAcfDataImage image(2, 7, 16, 4, Bytes(static_cast<std::size_t>(CAcfDataImage::RowBytesOf(16)) * 4, 0));
     std::vector<std::string> names;
@@ -224,7 +224,7 @@ TEST_F(AcfDibFileTest, APathThatIsNoRegularFileIsNeitherReadNorReplaced) {
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    for (const SpecialFile& file : special.All()) {
+    for (const NonRegularFile& file : special.All()) {
         AcfDib scan;
         EXPECT_FALSE(scan.LoadFromFile(file.path.c_str())) << file.path;
         if (std::filesystem::path(file.path).parent_path() != folder_.Path("")) {

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/Group3Encoder.h"
-#include "tests/platform/win/SpecialFiles.h"
+#include "tests/platform/win/NonRegularFiles.h"
 #include "tools/RunProgram.h"
 
 namespace {
@@ -357,13 +357,13 @@ TEST(CAcfRefForm, SavingWritesBackTheSameBytes) {
 TEST(CAcfRefForm, APathThatIsNoRegularFileIsRefusedAtOnceAndTheFormKeepsWhatItHad) {
     const HangGuard guard;
     const TempFolder folder{"vorlatix-ref-special"};
-    const SpecialFiles special(folder.Path(""));
+    const NonRegularFiles special(folder.Path(""));
     ASSERT_TRUE(special.Made());
     RefFile previous;
     previous.name = "Vorlatix3.6:Previous";
     CAcfRefForm form;
     ASSERT_TRUE(Load(form, previous.Bytes()));
-    for (const SpecialFile& file : special.All()) {
+    for (const NonRegularFile& file : special.All()) {
         EXPECT_FALSE(form.LoadRef(file.path.c_str())) << file.path;
         EXPECT_EQ(form.GetName(), previous.name) << file.path;
     }

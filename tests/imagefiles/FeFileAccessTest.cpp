@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/win/SpecialFiles.h"
+#include "tests/platform/win/NonRegularFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -161,11 +161,11 @@ TEST_F(FeFileAccessTest, AnAccessWithoutAFileAnswersFailure) {
 
 TEST_F(FeFileAccessTest, OnlyARegularFileOpensToReadAndNothingElseIsWaitedFor) {
     const HangGuard guard;
-    const SpecialFiles special(folder_);
+    const NonRegularFiles special(folder_);
     ASSERT_TRUE(special.Made());
     const std::string scan = Write("scan.tif", "II*");
     for (const char* kind : {"stdio", "io"}) {
-        for (const SpecialFile& file : special.All()) {
+        for (const NonRegularFile& file : special.All()) {
             auto access = Access(kind);
             access->setName(file.path.c_str());
             EXPECT_FALSE(access->open(0)) << kind << " " << file.path;

@@ -19,7 +19,7 @@
 #include "platform/win/FileReplacement.h"
 #include "platform/win/RegularFile.h"
 #include "server/CVorlatixDoc.h"
-#include "tests/platform/win/SpecialFiles.h"
+#include "tests/platform/win/NonRegularFiles.h"
 #include "tests/server/RefFixture.h"
 #include "tests/server/ScanFixture.h"
 #include "tools/ScanTransform.h"
@@ -501,12 +501,12 @@ TEST_F(CVorlatixDocScanTest, SavesAFieldImageAsATiffFileInAFolderItMakes) {
 // why on the diagnostics.
 TEST_F(CVorlatixDocScanTest, APathThatIsNoRegularFileFailsAtOnceSayingWhy) {
     const HangGuard guard;
-    const SpecialFiles special(folder_.Path(""));
+    const NonRegularFiles special(folder_.Path(""));
     ASSERT_TRUE(special.Made());
     std::ostringstream diagnostics;
     doc_.SetDiagnostics(&diagnostics);
     std::vector<std::string> paths{folder_.Path("missing.tif").string()};
-    for (const SpecialFile& file : special.All()) {
+    for (const NonRegularFile& file : special.All()) {
         paths.push_back(file.path);
     }
     std::string expected;

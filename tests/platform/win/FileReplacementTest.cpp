@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/win/SpecialFiles.h"
+#include "tests/platform/win/NonRegularFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -102,9 +102,9 @@ TEST_F(FileReplacementTest, AnAbandonedFileGoesAndTheTargetStays) {
 
 TEST_F(FileReplacementTest, ATargetThatIsNoRegularFileIsNotReplaced) {
     const HangGuard guard;
-    const SpecialFiles special(folder_);
+    const NonRegularFiles special(folder_);
     ASSERT_TRUE(special.Made());
-    for (const SpecialFile& file : special.All()) {
+    for (const NonRegularFile& file : special.All()) {
         if (fs::path(file.path).parent_path() != folder_) {
             continue;
         }

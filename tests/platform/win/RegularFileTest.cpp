@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/win/SpecialFiles.h"
+#include "tests/platform/win/NonRegularFiles.h"
 
 namespace {
 
@@ -46,9 +46,9 @@ TEST_F(RegularFileTest, ARegularFileOpensToReadBlockingAndClosedOnExec) {
 }
 
 TEST_F(RegularFileTest, AnythingElseIsRefusedAtOnceAndNamed) {
-    const SpecialFiles special(folder_);
+    const NonRegularFiles special(folder_);
     ASSERT_TRUE(special.Made());
-    for (const SpecialFile& file : special.All()) {
+    for (const NonRegularFile& file : special.All()) {
         const RegularFileOpen opened = OpenRegularFileForReading(file.path.c_str());
         EXPECT_EQ(opened.descriptor, -1) << file.path;
         // A socket cannot be opened at all; the open's own error says so.

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-struct SpecialFile {
+struct NonRegularFile {
     const char* kind;  // as the refusal names it
     std::string path;
 };
 
-class SpecialFiles {
+class NonRegularFiles {
   public:
     // Made in `folder`, which must exist and outlive them.
-    explicit SpecialFiles(const std::filesystem::path& folder) {
+    explicit NonRegularFiles(const std::filesystem::path& folder) {
         const std::string directory = (folder / "a-directory.ref").string();
         const std::string fifo = (folder / "a-fifo.tif").string();
         const std::string socketPath = (folder / "a-socket.tif").string();
@@ -34,16 +34,16 @@ class SpecialFiles {
                   {"a socket", socketPath},           {"a character device", "/dev/null"},
                   {"a character device", linkToNull}, {"a FIFO", linkToFifo}};
     }
-    SpecialFiles(const SpecialFiles&) = delete;
-    SpecialFiles& operator=(const SpecialFiles&) = delete;
-    ~SpecialFiles() {
+    NonRegularFiles(const NonRegularFiles&) = delete;
+    NonRegularFiles& operator=(const NonRegularFiles&) = delete;
+    ~NonRegularFiles() {
         if (socket_ >= 0) {
             ::close(socket_);
         }
     }
 
     bool Made() const { return made_; }
-    const std::vector<SpecialFile>& All() const { return files_; }
+    const std::vector<NonRegularFile>& All() const { return files_; }
 
   private:
     bool MakeSocket(const std::string& path) {
@@ -59,7 +59,7 @@ class SpecialFiles {
                ::listen(socket_, 1) == 0;
     }
 
-    std::vector<SpecialFile> files_;
+    std::vector<NonRegularFile> files_;
     int socket_ = -1;
     bool made_ = false;
 };
