@@ -88,16 +88,11 @@ const char* const* FeImp::formatNames(int kind) {
     return listFileFormats(kind);
 }
 
+// The module calls drop the cached format names themselves when they change the registry.
 HMODULE FeImp::loadModule(const char* path, int atEnd) {
-    if (FeContext* context = feCurrentContext()) {
-        context->dropFormatNames();
-    }
     return loadFileModule(path, atEnd);
 }
 
 HMODULE FeImp::unloadModule(HMODULE module) {
-    if (FeContext* context = feCurrentContext()) {
-        context->dropFormatNames();
-    }
     return unloadFileModule(module);
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "imaging/BitAddress.h"
+
 namespace {
 
 std::uint64_t bitOf(std::int64_t index) {
@@ -87,12 +89,7 @@ void FePixSelBitonal::selectRun(std::int32_t x, std::int32_t y, std::int32_t cou
     const auto [first, end] = readRun(x, y, count);
     // Bit j of the scratch buffer is pixel first + j of the run.
     const auto wordAt = [&](std::int64_t index) {
-        if (index < 0 || static_cast<std::size_t>(index) * 8 >= run().size()) {
-            return std::uint64_t{0};
-        }
-        std::uint64_t word;
-        std::memcpy(&word, run().data() + index * 8, 8);
-        return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+        return loadRowWord(run().data(), index * 8, static_cast<std::int64_t>(run().size()));
     };
     for (std::size_t w = 0; w < wordCount; ++w) {
         const auto lo = static_cast<std::int64_t>(w * 64);

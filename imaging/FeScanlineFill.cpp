@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "imaging/BitAddress.h"
 #include "imaging/FePixSel.h"
 #include "imaging/IieCxt.h"
 
@@ -14,12 +15,6 @@ constexpr std::uint64_t allOnes = ~std::uint64_t{0};
 // Bits `from` to `to` (0 the top bit) of a word.
 std::uint64_t bitsBetween(std::int32_t from, std::int32_t to) {
     return (allOnes >> from) & ~(to == 63 ? 0 : allOnes >> (to + 1));
-}
-
-std::uint64_t bigEndianWord(const BYTE* bytes) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
 }
 
 void storeBigEndianWord(std::uint64_t word, BYTE* bytes) {
@@ -90,7 +85,7 @@ void FeScanlineFill::writeFilled() {
         target_.getSpan(first, y, last - first + 1, targetRow_.data());
         for (std::int32_t k = row.unwrittenFirst; k <= row.unwrittenLast; ++k) {
             BYTE* bytes = targetRow_.data() + std::size_t(k - row.unwrittenFirst) * 8;
-            const std::uint64_t bits = bigEndianWord(bytes);
+            const std::uint64_t bits = loadMsbFirst(bytes);
             storeBigEndianWord(value_ != 0 ? bits | filled[k] : bits & ~filled[k], bytes);
             filled[k] = 0;
         }
@@ -118,7 +113,7 @@ std::uint64_t* FeScanlineFill::fillableRow(std::int32_t y) {
     targetRow_.assign(rowWords_ * 8, 0);
     target_.getSpan(first, y, count, targetRow_.data());
     for (std::size_t k = 0; k < rowWords_; ++k) {
-        const std::uint64_t bits = bigEndianWord(targetRow_.data() + k * 8);
+        const std::uint64_t bits = loadMsbFirst(targetRow_.data() + k * 8);
         row[k] &= value_ != 0 ? ~bits : bits;
     }
     row[0] &= allOnes >> (left_ & 63);

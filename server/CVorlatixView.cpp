@@ -125,12 +125,11 @@ void CVorlatixView::Zoom(bool in) {
         DeleteObject(previous);
     }
     // At the largest or smallest level the view stays as it is, scroll position included.
-    if (size.cx == m_previous.cx || form->GetImageSize().cx <= 0) {
+    if (size.cx == m_displayed.cx || form->GetImageSize().cx <= 0) {
         return;
     }
     m_zoom = static_cast<double>(size.cx) / form->GetImageSize().cx;
     m_displayLevel += in ? -1 : 1;
-    m_previous = size;
     m_displayed = size;
     SetScrollSizes(size);
     // The highlight's bounds follow the new scale before the view scrolls to them.
@@ -149,7 +148,6 @@ void CVorlatixView::SetFormImage(CAcfForm& form) {
     DeleteObject(previous);
     const int level = m_displayLevel;
     m_displayed = form.GetImageSize();
-    m_previous = m_displayed;
     m_zoom = 1.0;
     m_displayLevel = 0;
     SetScrollSizes(m_displayed);

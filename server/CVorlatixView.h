@@ -106,7 +106,6 @@ class CVorlatixView : public FormViewPort {
     HDC m_memDC = nullptr;
     HGDIOBJ m_initialBitmap = nullptr;
     CSize m_displayed{0, 0};
-    CSize m_previous{0, 0};
     double m_zoom = 1.0;
     int m_displayLevel = 0;
     std::unique_ptr<CAcfPackedFieldList> m_fieldCopy;

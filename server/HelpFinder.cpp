@@ -1,12 +1,34 @@
 #include "server/HelpFinder.h"
 
-#include <array>
-#include <fstream>
+#include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <string_view>
+
+#include "platform/win/RegularFile.h"
+
+// The path comes from the settings file or the user: only a regular file is opened, so a FIFO there
+// cannot hold the window.
 bool HelpFinder::IsHelpFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    const RegularFileOpen file = OpenRegularFileForReading(path.c_str());
+    if (file.descriptor < 0) {
+        return false;
+    }
     std::array<char, 4> signature{};
-    return file.read(signature.data(), signature.size()) && std::string(signature.data(), 4) == "ITSF";
+    std::size_t got = 0;
+    while (got < signature.size()) {
+        const ssize_t read = ::read(file.descriptor, signature.data() + got, signature.size() - got);
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(read);
+    }
+    ::close(file.descriptor);
+    return got == signature.size() && std::string_view(signature.data(), signature.size()) == "ITSF";
 }
 
 // The viewer of the desktop shows any file it is given, so the signature is what tells a help file.

@@ -377,12 +377,6 @@ DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc) {
     return TableOf(DocumentHandlers(doc));
 }
 
-DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc, CVorlatixView& view) {
-    Handlers handlers = DocumentHandlers(doc);
-    AddViewHandlers(handlers, view);
-    return TableOf(handlers);
-}
-
 DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc, CVorlatixView& view, MainFramePort& frame) {
     Handlers handlers = DocumentHandlers(doc);
     AddViewHandlers(handlers, view);

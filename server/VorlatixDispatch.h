@@ -11,8 +11,6 @@
 // The handlers call `doc`, which must outlive the table. Without a view the methods of the window
 // answer "not implemented".
 DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc);
-// The same with the window's methods answered by `view`, which must outlive the table too.
-DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc, CVorlatixView& view);
-// The same with the main window's methods answered by `frame`, which must outlive the table as well;
-// CloseApp then closes the window too.
+// The same with the window's methods answered by `view` and the main window's by `frame`, which must
+// outlive the table too; CloseApp then closes the window as well.
 DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc, CVorlatixView& view, MainFramePort& frame);

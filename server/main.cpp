@@ -35,10 +35,10 @@ const int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // What the input becomes when a signal asks the server to end.
 int g_endOfInput = -1;
 
-// Puts the end of input in place of the client's stream: the read in progress (restarted after the
-// handler) or the next one sees the end, so the call being handled is answered (as are calls already
-// taken into the input buffer) and the session then ends as when the client closes its side, releasing
-// the object. Nothing here but dup2, which a signal handler may call.
+// Puts the end of input in place of the client's stream: the event loop finds standard input ready and
+// its next read sees the end, so the call being handled is answered (as are calls already taken into the
+// input buffer) and the session then ends as when the client closes its side, releasing the object.
+// Nothing here but dup2, which a signal handler may call.
 void EndInputOnSignal(int) {
     const int savedErrno = errno;
     ::dup2(g_endOfInput, STDIN_FILENO);

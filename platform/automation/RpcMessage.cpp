@@ -204,7 +204,9 @@ std::variant<RpcRequest, RpcRejection> RpcMessage::ParseRequest(std::string_view
             return Reject(kRpcInvalidRequest, "Invalid Request: id must be a string, a number or null");
         }
         request.id = RpcId::Of(*id);
-        if (id->is_number()) {
+        // An integer other than 0 prints back as it was written (JSON has one way to write it); a
+        // fraction, a number past 64 bits and -0 do not, and are taken from the line as written.
+        if (id->is_number_float() || (id->is_number() && *id == 0)) {
             if (std::optional<std::string_view> written = MemberFinder(text).Find("id")) {
                 request.id = RpcId::Verbatim(*written);
             }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -28,6 +30,18 @@ std::string_view Trim(std::string_view text) {
 
 char LowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string Lowered(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        c = LowerAscii(c);
+    }
+    return lowered;
+}
+
+std::string ValueKey(std::size_t section, std::string_view name) {
+    return std::to_string(section) + '\n' + Lowered(name);
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
@@ -210,6 +224,13 @@ std::optional<SettingsDocument> SettingsDocument::Parse(std::string_view text,
         document.byteOrderMark_ = true;
         text.remove_prefix(kByteOrderMark.size());
     }
+    // The sections and values met so far by their lower-cased names, so that a long file is read in one
+    // pass; a value's key is its section's index and its name.
+    std::unordered_map<std::string, std::size_t> sectionByName;
+    for (std::size_t i = 0; i < document.sections_.size(); ++i) {
+        sectionByName.emplace(Lowered(document.sections_[i]), i);
+    }
+    std::unordered_map<std::string, std::size_t> lineOfValue;
     std::size_t section = 0;
     while (!text.empty()) {
         std::size_t end = text.find('\n');
@@ -231,7 +252,9 @@ std::optional<SettingsDocument> SettingsDocument::Parse(std::string_view text,
         }
         if (line.front() == '[') {
             std::string_view name = line.back() == ']' ? line.substr(1, line.size() - 2) : std::string_view();
-            std::optional<std::size_t> found = document.FindSection(name);
+            const auto known = sectionByName.find(Lowered(name));
+            const std::optional<std::size_t> found =
+                known == sectionByName.end() ? std::nullopt : std::optional<std::size_t>(known->second);
             if (!IsValidSectionName(name)) {
                 complain("section header cannot be read; the lines up to the next header are ignored");
                 section = kNoSection;
@@ -241,6 +264,7 @@ std::optional<SettingsDocument> SettingsDocument::Parse(std::string_view text,
             } else {
                 section = document.sections_.size();
                 document.sections_.emplace_back(name);
+                sectionByName.emplace(Lowered(name), section);
             }
             kept.section = section;
             document.lines_.push_back(std::move(kept));
@@ -259,13 +283,16 @@ std::optional<SettingsDocument> SettingsDocument::Parse(std::string_view text,
             complain("value name cannot be read; the line is ignored");
         } else if (value = ParseValue(Trim(line.substr(equals + 1))); !value) {
             complain("value cannot be read; the line is ignored");
-        } else if (std::optional<std::size_t> earlier = document.FindValue(section, name)) {
-            complain("repeats the value of line " + std::to_string(*earlier + 1) + ", which it overrides");
+        } else if (const auto earlier = lineOfValue.find(ValueKey(section, name));
+                   earlier != lineOfValue.end()) {
+            complain("repeats the value of line " + std::to_string(earlier->second + 1) +
+                     ", which it overrides");
         }
         if (!value) {
             document.lines_.push_back(std::move(kept));
             continue;
         }
+        lineOfValue.insert_or_assign(ValueKey(section, name), document.lines_.size());
         document.lines_.push_back(Line{section, std::string(name), std::move(value), {}});
     }
     return document;

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win/RegularFile.h"
+
 namespace {
 
 std::string HomeDirectory() {
@@ -172,9 +174,13 @@ std::string SettingsStore::DefaultPath(std::string_view company, std::string_vie
 }
 
 SettingsStore::Loaded SettingsStore::Load() const {
-    // Without O_NONBLOCK the open of a FIFO would wait for a writer; fstat then refuses all but a regular
-    // file before anything is read.
-    int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // A FIFO or a device is refused without waiting on it.
+    const RegularFileOpen opened = OpenRegularFileForReading(path_.c_str());
+    if (opened.refusedKind != nullptr) {
+        ReportUnusable("not a regular file");
+        return {FileState::Unusable, {}, {}};
+    }
+    const int fd = opened.descriptor;
     if (fd < 0) {
         if (errno == ENOENT) {
             SayOnce({});
@@ -186,8 +192,8 @@ SettingsStore::Loaded SettingsStore::Load() const {
     struct stat info {};
     std::string text;
     const char* problem = nullptr;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        problem = "not a regular file";
+    if (fstat(fd, &info) != 0) {
+        problem = std::strerror(errno);
     } else if (static_cast<std::size_t>(info.st_size) > SettingsDocument::kMaxTextSize) {
         problem = "too large";
     } else {
