@@ -17,7 +17,7 @@ template <class T>
 class FeResult {
     static_assert(!std::is_same_v<T, FeFailure>, "a result holds a value or a failure, not two failures");
 
-public:
+  public:
     FeResult(T value) : m_state(std::move(value)) {}
     FeResult(FeFailure failure) : m_state(std::move(failure)) {}
 
@@ -31,21 +31,21 @@ public:
     // Only for a result that holds no value.
     const FeFailure& failure() const { return std::get<FeFailure>(m_state); }
 
-private:
+  private:
     std::variant<T, FeFailure> m_state;
 };
 
 // A step that makes nothing: success, or the failure.
 template <>
 class FeResult<void> {
-public:
+  public:
     FeResult() = default;
     FeResult(FeFailure failure) : m_failure(std::move(failure)), m_failed(true) {}
 
     explicit operator bool() const { return !m_failed; }
     const FeFailure& failure() const { return m_failure; }
 
-private:
+  private:
     FeFailure m_failure;
     bool m_failed = false;
 };
