@@ -18,21 +18,21 @@ class FeResult {
     static_assert(!std::is_same_v<T, FeFailure>, "a result holds a value or a failure, not two failures");
 
   public:
-    FeResult(T value) : m_state(std::move(value)) {}
-    FeResult(FeFailure failure) : m_state(std::move(failure)) {}
+    FeResult(T value) : state_(std::move(value)) {}
+    FeResult(FeFailure failure) : state_(std::move(failure)) {}
 
-    explicit operator bool() const { return std::holds_alternative<T>(m_state); }
+    explicit operator bool() const { return std::holds_alternative<T>(state_); }
 
-    T& operator*() { return std::get<T>(m_state); }
-    const T& operator*() const { return std::get<T>(m_state); }
-    T* operator->() { return &std::get<T>(m_state); }
-    const T* operator->() const { return &std::get<T>(m_state); }
+    T& operator*() { return std::get<T>(state_); }
+    const T& operator*() const { return std::get<T>(state_); }
+    T* operator->() { return &std::get<T>(state_); }
+    const T* operator->() const { return &std::get<T>(state_); }
 
     // Only for a result that holds no value.
-    const FeFailure& failure() const { return std::get<FeFailure>(m_state); }
+    const FeFailure& failure() const { return std::get<FeFailure>(state_); }
 
   private:
-    std::variant<T, FeFailure> m_state;
+    std::variant<T, FeFailure> state_;
 };
 
 // A step that makes nothing: success, or the failure.
@@ -40,12 +40,12 @@ template <>
 class FeResult<void> {
   public:
     FeResult() = default;
-    FeResult(FeFailure failure) : m_failure(std::move(failure)), m_failed(true) {}
+    FeResult(FeFailure failure) : failure_(std::move(failure)), failed_(true) {}
 
-    explicit operator bool() const { return !m_failed; }
-    const FeFailure& failure() const { return m_failure; }
+    explicit operator bool() const { return !failed_; }
+    const FeFailure& failure() const { return failure_; }
 
   private:
-    FeFailure m_failure;
-    bool m_failed = false;
+    FeFailure failure_;
+    bool failed_ = false;
 };

@@ -46,12 +46,12 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
 CMainFrame::CMainFrame(CVorlatixDoc& doc, CVorlatixView& view, SettingsStore& settings, Prompter& prompter,
                        HelpShell& helpShell)
-    : doc_(doc),
-      view_(view),
-      prompter_(prompter),
-      helpFinder_(settings, prompter, helpShell),
-      viewWidget_(new FormViewWidget(view, this)) {
-    setCentralWidget(viewWidget_);
+    : m_doc(doc),
+      m_view(view),
+      m_prompter(prompter),
+      m_helpFinder(settings, prompter, helpShell),
+      m_viewWidget(new FormViewWidget(view, this)) {
+    setCentralWidget(m_viewWidget);
     CreateToolBar();
     CreateMenu();
     statusBar()->hide();
@@ -71,36 +71,36 @@ QAction* CMainFrame::Command(const char* text, const char* tip) {
 }
 
 void CMainFrame::CreateToolBar() {
-    zoomIn_ = Command("Zoom&In", "ZoomIn");
-    zoomIn_->setStatusTip(QStringLiteral("ZoomIn"));
-    zoomIn_->setIcon(Glyph(QStringLiteral("+")));
-    connect(zoomIn_, &QAction::triggered, this, [this] { view_.OnZoomIn(); });
-    zoomOut_ = Command("Zoom&Out", "ZoomOut");
-    zoomOut_->setStatusTip(QStringLiteral("ZoomOut"));
-    zoomOut_->setIcon(Glyph(QStringLiteral("-")));
-    connect(zoomOut_, &QAction::triggered, this, [this] { view_.OnZoomOut(); });
-    options_ = Command("&Options...", "Registration Options");
-    options_->setStatusTip(QStringLiteral("Set form registration options"));
-    options_->setIcon(Glyph(QStringLiteral("O")));
-    connect(options_, &QAction::triggered, this, [this] { OnOptions(); });
-    helpTopics_ = Command("&Help Topics", "Help Topics");
-    helpTopics_->setStatusTip(QStringLiteral("List Help topics"));
-    helpTopics_->setIcon(Glyph(QStringLiteral("?")));
-    connect(helpTopics_, &QAction::triggered, this, [this] { OnHelpFinder(); });
+    m_zoomIn = Command("Zoom&In", "ZoomIn");
+    m_zoomIn->setStatusTip(QStringLiteral("ZoomIn"));
+    m_zoomIn->setIcon(Glyph(QStringLiteral("+")));
+    connect(m_zoomIn, &QAction::triggered, this, [this] { m_view.OnZoomIn(); });
+    m_zoomOut = Command("Zoom&Out", "ZoomOut");
+    m_zoomOut->setStatusTip(QStringLiteral("ZoomOut"));
+    m_zoomOut->setIcon(Glyph(QStringLiteral("-")));
+    connect(m_zoomOut, &QAction::triggered, this, [this] { m_view.OnZoomOut(); });
+    m_options = Command("&Options...", "Registration Options");
+    m_options->setStatusTip(QStringLiteral("Set form registration options"));
+    m_options->setIcon(Glyph(QStringLiteral("O")));
+    connect(m_options, &QAction::triggered, this, [this] { OnOptions(); });
+    m_helpTopics = Command("&Help Topics", "Help Topics");
+    m_helpTopics->setStatusTip(QStringLiteral("List Help topics"));
+    m_helpTopics->setIcon(Glyph(QStringLiteral("?")));
+    connect(m_helpTopics, &QAction::triggered, this, [this] { OnHelpFinder(); });
     // A command that nothing handles: its button stays disabled.
     auto* unhandled = new QAction(Glyph(QStringLiteral("U")), QString(), this);
     unhandled->setEnabled(false);
 
-    toolBar_ = addToolBar(QStringLiteral("Toolbar"));
-    toolBar_->setObjectName(QStringLiteral("toolbar"));
-    toolBar_->setIconSize(QSize(16, 15));
-    toolBar_->addAction(zoomIn_);
-    toolBar_->addAction(zoomOut_);
-    toolBar_->addSeparator();
-    toolBar_->addAction(options_);
-    toolBar_->addSeparator();
-    toolBar_->addAction(unhandled);
-    toolBar_->addAction(helpTopics_);
+    m_toolBar = addToolBar(QStringLiteral("Toolbar"));
+    m_toolBar->setObjectName(QStringLiteral("toolbar"));
+    m_toolBar->setIconSize(QSize(16, 15));
+    m_toolBar->addAction(m_zoomIn);
+    m_toolBar->addAction(m_zoomOut);
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(m_options);
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(unhandled);
+    m_toolBar->addAction(m_helpTopics);
 }
 
 void CMainFrame::CreateMenu() {
@@ -124,10 +124,10 @@ void CMainFrame::CreateMenu() {
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
-    viewMenu->addAction(zoomIn_);
-    viewMenu->addAction(zoomOut_);
+    viewMenu->addAction(m_zoomIn);
+    viewMenu->addAction(m_zoomOut);
     viewMenu->addSeparator();
-    QAction* toolBar = toolBar_->toggleViewAction();
+    QAction* toolBar = m_toolBar->toggleViewAction();
     toolBar->setText(QStringLiteral("&Toolbar"));
     viewMenu->addAction(toolBar);
     QAction* statusBarShown = viewMenu->addAction(QStringLiteral("&Status Bar"));
@@ -135,25 +135,25 @@ void CMainFrame::CreateMenu() {
     connect(statusBarShown, &QAction::toggled, statusBar(), &QWidget::setVisible);
 
     // The same command without its toolbar picture, which the menu bar would show in place of the text.
-    QAction* options = menuBar()->addAction(options_->text());
-    options->setStatusTip(options_->statusTip());
+    QAction* options = menuBar()->addAction(m_options->text());
+    options->setStatusTip(m_options->statusTip());
     connect(options, &QAction::triggered, this, [this] { OnOptions(); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->addAction(helpTopics_);
+    help->addAction(m_helpTopics);
     QAction* about = help->addAction(QStringLiteral("&About Vorlatix..."));
     connect(about, &QAction::triggered, this, [this] { OnAppAbout(); });
 }
 
 void CMainFrame::TitleChanged() {
-    const std::string& title = doc_.GetTitle();
+    const std::string& title = m_doc.GetTitle();
     setWindowTitle(QString::fromStdString(title.empty() ? ServerStrings::kUntitled : title) +
                    QStringLiteral(" - ") + QString::fromUtf8(ServerStrings::kFrameTitle));
 }
 
 void CMainFrame::CloseFromClient() {
-    closeFromClient_ = true;
-    clientBookOpen_ = false;
+    m_closeFromClient = true;
+    m_clientBookOpen = false;
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
@@ -172,7 +172,7 @@ void CMainFrame::SetWndPos() {
 }
 
 void CMainFrame::OnOptions() {
-    COptionsSheet sheet(doc_, this);
+    COptionsSheet sheet(m_doc, this);
     sheet.exec();
 }
 
@@ -182,13 +182,13 @@ void CMainFrame::OnAppAbout() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (closeFromClient_ || !clientBookOpen_) {
+    if (m_closeFromClient || !m_clientBookOpen) {
         event->accept();
-        if (closed_) {
-            closed_();
+        if (m_closed) {
+            m_closed();
         }
         return;
     }
     event->ignore();
-    prompter_.ShowMessage(ServerStrings::kBookOpenMessage);
+    m_prompter.ShowMessage(ServerStrings::kBookOpenMessage);
 }

@@ -28,23 +28,23 @@ class CMainFrame : public QMainWindow, public MainFramePort {
                HelpShell& helpShell);
 
     // Called when the window has closed, which ends the application; nothing by default.
-    void SetClosedHandler(std::function<void()> closed) { closed_ = std::move(closed); }
+    void SetClosedHandler(std::function<void()> closed) { m_closed = std::move(closed); }
 
     // What the client sets.
     void CloseFromClient() override;
-    void SetFromClient(bool flag) override { closeFromClient_ = flag; }
-    void SetClientOpen(bool flag) override { clientBookOpen_ = flag; }
+    void SetFromClient(bool flag) override { m_closeFromClient = flag; }
+    void SetClientOpen(bool flag) override { m_clientBookOpen = flag; }
     void SetWndPos() override;
     void TitleChanged() override;
 
-    bool IsCloseFromClient() const { return closeFromClient_; }
-    bool IsClientBookOpen() const { return clientBookOpen_; }
-    FormViewWidget& View() { return *viewWidget_; }
-    QToolBar& ToolBar() { return *toolBar_; }
+    bool IsCloseFromClient() const { return m_closeFromClient; }
+    bool IsClientBookOpen() const { return m_clientBookOpen; }
+    FormViewWidget& View() { return *m_viewWidget; }
+    QToolBar& ToolBar() { return *m_toolBar; }
 
     // The commands of the menu and the toolbar.
     void OnOptions();
-    void OnHelpFinder() { helpFinder_.ShowHelp(); }
+    void OnHelpFinder() { m_helpFinder.ShowHelp(); }
     void OnAppAbout();
 
   protected:
@@ -55,17 +55,17 @@ class CMainFrame : public QMainWindow, public MainFramePort {
     void CreateToolBar();
     QAction* Command(const char* text, const char* tip);
 
-    CVorlatixDoc& doc_;
-    CVorlatixView& view_;
-    Prompter& prompter_;
-    HelpFinder helpFinder_;
-    FormViewWidget* viewWidget_;
-    QToolBar* toolBar_ = nullptr;
-    QAction* zoomIn_ = nullptr;
-    QAction* zoomOut_ = nullptr;
-    QAction* options_ = nullptr;
-    QAction* helpTopics_ = nullptr;
-    std::function<void()> closed_;
-    bool closeFromClient_ = false;
-    bool clientBookOpen_ = false;
+    CVorlatixDoc& m_doc;
+    CVorlatixView& m_view;
+    Prompter& m_prompter;
+    HelpFinder m_helpFinder;
+    FormViewWidget* m_viewWidget;
+    QToolBar* m_toolBar = nullptr;
+    QAction* m_zoomIn = nullptr;
+    QAction* m_zoomOut = nullptr;
+    QAction* m_options = nullptr;
+    QAction* m_helpTopics = nullptr;
+    std::function<void()> m_closed;
+    bool m_closeFromClient = false;
+    bool m_clientBookOpen = false;
 };

@@ -17,9 +17,9 @@ class CVorlatixDoc;
 class COptionsPage : public QWidget {
   public:
     explicit COptionsPage(CVorlatixDoc& doc);
-    bool WasShown() const { return loaded_; }
+    bool WasShown() const { return m_loaded; }
     // The read-only box that says what the page's option does.
-    QLineEdit* Description() const { return description_; }
+    QLineEdit* Description() const { return m_description; }
     // Stores the page's value when the page was shown.
     void Store();
 
@@ -27,34 +27,34 @@ class COptionsPage : public QWidget {
     void showEvent(QShowEvent* event) override;
     virtual void Load() = 0;
     virtual void Save() = 0;
-    CVorlatixDoc& doc_;
+    CVorlatixDoc& m_doc;
 
   private:
-    QLineEdit* description_;
-    bool loaded_ = false;
+    QLineEdit* m_description;
+    bool m_loaded = false;
 };
 
 class CSkew : public COptionsPage {
   public:
     explicit CSkew(CVorlatixDoc& doc);
-    QSpinBox* Spinner() const { return spinner_; }
+    QSpinBox* Spinner() const { return m_spinner; }
 
   protected:
     void Load() override;
     void Save() override;
 
   private:
-    QSpinBox* spinner_;
+    QSpinBox* m_spinner;
 };
 
 // Scale Match and Orientation: a description and one check box.
 class CCheckPage : public COptionsPage {
   public:
     CCheckPage(CVorlatixDoc& doc, const char* label);
-    QCheckBox* Box() const { return box_; }
+    QCheckBox* Box() const { return m_box; }
 
   private:
-    QCheckBox* box_;
+    QCheckBox* m_box;
 };
 
 class CScale : public CCheckPage {
@@ -78,36 +78,36 @@ class COrient : public CCheckPage {
 class COmr : public COptionsPage {
   public:
     explicit COmr(CVorlatixDoc& doc);
-    QSlider* Trackbar() const { return trackbar_; }
+    QSlider* Trackbar() const { return m_trackbar; }
 
   protected:
     void Load() override;
     void Save() override;
 
   private:
-    QSlider* trackbar_;
+    QSlider* m_trackbar;
 };
 
 class CWarning : public COptionsPage {
   public:
     explicit CWarning(CVorlatixDoc& doc);
-    QComboBox* Levels() const { return levels_; }
+    QComboBox* Levels() const { return m_levels; }
 
   protected:
     void Load() override;
     void Save() override;
 
   private:
-    QComboBox* levels_;
+    QComboBox* m_levels;
 };
 
 class COptionsSheet : public QDialog {
   public:
     explicit COptionsSheet(CVorlatixDoc& doc, QWidget* parent = nullptr);
-    QTabWidget* Pages() const { return tabs_; }
+    QTabWidget* Pages() const { return m_tabs; }
 
     void accept() override;
 
   private:
-    QTabWidget* tabs_;
+    QTabWidget* m_tabs;
 };

@@ -9,7 +9,7 @@ bool DesktopHelpShell::OpenViewer(const std::string& path) {
 }
 
 std::optional<std::string> DesktopHelpShell::PickHelpFile() {
-    const QString chosen = QFileDialog::getOpenFileName(owner_, QStringLiteral("Open Help File"), QString(),
+    const QString chosen = QFileDialog::getOpenFileName(m_owner, QStringLiteral("Open Help File"), QString(),
                                                         QStringLiteral("(*.chm);;All files (*.*)"));
     if (chosen.isEmpty()) {
         return std::nullopt;

@@ -8,11 +8,11 @@
 class DesktopHelpShell : public HelpShell {
   public:
     // The dialog's owner, borrowed; null for none.
-    explicit DesktopHelpShell(QWidget* owner = nullptr) : owner_(owner) {}
-    void SetOwner(QWidget* owner) { owner_ = owner; }
+    explicit DesktopHelpShell(QWidget* owner = nullptr) : m_owner(owner) {}
+    void SetOwner(QWidget* owner) { m_owner = owner; }
     bool OpenViewer(const std::string& path) override;
     std::optional<std::string> PickHelpFile() override;
 
   private:
-    QWidget* owner_;
+    QWidget* m_owner;
 };

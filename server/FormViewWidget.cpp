@@ -14,37 +14,37 @@ QImage ImageOf(const ScreenSurface& surface) {
 }  // namespace
 
 FormViewWidget::FormViewWidget(CVorlatixView& view, QWidget* parent)
-    : QAbstractScrollArea(parent), view_(view) {
+    : QAbstractScrollArea(parent), m_view(view) {
     // Bars that are always there keep the client area one size while the image's size changes.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     resize(800, 600);
-    view_.SetChangeHandler([this] {
+    m_view.SetChangeHandler([this] {
         SyncScrollBars();
         viewport()->update();
     });
     // The size the client area gets once the hidden window is laid out.
     const QSize client = maximumViewportSize();
-    view_.SetClientSize(CSize(client.width(), client.height()));
+    m_view.SetClientSize(CSize(client.width(), client.height()));
 }
 
 FormViewWidget::~FormViewWidget() {
-    view_.SetChangeHandler(nullptr);
+    m_view.SetChangeHandler(nullptr);
 }
 
 QImage FormViewWidget::Render() {
-    view_.UpdateWindow();
+    m_view.UpdateWindow();
     ScreenSurface surface{};
-    if (!view_.GetWindowSurface(surface)) {
+    if (!m_view.GetWindowSurface(surface)) {
         return QImage();
     }
     return ImageOf(surface).copy();
 }
 
 void FormViewWidget::paintEvent(QPaintEvent*) {
-    view_.UpdateWindow();
+    m_view.UpdateWindow();
     ScreenSurface surface{};
-    if (!view_.GetWindowSurface(surface)) {
+    if (!m_view.GetWindowSurface(surface)) {
         return;
     }
     QPainter painter(viewport());
@@ -54,22 +54,22 @@ void FormViewWidget::paintEvent(QPaintEvent*) {
 void FormViewWidget::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     const QSize client = viewport()->size();
-    view_.SetClientSize(CSize(client.width(), client.height()));
+    m_view.SetClientSize(CSize(client.width(), client.height()));
 }
 
 void FormViewWidget::scrollContentsBy(int, int) {
-    if (!syncing_) {
-        view_.ScrollTo(CPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+    if (!m_syncing) {
+        m_view.ScrollTo(CPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
     }
 }
 
 void FormViewWidget::SyncScrollBars() {
-    syncing_ = true;
-    const CSize total = view_.GetScrollSize();
-    const CSize client = view_.GetClientSize();
-    const CSize page = view_.GetPageSize();
-    const CSize line = view_.GetLineSize();
-    const CPoint position = view_.GetScrollPosition();
+    m_syncing = true;
+    const CSize total = m_view.GetScrollSize();
+    const CSize client = m_view.GetClientSize();
+    const CSize page = m_view.GetPageSize();
+    const CSize line = m_view.GetLineSize();
+    const CPoint position = m_view.GetScrollPosition();
     horizontalScrollBar()->setRange(0, std::max(0, total.cx - client.cx));
     horizontalScrollBar()->setPageStep(std::max(1, page.cx));
     horizontalScrollBar()->setSingleStep(std::max(1, line.cx));
@@ -78,5 +78,5 @@ void FormViewWidget::SyncScrollBars() {
     verticalScrollBar()->setPageStep(std::max(1, page.cy));
     verticalScrollBar()->setSingleStep(std::max(1, line.cy));
     verticalScrollBar()->setValue(position.y);
-    syncing_ = false;
+    m_syncing = false;
 }

@@ -24,6 +24,6 @@ class FormViewWidget : public QAbstractScrollArea {
   private:
     void SyncScrollBars();
 
-    CVorlatixView& view_;
-    bool syncing_ = false;
+    CVorlatixView& m_view;
+    bool m_syncing = false;
 };

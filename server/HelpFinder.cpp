@@ -33,29 +33,30 @@ bool HelpFinder::IsHelpFile(const std::string& path) {
 
 // The viewer of the desktop shows any file it is given, so the signature is what tells a help file.
 bool HelpFinder::Open(const std::string& path) {
-    return IsHelpFile(path) && shell_.OpenViewer(path);
+    return IsHelpFile(path) && m_shell.OpenViewer(path);
 }
 
 void HelpFinder::ShowHelp() {
-    const std::string file = settings_.GetProfileString(kSection, kPathValue, "") + kFileName;
+    const std::string file = m_settings.GetProfileString(kSection, kPathValue, "") + kFileName;
     if (Open(file)) {
         return;
     }
-    if (prompter_.AskYesNo("Can not find the " + file +
-                           " file. Do you want to try to find this file yourself?")) {
-        if (const std::optional<std::string> chosen = shell_.PickHelpFile()) {
+    if (m_prompter.AskYesNo("Can not find the " + file +
+                            " file. Do you want to try to find this file yourself?")) {
+        if (const std::optional<std::string> chosen = m_shell.PickHelpFile()) {
             if (Open(*chosen)) {
                 const std::size_t slash = chosen->find_last_of('/');
                 const std::string folder = slash == std::string::npos ? "" : chosen->substr(0, slash);
-                settings_.WriteProfileString(kSection, kPathValue, folder.c_str());
+                m_settings.WriteProfileString(kSection, kPathValue, folder.c_str());
             } else {
-                prompter_.ShowMessage("The " + *chosen +
-                                      " file is not a HTML Help file, or the file is corrupted.");
+                m_prompter.ShowMessage("The " + *chosen +
+                                       " file is not a HTML Help file, or the file is corrupted.");
             }
             return;
         }
     }
-    prompter_.ShowMessage("Can not find the " + file +
-                          " file. Check to see that the file exists on your disk. If it doesn't, you need to "
-                          "reinstall it.");
+    m_prompter.ShowMessage(
+        "Can not find the " + file +
+        " file. Check to see that the file exists on your disk. If it doesn't, you need to "
+        "reinstall it.");
 }

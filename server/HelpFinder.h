@@ -25,7 +25,7 @@ class HelpFinder {
 
     // All three must outlive the finder.
     HelpFinder(SettingsStore& settings, Prompter& prompter, HelpShell& shell)
-        : settings_(settings), prompter_(prompter), shell_(shell) {}
+        : m_settings(settings), m_prompter(prompter), m_shell(shell) {}
 
     void ShowHelp();
     // True when the file opens and starts with the signature of a compiled help file.
@@ -34,7 +34,7 @@ class HelpFinder {
   private:
     bool Open(const std::string& path);
 
-    SettingsStore& settings_;
-    Prompter& prompter_;
-    HelpShell& shell_;
+    SettingsStore& m_settings;
+    Prompter& m_prompter;
+    HelpShell& m_shell;
 };

@@ -19,9 +19,9 @@ class Prompter {
 
 class StreamPrompter : public Prompter {
   public:
-    explicit StreamPrompter(std::ostream& out) : out_(out) {}
+    explicit StreamPrompter(std::ostream& out) : m_out(out) {}
     void ShowMessage(std::string_view text) override;
 
   private:
-    std::ostream& out_;
+    std::ostream& m_out;
 };

@@ -31,12 +31,12 @@ class StdioSession {
     bool Send(const std::string& reply);
     void End(RpcServer::EndReason reason);
 
-    RpcDispatcher& dispatcher_;
-    int input_;
-    std::ostream& out_;
-    EndHandler ended_;
-    std::size_t maxLineSize_;
-    LineBuffer buffer_;
-    QSocketNotifier notifier_;
-    bool over_ = false;
+    RpcDispatcher& m_dispatcher;
+    int m_input;
+    std::ostream& m_out;
+    EndHandler m_ended;
+    std::size_t m_maxLineSize;
+    LineBuffer m_buffer;
+    QSocketNotifier m_notifier;
+    bool m_over = false;
 };

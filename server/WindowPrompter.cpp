@@ -14,16 +14,16 @@ QString Text(std::string_view text) {
 
 void WindowPrompter::ShowMessage(std::string_view text) {
     if (!CanAsk()) {
-        hidden_.ShowMessage(text);
+        m_hidden.ShowMessage(text);
         return;
     }
-    QMessageBox::information(window_, QString::fromUtf8(ServerStrings::kAppTitle), Text(text));
+    QMessageBox::information(m_window, QString::fromUtf8(ServerStrings::kAppTitle), Text(text));
 }
 
 bool WindowPrompter::AskYesNo(std::string_view text) {
     if (!CanAsk()) {
-        return hidden_.AskYesNo(text);
+        return m_hidden.AskYesNo(text);
     }
-    return QMessageBox::question(window_, QString::fromUtf8(ServerStrings::kAppTitle), Text(text),
+    return QMessageBox::question(m_window, QString::fromUtf8(ServerStrings::kAppTitle), Text(text),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }

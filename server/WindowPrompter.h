@@ -8,15 +8,15 @@
 
 class WindowPrompter : public Prompter {
   public:
-    explicit WindowPrompter(std::ostream& hiddenOut) : hidden_(hiddenOut) {}
+    explicit WindowPrompter(std::ostream& hiddenOut) : m_hidden(hiddenOut) {}
     // The window the boxes belong to, borrowed; null (the start) for none.
-    void SetWindow(QWidget* window) { window_ = window; }
+    void SetWindow(QWidget* window) { m_window = window; }
     void ShowMessage(std::string_view text) override;
     bool AskYesNo(std::string_view text) override;
 
   private:
-    bool CanAsk() const { return window_ != nullptr && window_->isVisible(); }
+    bool CanAsk() const { return m_window != nullptr && m_window->isVisible(); }
 
-    StreamPrompter hidden_;
-    QWidget* window_ = nullptr;
+    StreamPrompter m_hidden;
+    QWidget* m_window = nullptr;
 };
