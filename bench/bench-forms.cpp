@@ -93,10 +93,12 @@ LONG CountComponentsPerPixel(const Page& page) {
     auto ink = [&page](int x, int y) {
         return (page.bits[std::size_t{Page::kStride} * y + x / 8] >> (7 - x % 8)) & 1u;
     };
-    auto root = [&parent](std::int32_t at) {
-        while (parent[static_cast<std::size_t>(at)] != at) {
-            at = parent[static_cast<std::size_t>(at)] =
-                parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(at)])];
+    auto up = [&parent](std::int32_t at) -> std::int32_t& { return parent[static_cast<std::size_t>(at)]; };
+    // Halves the path on the way, so that the walks stay short.
+    auto root = [&up](std::int32_t at) {
+        while (up(at) != at) {
+            up(at) = up(up(at));
+            at = up(at);
         }
         return at;
     };
@@ -107,7 +109,7 @@ LONG CountComponentsPerPixel(const Page& page) {
                 continue;
             }
             const std::int32_t here = y * Page::kWidth + x;
-            parent[static_cast<std::size_t>(here)] = here;
+            up(here) = here;
             ++components;
             // The neighbours already visited: left, and the three above.
             const int neighbours[4][2] = {{x - 1, y}, {x - 1, y - 1}, {x, y - 1}, {x + 1, y - 1}};
@@ -118,7 +120,7 @@ LONG CountComponentsPerPixel(const Page& page) {
                 const std::int32_t a = root(here);
                 const std::int32_t b = root(ny * Page::kWidth + nx);
                 if (a != b) {
-                    parent[static_cast<std::size_t>(a)] = b;
+                    up(a) = b;
                     --components;
                 }
             }
