@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BarcodeReaders.h"
+#include "bench/Counters.h"
 #include "forms/CAcfBarcodeImage.h"
 #include "tools/RunProgram.h"
 #include "tools/ScanTransform.h"
@@ -649,6 +650,7 @@ FalseTally CountFalse(const std::string& name, Reader& reader, std::size_t readi
 
 // One pass over the set, timed: it is large enough that a second one would only double the run time.
 void ReadFalse(benchmark::State& state, std::size_t reading, const std::string& impl) {
+    AddCounters(state, kBarcodeCounters);
     // Made before the timed pass, on the first case's call.
     FalseCases();
     const bool any = reading == kAnySymbology;
@@ -664,9 +666,7 @@ void ReadFalse(benchmark::State& state, std::size_t reading, const std::string& 
     state.counters["misread"] = tally.misread;
     state.counters["read"] = tally.correct;
     for (std::size_t kind = 0; kind < kKinds; ++kind) {
-        if (tally.badByKind[kind] != 0) {
-            state.counters[std::string("bad_") + kKindNames[kind]] = tally.badByKind[kind];
-        }
+        state.counters[std::string("bad_") + kKindNames[kind]] = tally.badByKind[kind];
     }
 }
 

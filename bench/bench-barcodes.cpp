@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BarcodeReaders.h"
+#include "bench/Counters.h"
 #include "forms/CAcfBarcodeImage.h"
 #include "tools/RunProgram.h"
 #include "tools/ScanTransform.h"
@@ -134,6 +135,7 @@ const Tally& Count(const std::string& name, Reader& reader, const std::vector<Fi
 }
 
 void ReadAll(benchmark::State& state, const Symbology& symbology, const std::string& impl) {
+    AddCounters(state, kBarcodeCounters);
     const std::vector<FieldCase>& cases = FieldCases(symbology);
     const std::unique_ptr<Reader> reader = MakeReader(impl, symbology);
     const Tally& tally = Count(std::string(symbology.name) + "/" + impl, *reader, cases);
@@ -212,6 +214,7 @@ const std::vector<FieldCase>& ScaledCases(const Symbology& symbology, const Scal
 
 void ReadScaled(benchmark::State& state, const Symbology& symbology, const Scale& scale,
                 const std::string& impl) {
+    AddCounters(state, kBarcodeCounters);
     const std::vector<FieldCase>& cases = ScaledCases(symbology, scale);
     const std::unique_ptr<Reader> reader = MakeReader(impl, symbology);
     const Tally& tally =

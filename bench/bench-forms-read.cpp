@@ -15,6 +15,7 @@
 #include <tiffio.h>
 #include <nlohmann/json.hpp>
 
+#include "bench/Counters.h"
 #include "forms/AcfDib.h"
 #include "platform/win/SettingsStore.h"
 #include "server/CVorlatixDoc.h"
@@ -149,6 +150,7 @@ bool SameRows(const AcfDib& ours, const Bytes& theirs, std::uint32_t width, std:
 }
 
 void ReadFormOurs(benchmark::State& state) {
+    AddCounters(state, kFormsCounters);
     const ReadFormInput& input = Input();
     if (!input.error.empty()) {
         state.SkipWithError(input.error.c_str());
@@ -184,6 +186,7 @@ void ReadFormOurs(benchmark::State& state) {
 }
 
 void ReadFormLibtiffDecode(benchmark::State& state) {
+    AddCounters(state, kFormsCounters);
     const ReadFormInput& input = Input();
     if (!input.error.empty()) {
         state.SkipWithError(input.error.c_str());

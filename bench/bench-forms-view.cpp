@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Counters.h"
 #include "platform/win/SettingsStore.h"
 #include "server/CVorlatixDoc.h"
 #include "server/CVorlatixView.h"
@@ -67,6 +68,7 @@ struct ShownScan {
 };
 
 void ViewRepaint(benchmark::State& state) {
+    AddCounters(state, kFormsCounters);
     ShownScan scan;
     if (!scan.shown) {
         state.SkipWithError("the scan was not shown");
@@ -86,6 +88,7 @@ void ViewRepaint(benchmark::State& state) {
 }
 
 void ViewHighlightGroup(benchmark::State& state) {
+    AddCounters(state, kFormsCounters);
     ShownScan scan;
     if (!scan.shown) {
         state.SkipWithError("the scan was not shown");
@@ -98,6 +101,7 @@ void ViewHighlightGroup(benchmark::State& state) {
 }
 
 void ViewZoomOut(benchmark::State& state) {
+    AddCounters(state, kFormsCounters);
     ShownScan scan;
     if (!scan.shown) {
         state.SkipWithError("the scan was not shown");

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Counters.h"
 #include "forms/AcfHough.h"
 #include "forms/AcfLineMatch.h"
 #include "forms/AcfTruncate.h"
@@ -85,27 +86,134 @@ struct Page {
     std::vector<BYTE> bits;
 };
 
-void LabelPage(benchmark::State& state) {
-    const Page page;
+// The 8-connected components of the page's ink counted pixel by pixel with a union-find, as the reference
+// that the labelling must match.
+LONG CountComponentsPerPixel(const Page& page) {
+    std::vector<std::int32_t> parent(std::size_t{Page::kWidth} * Page::kHeight, -1);
+    auto ink = [&page](int x, int y) {
+        return (page.bits[std::size_t{Page::kStride} * y + x / 8] >> (7 - x % 8)) & 1u;
+    };
+    auto up = [&parent](std::int32_t at) -> std::int32_t& { return parent[static_cast<std::size_t>(at)]; };
+    // Halves the path on the way, so that the walks stay short.
+    auto root = [&up](std::int32_t at) {
+        while (up(at) != at) {
+            up(at) = up(up(at));
+            at = up(at);
+        }
+        return at;
+    };
     LONG components = 0;
+    for (int y = 0; y < Page::kHeight; ++y) {
+        for (int x = 0; x < Page::kWidth; ++x) {
+            if (!ink(x, y)) {
+                continue;
+            }
+            const std::int32_t here = y * Page::kWidth + x;
+            up(here) = here;
+            ++components;
+            // The neighbours already visited: left, and the three above.
+            const int neighbours[4][2] = {{x - 1, y}, {x - 1, y - 1}, {x, y - 1}, {x + 1, y - 1}};
+            for (const auto& [nx, ny] : neighbours) {
+                if (nx < 0 || ny < 0 || nx >= Page::kWidth || !ink(nx, ny)) {
+                    continue;
+                }
+                const std::int32_t a = root(here);
+                const std::int32_t b = root(ny * Page::kWidth + nx);
+                if (a != b) {
+                    up(a) = b;
+                    --components;
+                }
+            }
+        }
+    }
+    return components;
+}
+
+void LabelPage(benchmark::State& state) {
+    AddCounters(state, kFormsCounters);
+    const Page page;
+    // As many components as counting them pixel by pixel finds, and enough of them to be a noisy page,
+    // or the timing is of something else.
+    CAcfBlobAnalyzer first;
+    if (!first.Analyze(page.bits.data(), 1, 32, Page::kWidth, Page::kHeight, 0)) {
+        state.SkipWithError("labelling failed");
+        return;
+    }
+    const LONG components = first.GetBlobCount();
+    if (components != CountComponentsPerPixel(page) || components <= 65536) {
+        state.SkipWithError("the components are not the page's");
+        return;
+    }
     for (auto _ : state) {
         CAcfBlobAnalyzer analyzer;
         if (!analyzer.Analyze(page.bits.data(), 1, 32, Page::kWidth, Page::kHeight, 0)) {
             state.SkipWithError("labelling failed");
             break;
         }
-        components = analyzer.GetBlobCount();
-        benchmark::DoNotOptimize(components);
-    }
-    if (components <= 65536) {
-        state.SkipWithError("the page has too few components to be a noisy page");
+        benchmark::DoNotOptimize(analyzer.GetBlobCount());
     }
     state.counters["components"] = static_cast<double>(components);
 }
 
+// Whether row y of a bitmap (stored bottom row first) holds the pixels of row y of the page.
+bool SameRow(const AcfDib& bitmap, const Page& page, int y) {
+    const BYTE* row = bitmap.GetBits() + static_cast<std::size_t>(Page::kHeight - 1 - y) * bitmap.GetStride();
+    return std::memcmp(row, page.bits.data() + std::size_t{Page::kStride} * y, (Page::kWidth + 7) / 8) == 0;
+}
+
+// The number of ink pixels of a one-bit bitmap, and whether every one of them is ink in `outer` too.
+struct InkCount {
+    std::size_t pixels = 0;
+    bool within = true;
+};
+
+InkCount CountInk(const AcfDib& bitmap, const AcfDib* outer) {
+    const CSize size = bitmap.GetSize();
+    const auto bytes = static_cast<std::size_t>(bitmap.GetStride()) * static_cast<std::size_t>(size.cy);
+    const auto usedBytes = static_cast<std::size_t>((size.cx + 7) / 8);
+    const auto tail = static_cast<BYTE>(0xFFu << (usedBytes * 8 - static_cast<std::size_t>(size.cx)));
+    InkCount count;
+    for (std::size_t at = 0; at < bytes; ++at) {
+        const std::size_t column = at % static_cast<std::size_t>(bitmap.GetStride());
+        if (column >= usedBytes) {
+            continue;
+        }
+        const BYTE mask = column == usedBytes - 1 ? tail : BYTE{0xFF};
+        const auto ink = static_cast<BYTE>(bitmap.GetBits()[at] & mask);
+        count.pixels += static_cast<std::size_t>(std::popcount(ink));
+        if (outer != nullptr && (ink & ~outer->GetBits()[at]) != 0) {
+            count.within = false;
+        }
+    }
+    return count;
+}
+
 // Loading a scanned page builds its two reduced display levels.
 void LoadPage(benchmark::State& state) {
+    AddCounters(state, kFormsCounters);
     const Page page;
+    // The page itself at full size and two smaller levels with ink on them, or the timing is of something
+    // else.
+    {
+        CAcfForm form;
+        if (!form.LoadImageBits(Page::kWidth, Page::kHeight, page.bits.data(), Page::kStride)) {
+            state.SkipWithError("loading failed");
+            return;
+        }
+        const AcfDib* full = form.GetBitmap(0);
+        bool same = full != nullptr && full->GetSize() == CSize(Page::kWidth, Page::kHeight);
+        for (int y = 0; same && y < Page::kHeight; ++y) {
+            same = SameRow(*full, page, y);
+        }
+        const AcfDib* level1 = form.GetBitmap(1);
+        const AcfDib* level2 = form.GetBitmap(2);
+        if (!same || level1 == nullptr || level2 == nullptr || level1->GetSize() != CSize(1245, 1761) ||
+            level2->GetSize() != CSize(625, 884) || CountInk(*level1, nullptr).pixels == 0 ||
+            CountInk(*level2, nullptr).pixels == 0) {
+            state.SkipWithError("the loaded page or its levels are not the page's");
+            return;
+        }
+    }
     for (auto _ : state) {
         CAcfForm form;
         if (!form.LoadImageBits(Page::kWidth, Page::kHeight, page.bits.data(), Page::kStride)) {
@@ -118,10 +226,25 @@ void LoadPage(benchmark::State& state) {
 
 // The line-detection image of the loaded page: its level at the fit zoom with the text painted out.
 void BlobImage(benchmark::State& state) {
+    AddCounters(state, kFormsCounters);
     const Page page;
     CAcfForm form;
     if (!form.LoadImageBits(Page::kWidth, Page::kHeight, page.bits.data(), Page::kStride)) {
         state.SkipWithError("loading failed");
+        return;
+    }
+    // The level at the fit zoom with its text painted out: of the same size, some of its ink gone and none
+    // added, the rules left.
+    const AcfDib* level = form.GetBitmap(2);
+    const std::unique_ptr<AcfDib> first = form.CreateBlobImage();
+    if (level == nullptr || first == nullptr || first->GetSize() != level->GetSize() ||
+        first->GetStride() != level->GetStride()) {
+        state.SkipWithError("the blob image is not the size of the level at the fit zoom");
+        return;
+    }
+    const InkCount kept = CountInk(*first, level);
+    if (!kept.within || kept.pixels == 0 || kept.pixels >= CountInk(*level, nullptr).pixels) {
+        state.SkipWithError("the blob image is not the level with its text painted out");
         return;
     }
     for (auto _ : state) {
@@ -191,6 +314,7 @@ struct RuledForm {
 
 // Measuring a reference form's lines: the line-detection image at the fit zoom, then both directions.
 void HoughA4(benchmark::State& state) {
+    AddCounters(state, kFormsCounters);
     const RuledForm page;
     CAcfForm form;
     if (!form.LoadImageBits(RuledForm::kWidth, RuledForm::kHeight, page.bits.data(), RuledForm::kStride)) {
@@ -371,6 +495,7 @@ bool SameLines(const AcfLineList& a, const AcfLineList& b) {
 }
 
 void HoughA4PerPixel(benchmark::State& state) {
+    AddCounters(state, kFormsCounters);
     const RuledForm page;
     CAcfForm form;
     if (!form.LoadImageBits(RuledForm::kWidth, RuledForm::kHeight, page.bits.data(), RuledForm::kStride)) {
@@ -450,6 +575,7 @@ struct LinesToMatch {
 };
 
 void MatchLines(benchmark::State& state) {
+    AddCounters(state, kFormsCounters);
     LinesToMatch lines(static_cast<int>(state.range(0)));
     double cosine = 0.0;
     double sine = 0.0;
@@ -557,6 +683,7 @@ const CutOutInput& CutOutPage() {
 
 template <class Sampler>
 void CutOut(benchmark::State& state, Sampler sample) {
+    AddCounters(state, kFormsCounters);
     const CutOutInput& input = CutOutPage();
     const double skew = static_cast<double>(state.range(0)) / 10.0 * std::numbers::pi / 180.0;
     if (!input.loaded) {
@@ -597,6 +724,7 @@ void CutOutNaive(benchmark::State& state) {
 // Registering a filled-in A4 scan of the ruled form, shifted by a few pixels, and cutting out its 30
 // fields: what loading every scan costs after its image is decoded.
 void RegisterA4(benchmark::State& state) {
+    AddCounters(state, kFormsCounters);
     const RuledForm blank;
     CAcfRefForm reference("Vorlatix3.6:Ruled");
     if (!reference.LoadImageBits(RuledForm::kWidth, RuledForm::kHeight, blank.bits.data(),

@@ -15,9 +15,12 @@
 
 namespace {
 
-// A declared page larger than this is opened but not read through: its rows are white anyway once the
-// data runs out, and reading them would only make the run slow.
+// A declared page larger than this, in pixels or in rows, is opened but not read through: its rows are
+// white anyway once the data runs out, and reading them would only make the run slow. Every row costs its
+// own trip through the tiles and the reader however narrow it is, so a page a few pixels wide and millions
+// of rows tall is slow within the pixel budget; no scan is taller than a metre at 1200 dpi.
 constexpr std::int64_t mostPixels = std::int64_t{16} << 20;
+constexpr std::int64_t mostRows = 65536;
 
 // The file every input is written to, removed when the run ends.
 class ScratchFile {
@@ -59,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const FeImg image = FeImg::open(path.c_str(), false, FePoint(-1, -1));
-    if (!image.isValid() || std::int64_t{image.size().x} * image.size().y > mostPixels) {
+    if (!image.isValid() || image.size().y > mostRows ||
+        std::int64_t{image.size().x} * image.size().y > mostPixels) {
         return 0;
     }
     std::unique_ptr<FeReadContext> rows = image.readRect(FePoint(0, 0), FePoint(0, 0), 0, -1);

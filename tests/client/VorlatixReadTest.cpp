@@ -1,6 +1,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -61,6 +62,18 @@ TEST_F(VorlatixReadTest, ListsTheFieldsOfAReferenceForm) {
     const std::string table = ReadText(folder_.Path("out.txt"));
     EXPECT_NE(table.find("index kind"), std::string::npos);
     EXPECT_NE(table.find("barcode"), std::string::npos);
+    // The columns padded to their widths, whatever the lengths of the texts in them.
+    std::vector<std::string> lines;
+    std::istringstream rows(table);
+    for (std::string line; std::getline(rows, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 14u) << table;
+    EXPECT_EQ(lines[0], "index kind           column head                         attributes");
+    EXPECT_EQ(lines[1],
+              "0     data           1      Surname                      " + fields[0]["attributes"].dump());
+    EXPECT_EQ(lines[11],
+              "10    barcode        6      Parcel                       " + fields[10]["attributes"].dump());
 }
 
 TEST_F(VorlatixReadTest, FailuresGiveAMessageAndANonZeroStatus) {

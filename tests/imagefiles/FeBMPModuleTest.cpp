@@ -224,9 +224,12 @@ TEST_F(BmpModule, RunLengthRowsLongerThanTheInputBufferDecode) {
 }
 
 TEST_F(BmpModule, AnswersStoredPixelsAndHeaderFields) {
-    // Rows of 5 four-bit pixels, and the resolution in pixels per inch.
+    // Rows of 5 four-bit pixels, and the resolution in pixels per inch: 72 across, 150 down.
     const auto path = folder_.Path("four.bmp");
-    WriteBytes(path, HandMade(5, 2, 4, 0, {0x12, 0x34, 0x50, 0, 0x65, 0x43, 0x20, 0}, 16));
+    std::vector<BYTE> file = HandMade(5, 2, 4, 0, {0x12, 0x34, 0x50, 0, 0x65, 0x43, 0x20, 0}, 16);
+    file[42] = 0x12;  // 5906 pixels per metre down, least significant byte first
+    file[43] = 0x17;
+    WriteBytes(path, file);
     OpenModule bmp(analyzer_, path, 0);
     ASSERT_EQ(bmp.opened, 1);
     std::vector<BYTE> row(bmp.integer(ATTR_ROW_STRIDE));
@@ -238,6 +241,8 @@ TEST_F(BmpModule, AnswersStoredPixelsAndHeaderFields) {
     float resolution = 0;
     ASSERT_EQ(bmp.file->getAttribute(ATTR_X_RESOLUTION, &resolution), 1);
     EXPECT_NEAR(resolution, 72.009f, 0.001f);
+    ASSERT_EQ(bmp.file->getAttribute(ATTR_Y_RESOLUTION, &resolution), 1);
+    EXPECT_NEAR(resolution, 150.012f, 0.001f);
     EXPECT_EQ(bmp.integer(ATTR_RESOLUTION_UNIT), 2u);
     EXPECT_EQ(bmp.integer(ATTR_PALETTE_ORDER), 2u);
     EXPECT_EQ(bmp.integer(ATTR_BITS_PER_SAMPLE), 8u);
@@ -364,6 +369,7 @@ TEST_F(BmpModule, WrittenFilesReadBackWithBmptopnm) {
         const std::uint32_t offset = bytes[10] | bytes[11] << 8;
         EXPECT_EQ(offset, bits == 24 ? 54u : 1078u);
         EXPECT_EQ(bytes[38] | bytes[39] << 8, 2835);
+        EXPECT_EQ(bytes[42] | bytes[43] << 8, 2835);
         EXPECT_EQ(Reference(path).rgb, bits == 24 ? colour.rgb : gray.rgb);
     }
 }

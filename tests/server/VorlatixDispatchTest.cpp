@@ -180,6 +180,42 @@ TEST_F(VorlatixDispatchTest, AnswersTheFieldMethodsOfAFormWithEveryKind) {
     }
 }
 
+TEST_F(VorlatixDispatchTest, TheOptionSettersReachTheDocumentAndTheGettersReadItBack) {
+    // In order, each option set one way and then the other while the others stay, so that a getter
+    // answering another option's value shows.
+    struct Step {
+        const char* method;
+        Json params;
+        Json expected;
+    };
+    const std::vector<Step> steps{
+        {"SetOrient", {1}, nullptr},
+        {"SetAutoScale", {0}, nullptr},
+        {"IsAutoOrient", Json::array(), true},
+        {"IsAutoScale", Json::array(), false},
+        {"SetOrient", {0}, nullptr},
+        {"SetAutoScale", {1}, nullptr},
+        {"IsAutoOrient", Json::array(), false},
+        {"IsAutoScale", Json::array(), true},
+        {"SetMaxSkew", {4}, nullptr},
+        {"GetMaxSkew", Json::array(), 4},
+        {"SetMaxSkew", {-9}, nullptr},
+        {"GetMaxSkew", Json::array(), 5},
+        // Fixed when the document is made, from the largest skew it read then.
+        {"IsMaxSkew", Json::array(), false},
+        {"SetWarningLevel", {3}, nullptr},
+        {"GetSettingLevel", Json::array(), 0.8},
+        {"SetWarningLevel", {1}, nullptr},
+        {"GetSettingLevel", Json::array(), 0.5},
+        {"GetMaxSkew", Json::array(), 5},
+        {"IsAutoOrient", Json::array(), false},
+    };
+    for (const Step& step : steps) {
+        const Json reply = Call(step.method, step.params);
+        EXPECT_EQ(reply["result"], step.expected) << step.method << step.params.dump() << " " << reply.dump();
+    }
+}
+
 TEST_F(VorlatixDispatchTest, ErrorsReachTheClientAndTheObjectGoesOn) {
     ASSERT_TRUE(Call("OpenRefForm", {MakeEveryKindRef(folder_)})["result"]);
     struct Case {
