@@ -1,5 +1,5 @@
-// Registration of synthetic scans of one ruled form against the form itself, and the cut-out of its check
-// boxes through the registration: each scan is made from the reference image with some boxes marked.
+// Registration of synthetic scans of ruled forms against the forms themselves, and the cut-out of their
+// check boxes through the registration: each scan is made from the reference image with some boxes marked.
 #include "forms/CAcfDocForm.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,22 +65,26 @@ void Captions(PbmImage& page) {
     }
 }
 
-PbmImage ReferencePage() {
-    PbmImage page = MakeBlankPbm(kWidth, kHeight);
-    Rules(page, kRuleRows, std::size(kRuleRows), kRuleColumns, std::size(kRuleColumns));
-    Captions(page);
-    for (const Box& box : kBoxes) {
+void BoxFrames(PbmImage& page, std::span<const Box> boxes) {
+    for (const Box& box : boxes) {
         const RECT& f = box.frame;
         FillRect(page, {f.left, f.top, f.right, f.top + 2});
         FillRect(page, {f.left, f.bottom - 2, f.right, f.bottom});
         FillRect(page, {f.left, f.top, f.left + 2, f.bottom});
         FillRect(page, {f.right - 2, f.top, f.right, f.bottom});
     }
+}
+
+PbmImage ReferencePage() {
+    PbmImage page = MakeBlankPbm(kWidth, kHeight);
+    Rules(page, kRuleRows, std::size(kRuleRows), kRuleColumns, std::size(kRuleColumns));
+    Captions(page);
+    BoxFrames(page, kBoxes);
     return page;
 }
 
-PbmImage FilledIn(PbmImage page) {
-    for (const Box& box : kBoxes) {
+PbmImage FilledIn(PbmImage page, std::span<const Box> boxes = kBoxes) {
+    for (const Box& box : boxes) {
         if (box.marked) {
             DrawCross(page, box.frame, 8, 3.0);
         }
@@ -89,15 +94,14 @@ PbmImage FilledIn(PbmImage page) {
 
 // The reference as registration keeps it, and its check-box fields.
 struct Reference {
-    Reference() {
-        const PbmImage page = ReferencePage();
+    Reference(const PbmImage& page, std::span<const Box> boxes) {
         CAcfRefForm form("Vorlatix3.6:Boxes");
         if (form.LoadImageBits(page.width, page.height, page.rows.data(), page.RowLength()) &&
             form.AnalyzeLines()) {
             info = form.CreateRefInfo();
         }
         LONG id = 1;
-        for (const Box& box : kBoxes) {
+        for (const Box& box : boxes) {
             const RECT& f = box.frame;
             AddField(CRect(f.left - kFieldMargin, f.top - kFieldMargin, f.right + kFieldMargin,
                            f.bottom + kFieldMargin),
@@ -116,7 +120,7 @@ struct Reference {
 };
 
 const Reference& TheReference() {
-    static const Reference reference;
+    static const Reference reference(ReferencePage(), kBoxes);
     return reference;
 }
 
@@ -134,9 +138,9 @@ std::vector<bool> MarkedBoxes(const CAcfDocForm::FieldImages& images) {
     return marked;
 }
 
-std::vector<bool> ExpectedMarks() {
+std::vector<bool> ExpectedMarks(std::span<const Box> boxes = kBoxes) {
     std::vector<bool> marked;
-    for (const Box& box : kBoxes) {
+    for (const Box& box : boxes) {
         marked.push_back(box.marked);
     }
     return marked;
@@ -186,6 +190,60 @@ ScanTransform Transform(double skew, double scaleX, double scaleY, double shiftX
     t.noiseDensity = noise;
     t.noiseSeed = 7;
     return t;
+}
+
+// A form whose closest rules, a double rule across and one down, lie nearer each other than the coarse
+// tolerance, which is therefore lowered to their spacing. A scan shifted by more than half that spacing
+// is then paired line for line also by anchoring a rule on its neighbour, at a smaller shift than the
+// true one.
+const LONG kDoubleRuleRows[] = {150, 170, 330, 520, 700, 905, 1130, 1400, 1600};
+const LONG kDoubleRuleColumns[] = {100, 120, 400, 760, 1140};
+constexpr LONG kDoubleRuleSpacing = 20;
+const Box kDoubleRuleBoxes[] = {
+    {{150, 220, 190, 260}, true},  {{150, 380, 190, 420}, false},  {{450, 560, 490, 600}, true},
+    {{800, 950, 840, 990}, false}, {{800, 1200, 840, 1240}, true},
+};
+
+PbmImage DoubleRulePage() {
+    PbmImage page = MakeBlankPbm(kWidth, kHeight);
+    Rules(page, kDoubleRuleRows, std::size(kDoubleRuleRows), kDoubleRuleColumns,
+          std::size(kDoubleRuleColumns));
+    BoxFrames(page, kDoubleRuleBoxes);
+    return page;
+}
+
+struct Point {
+    double x;
+    double y;
+};
+
+// A point of the page where the scan puts it, rows counted upward from the scan's bottom edge.
+Point Scanned(const PbmImage& page, const ScanTransform& t, LONG scanHeight, double x, double y) {
+    Point scanned{};
+    // The mapping takes pixel indexes and adds half a pixel for the centre; these are pixel edges.
+    MapPagePoint(page, t, x - 0.5, y - 0.5, scanned.x, scanned.y);
+    scanned.y = scanHeight - scanned.y;
+    return scanned;
+}
+
+// The distance from the scan's origin to the line through two points, measured along the normal that
+// turns the direction from `from` to `to` clockwise (bottom-up coordinates).
+double DistanceAlongNormal(Point from, Point to, bool clockwise) {
+    const double length = std::hypot(to.x - from.x, to.y - from.y);
+    const double nx = (clockwise ? to.y - from.y : from.y - to.y) / length;
+    const double ny = (clockwise ? from.x - to.x : to.x - from.x) / length;
+    return nx * from.x + ny * from.y;
+}
+
+// The offsets a scan of `page` should report: a reference line lies at its own distance, scaled into the
+// scan, less the offset; so the offset is minus the distance at which the scan shows the reference's
+// bottom edge (horizontal lines, y) and its left edge (vertical lines, x).
+CPoint ExpectedOffset(const PbmImage& page, const ScanTransform& t, LONG scanHeight) {
+    const Point bottomLeft = Scanned(page, t, scanHeight, 0, page.height);
+    const Point bottomRight = Scanned(page, t, scanHeight, page.width, page.height);
+    const Point topLeft = Scanned(page, t, scanHeight, 0, 0);
+    return CPoint(static_cast<LONG>(std::lround(-DistanceAlongNormal(bottomLeft, topLeft, true))),
+                  static_cast<LONG>(std::lround(-DistanceAlongNormal(bottomLeft, bottomRight, false))));
 }
 
 }  // namespace
@@ -405,4 +463,50 @@ TEST(CAcfDocForm, AFormOfRowsOnlyIsPlacedByTheEndsOfItsRules) {
     EXPECT_GT(document.GetLineSet()->VerticalCount(), 0);
     EXPECT_GE(result->GetSimilarity(), 0.95);
     EXPECT_NEAR(result->GetOffset().x, -30, 4);
+}
+
+TEST(CAcfDocForm, ReportsTheShiftOfTheMatchedLinesNotOfTheAnchor) {
+    const PbmImage page = DoubleRulePage();
+    const Reference reference(page, kDoubleRuleBoxes);
+    ASSERT_NE(reference.info, nullptr);
+    ASSERT_EQ(reference.info->GetLineSet()->HorizontalCount(), static_cast<LONG>(std::size(kDoubleRuleRows)));
+    ASSERT_EQ(reference.info->GetLineSet()->VerticalCount(),
+              static_cast<LONG>(std::size(kDoubleRuleColumns)));
+    const PbmImage filled = FilledIn(page, kDoubleRuleBoxes);
+    const double spacing = kDoubleRuleSpacing;
+    struct ShiftCase {
+        const char* name;
+        ScanTransform scan;
+    };
+    const ShiftCase cases[] = {
+        {"three quarters of a spacing right and up",
+         Transform(0, 1, 1, 0.75 * spacing, -0.75 * spacing, false)},
+        {"a spacing left and down", Transform(0, 1, 1, -spacing, spacing, false)},
+        {"one and a half spacings right and up", Transform(0, 1, 1, 1.5 * spacing, -1.5 * spacing, false)},
+        {"one and a half spacings left and down", Transform(0, 1, 1, -1.5 * spacing, 1.5 * spacing, false)},
+        {"one and a half spacings right and down", Transform(0, 1, 1, 1.5 * spacing, 1.5 * spacing, false)},
+        {"skewed, a spacing right and up", Transform(1.5, 1, 1, spacing, -spacing, false)},
+        {"skewed, one and a half spacings left and down",
+         Transform(-2.5, 1, 1, -1.5 * spacing, 1.5 * spacing, false)},
+        {"smaller, one and a half spacings right and up",
+         Transform(0, 0.95, 0.95, 1.5 * spacing, -1.5 * spacing, false)},
+        {"larger and skewed, a spacing left and up", Transform(1.0, 1.05, 1.05, -spacing, -spacing, false)},
+    };
+    for (const ShiftCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PbmImage scan = TransformScan(filled, c.scan);
+        CAcfDocForm document(*reference.info);
+        ASSERT_TRUE(Load(document, scan));
+        const std::unique_ptr<AcfRegResult> result = document.Register(kSpan, TRUE, TRUE);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->GetOrientation(), 0);
+        EXPECT_GE(result->GetSimilarity(), 0.95);
+        const CPoint expected = ExpectedOffset(page, c.scan, scan.height);
+        const double slack = std::ceil(1.0 / document.GetFitZoom()) + 1.0;
+        EXPECT_NEAR(result->GetOffset().x, expected.x, slack);
+        EXPECT_NEAR(result->GetOffset().y, expected.y, slack);
+        const std::optional<CAcfDocForm::FieldImages> images = document.ExtractFieldImages(reference.list);
+        ASSERT_TRUE(images.has_value());
+        EXPECT_EQ(MarkedBoxes(*images), ExpectedMarks(kDoubleRuleBoxes));
+    }
 }
