@@ -27,14 +27,10 @@ class CAcfEanUpcReco : public CAcfBarcodeReco {
     // Forgets the digits of earlier recognitions.
     void Begin() override;
     void End() override;
-    CString Recognize(CAcfDataImage* image) override;
-    // Paper before or after a line given without its image: as much as any quiet zone asks for.
-    static constexpr DWORD kOpenPaper = 0xFFFFFFFF;
-    // One scan line of widths (ink, paper, ..., ink), with the paper on the line before and after them:
-    // all digits of the symbol, check digit included, once they are read and checked; otherwise empty
+    // All digits of the symbol, check digit included, once they are read and checked; otherwise empty
     // text.
     CString RecognizeRuns(std::span<const DWORD> runs, DWORD paperBefore = kOpenPaper,
-                          DWORD paperAfter = kOpenPaper);
+                          DWORD paperAfter = kOpenPaper) override;
 
     // The digits that the last failing line left for the next one; kUnknown where it read none.
     std::span<const int> GetKeptDigits() const { return std::span(m_kept).first(m_layout.digits); }
@@ -117,7 +113,8 @@ class CAcfEanUpcSupplementReco : public CAcfBarcodeReco {
     DECLARE_DYNAMIC(CAcfEanUpcSupplementReco)
 
   public:
-    CString Recognize(CAcfDataImage* image) override;
+    CString RecognizeRuns(std::span<const DWORD> runs, DWORD paperBefore = kOpenPaper,
+                          DWORD paperAfter = kOpenPaper) override;
 
   protected:
     explicit CAcfEanUpcSupplementReco(int barcodeType) : CAcfBarcodeReco(barcodeType) {}

@@ -21,14 +21,6 @@ void CAcfTwoWidthReco::Begin() {
     CAcfBarcodeReco::Begin();
 }
 
-CString CAcfTwoWidthReco::Recognize(CAcfDataImage* image) {
-    const CAcfBarcodeImage* barcode = AsBarcodeImage(image);
-    if (barcode == nullptr) {
-        return CString();
-    }
-    return RecognizeRuns(barcode->GetRuns(), barcode->GetPaperBefore(), barcode->GetPaperAfter());
-}
-
 CString CAcfTwoWidthReco::RecognizeRuns(std::span<const DWORD> runs, DWORD paperBefore, DWORD paperAfter) {
     m_paperBefore = paperBefore;
     m_paperAfter = paperAfter;
@@ -99,6 +91,25 @@ int CAcfTwoWidthReco::ElementCode(std::size_t first, std::size_t count, std::siz
         code |= int{m_classes[first + i * step]} << i;
     }
     return code;
+}
+
+int CAcfTwoWidthReco::CharactersAtPitch(std::size_t runs, std::size_t pitch) {
+    // Start, one character, stop.
+    if (runs < 3 * pitch - 1 || (runs + 1) % pitch != 0) {
+        return 0;
+    }
+    return static_cast<int>((runs + 1) / pitch);
+}
+
+CString CAcfTwoWidthReco::DataBetweenStartAndStop(const CString& text, bool checked,
+                                                  BOOL (*verifyCheck)(const CString& text)) {
+    if (!checked) {
+        return text.Mid(1, text.GetLength() - 2);
+    }
+    if (!verifyCheck(text)) {
+        return CString();
+    }
+    return text.Mid(1, text.GetLength() - 3);
 }
 
 BOOL CAcfTwoWidthReco::SplitWidths(std::span<const DWORD> runs) {
