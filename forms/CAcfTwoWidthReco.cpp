@@ -113,7 +113,16 @@ CString CAcfTwoWidthReco::DataBetweenStartAndStop(const CString& text, bool chec
 }
 
 BOOL CAcfTwoWidthReco::SplitWidths(std::span<const DWORD> runs) {
-    if (!WideMinimum(runs, 0, 1, m_wideMin)) {
+    return ClassifyAll(runs, &CAcfTwoWidthReco::WideMinimum);
+}
+
+BOOL CAcfTwoWidthReco::SplitByColour(std::span<const DWORD> runs) {
+    return ClassifyByColour(runs, &CAcfTwoWidthReco::WideMinimum) && SpreadExplainsSplits(runs) ? TRUE
+                                                                                                : FALSE;
+}
+
+BOOL CAcfTwoWidthReco::ClassifyAll(std::span<const DWORD> runs, WideMinimumFinder find) {
+    if (!(this->*find)(runs, 0, 1, m_wideMin)) {
         return FALSE;
     }
     m_classes.resize(runs.size());
@@ -122,10 +131,10 @@ BOOL CAcfTwoWidthReco::SplitWidths(std::span<const DWORD> runs) {
     return TRUE;
 }
 
-BOOL CAcfTwoWidthReco::SplitByColour(std::span<const DWORD> runs) {
+BOOL CAcfTwoWidthReco::ClassifyByColour(std::span<const DWORD> runs, WideMinimumFinder find) {
     std::array<DWORD, 2> wideMin{};
     for (std::size_t colour = 0; colour < wideMin.size(); ++colour) {
-        if (!WideMinimum(runs, colour, 2, wideMin[colour])) {
+        if (!(this->*find)(runs, colour, 2, wideMin[colour])) {
             return FALSE;
         }
     }
@@ -133,7 +142,7 @@ BOOL CAcfTwoWidthReco::SplitByColour(std::span<const DWORD> runs) {
     for (std::size_t i = 0; i < runs.size(); ++i) {
         m_classes[i] = runs[i] >= wideMin[i % 2] ? kWide : kNarrow;
     }
-    return SpreadExplainsSplits(runs);
+    return TRUE;
 }
 
 // Split on its own, each colour finds some threshold; only an even spread of ink explains two different
@@ -152,27 +161,17 @@ BOOL CAcfTwoWidthReco::SpreadExplainsSplits(std::span<const DWORD> runs) {
 }
 
 BOOL CAcfTwoWidthReco::SplitTwoMeans(std::span<const DWORD> runs) {
-    if (!TwoMeansMinimum(runs, 0, 1, m_wideMin)) {
-        return FALSE;
-    }
-    m_classes.resize(runs.size());
-    std::transform(runs.begin(), runs.end(), m_classes.begin(),
-                   [this](DWORD width) { return width >= m_wideMin ? kWide : kNarrow; });
-    return MeasureClasses(runs) && EachClassWithinAPixel() ? TRUE : FALSE;
+    return ClassifyAll(runs, &CAcfTwoWidthReco::TwoMeansMinimum) && MeasureClasses(runs) &&
+                   EachClassWithinAPixel()
+               ? TRUE
+               : FALSE;
 }
 
 BOOL CAcfTwoWidthReco::SplitTwoMeansByColour(std::span<const DWORD> runs) {
-    std::array<DWORD, 2> wideMin{};
-    for (std::size_t colour = 0; colour < wideMin.size(); ++colour) {
-        if (!TwoMeansMinimum(runs, colour, 2, wideMin[colour])) {
-            return FALSE;
-        }
-    }
-    m_classes.resize(runs.size());
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        m_classes[i] = runs[i] >= wideMin[i % 2] ? kWide : kNarrow;
-    }
-    return SpreadExplainsSplits(runs) && EachClassWithinAPixel() ? TRUE : FALSE;
+    return ClassifyByColour(runs, &CAcfTwoWidthReco::TwoMeansMinimum) && SpreadExplainsSplits(runs) &&
+                   EachClassWithinAPixel()
+               ? TRUE
+               : FALSE;
 }
 
 // A scan off the print's scale measures an element of one width as one of two neighbouring widths, and

@@ -198,6 +198,15 @@ class CAcfTwoWidthReco : public CAcfBarcodeReco {
     BOOL SplitTwoMeansByColour(std::span<const DWORD> runs);
     // Finds that wide minimum among the widths of `runs` from `first`, every `step`-th one.
     BOOL TwoMeansMinimum(std::span<const DWORD> runs, std::size_t first, std::size_t step, DWORD& wideMin);
+    // Finds the wide minimum among the widths of `runs` from `first`, every `step`-th one.
+    using WideMinimumFinder = BOOL (CAcfTwoWidthReco::*)(std::span<const DWORD> runs, std::size_t first,
+                                                         std::size_t step, DWORD& wideMin);
+    // Classifies every element against the one wide minimum `find` gives; FALSE, with the classes left as
+    // they were, when it gives none.
+    BOOL ClassifyAll(std::span<const DWORD> runs, WideMinimumFinder find);
+    // Classifies the bars and the spaces each against the wide minimum `find` gives for that colour;
+    // FALSE, with the classes left as they were, when it gives none for either.
+    BOOL ClassifyByColour(std::span<const DWORD> runs, WideMinimumFinder find);
     // Whether one even spread of ink explains the current classes of bars and spaces split apart.
     BOOL SpreadExplainsSplits(std::span<const DWORD> runs);
     // Whether the measured widths of each colour and class span at most two neighbouring widths.
