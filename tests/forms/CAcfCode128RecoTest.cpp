@@ -25,18 +25,6 @@ constexpr DWORD kModule = 3;
 using Runs = std::vector<DWORD>;
 using Values = std::vector<DWORD>;
 
-// The widths of a symbol's bars and spaces at `module` pixels per module.
-Runs RunsOf(const std::vector<bool>& modules, DWORD module) {
-    Runs runs;
-    for (std::size_t i = 0; i < modules.size(); ++i) {
-        if (i == 0 || modules[i] != modules[i - 1]) {
-            runs.push_back(0);
-        }
-        runs.back() += module;
-    }
-    return runs;
-}
-
 // The module widths of every symbol (0 to 102, then start A, B and C) and of the stop, taken from
 // zint's symbols so that the lines below are encoded independently of the reader's tables.
 struct Patterns {
@@ -134,17 +122,6 @@ Runs Line(DWORD start, Values data) {
 // Symbol i of a line (0 the first after the start): its six runs begin at 6 (i + 1).
 void SetSymbol(Runs& runs, std::size_t symbol, const Runs& widths) {
     std::copy(widths.begin(), widths.end(), runs.begin() + static_cast<std::ptrdiff_t>(6 * (symbol + 1)));
-}
-
-// Reads the lines one after another in one recognition and answers each line's text.
-std::vector<std::string> ReadLines(CAcfCode128Reco& reco, const std::vector<Runs>& lines) {
-    std::vector<std::string> texts;
-    reco.Begin();
-    for (const Runs& line : lines) {
-        texts.emplace_back(reco.RecognizeRuns(line).View());
-    }
-    reco.End();
-    return texts;
 }
 
 class Code128Runs : public ::testing::Test {

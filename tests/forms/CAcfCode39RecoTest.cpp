@@ -15,18 +15,6 @@ constexpr int kZintCode39 = 8;
 
 using Runs = std::vector<DWORD>;
 
-// The widths of a symbol's bars and spaces at `module` pixels per module.
-Runs RunsOf(const std::vector<bool>& modules, DWORD module) {
-    Runs runs;
-    for (std::size_t i = 0; i < modules.size(); ++i) {
-        if (i == 0 || modules[i] != modules[i - 1]) {
-            runs.push_back(0);
-        }
-        runs.back() += module;
-    }
-    return runs;
-}
-
 class Code39Runs : public ::testing::Test {
   protected:
     // The runs of zint's Code 39 symbol for `data` at 3 pixels per module (narrow 3, wide 6).
@@ -46,17 +34,6 @@ void Narrow(Runs& runs, std::size_t character, std::size_t element) {
 }
 void Widen(Runs& runs, std::size_t character, std::size_t element) {
     runs[character * 10 + element] = 6;
-}
-
-// Reads the lines one after another in one recognition and answers each line's text.
-std::vector<std::string> ReadLines(CAcfCode39Reco& reco, const std::vector<Runs>& lines) {
-    std::vector<std::string> texts;
-    reco.Begin();
-    for (const Runs& line : lines) {
-        texts.emplace_back(reco.RecognizeRuns(line).View());
-    }
-    reco.End();
-    return texts;
 }
 
 }  // namespace

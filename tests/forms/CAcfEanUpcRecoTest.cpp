@@ -27,29 +27,6 @@ constexpr DWORD kModule = 3;
 
 using Runs = std::vector<DWORD>;
 
-// The widths of a symbol's bars and spaces at `module` pixels per module.
-Runs RunsOf(const std::vector<bool>& modules, DWORD module) {
-    Runs runs;
-    for (std::size_t i = 0; i < modules.size(); ++i) {
-        if (i == 0 || modules[i] != modules[i - 1]) {
-            runs.push_back(0);
-        }
-        runs.back() += module;
-    }
-    return runs;
-}
-
-// Reads the lines one after another in one recognition and answers each line's text.
-std::vector<std::string> ReadLines(CAcfEanUpcReco& reco, const std::vector<Runs>& lines) {
-    std::vector<std::string> texts;
-    reco.Begin();
-    for (const Runs& line : lines) {
-        texts.emplace_back(reco.RecognizeRuns(line).View());
-    }
-    reco.End();
-    return texts;
-}
-
 // The digit patterns of set A in module widths; set B is each of them backwards.
 constexpr std::array<std::array<DWORD, 4>, 10> kSetA = {{
     {3, 2, 1, 1},

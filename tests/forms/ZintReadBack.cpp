@@ -2,6 +2,16 @@
 
 #include <gtest/gtest.h>
 
+std::vector<std::string> ReadLines(CAcfBarcodeReco& reco, const std::vector<std::vector<DWORD>>& lines) {
+    std::vector<std::string> texts;
+    reco.Begin();
+    for (const std::vector<DWORD>& line : lines) {
+        texts.emplace_back(reco.RecognizeRuns(line).View());
+    }
+    reco.End();
+    return texts;
+}
+
 PeerReader Zbar(const std::vector<std::string>& options) {
     return [options](const TempFolder& folder, const PrintedBarcode& print) {
         return ZbarText(folder, print, options);

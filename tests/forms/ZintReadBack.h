@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "forms/CAcfBarcodeReco.h"
 #include "tests/forms/ZintBarcode.h"
+
+// Reads the lines one after another in one recognition, each with open paper on either side, and
+// answers each line's text.
+std::vector<std::string> ReadLines(CAcfBarcodeReco& reco, const std::vector<std::vector<DWORD>>& lines);
 
 // A reader we compare with: what it reads from a print, empty when it reads nothing.
 using PeerReader = std::function<std::string(const TempFolder& folder, const PrintedBarcode& print)>;
