@@ -190,6 +190,12 @@ int CAcfEanUpcReco::CheckDigitOf(std::span<const int> data, int firstWeight) {
     return (10 - sum % 10) % 10;
 }
 
+BOOL CAcfEanUpcReco::CheckDigitHolds(int firstWeight) const {
+    const std::span<const int> digits = Digits();
+    const int check = CheckDigitOf(digits.first(digits.size() - 1), firstWeight);
+    return check != kUnknown && check == digits.back() ? TRUE : FALSE;
+}
+
 BOOL CAcfEanUpcReco::ComputeModule(std::span<const DWORD> runs) {
     std::uint64_t sum = 0;
     for (const RunRange& range : m_layout.digitRuns) {

@@ -76,6 +76,8 @@ class CAcfEanUpcReco : public CAcfBarcodeReco {
     // The modulo-10 check digit of `data` with the weights `firstWeight`, 4 - `firstWeight`, ...
     // alternating from the first digit on (3, 1 or 1, 3); kUnknown when a digit is unknown.
     static int CheckDigitOf(std::span<const int> data, int firstWeight);
+    // TRUE when the last digit is the check digit of the others, weighted from `firstWeight` on.
+    BOOL CheckDigitHolds(int firstWeight) const;
 
   private:
     // A two- or five-digit add-on after the symbol lies beyond a quiet gap at least this many modules

@@ -70,7 +70,8 @@ class RunLabeller {
     RunLabeller(int width, LabelWork& work);
 
     // Labels row `rowIndex` (rows come in order from 0); `likeness`: what is known of the row against the
-    // row before it. `work` and each row scanned must outlive the labeller's use of them.
+    // row before it. `work` and each row scanned must outlive the labeller's use of them. Throws
+    // std::length_error for more components than labels, and std::bad_alloc.
     void ScanRow(const BYTE* row, LONG rowIndex, Likeness likeness = Likeness::kUnknown);
 
     // Folds every label into its root and answers the roots in ascending order; `rows` is the height.
