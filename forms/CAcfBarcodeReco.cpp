@@ -13,6 +13,14 @@ BOOL CAcfBarcodeReco::CanRecognize(const CAcfDataImage* image) const {
     return wanted == 0 || wanted == GetBarcodeType() ? TRUE : FALSE;
 }
 
+CString CAcfBarcodeReco::Recognize(CAcfDataImage* image) {
+    const CAcfBarcodeImage* barcode = AsBarcodeImage(image);
+    if (barcode == nullptr) {
+        return CString();
+    }
+    return RecognizeRuns(barcode->GetRuns(), barcode->GetPaperBefore(), barcode->GetPaperAfter());
+}
+
 int CAcfBarcodeReco::GetImageKind() const {
     return AcfFieldBarcode;
 }

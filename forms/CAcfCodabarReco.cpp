@@ -11,11 +11,29 @@ namespace {
 constexpr std::string_view kAlphabet = "0123456789-$:/.+ABCD";
 constexpr int kModulus = 16;
 
-// Bar, space, bar, ..., bar of each character of kAlphabet; 1 is wide.
+// Bar, space, bar, ..., bar of each character of kAlphabet, 1 wide and 0 narrow, as the character table
+// of EN 798 gives them.
 constexpr std::array<std::string_view, 20> kPatterns = {
-    "0000011", "0000110", "0001001", "1100000", "0010010", "1000010", "0100001",
-    "0100100", "0110000", "1001000", "0001100", "0011000", "1000101", "1010001",
-    "1010100", "0010101", "0011010", "0101001", "0001011", "0001110",
+    "0000011",  // 0
+    "0000110",  // 1
+    "0001001",  // 2
+    "1100000",  // 3
+    "0010010",  // 4
+    "1000010",  // 5
+    "0100001",  // 6
+    "0100100",  // 7
+    "0110000",  // 8
+    "1001000",  // 9
+    "0001100",  // -
+    "0011000",  // $
+    "1000101",  // :
+    "1010001",  // /
+    "1010100",  // .
+    "0010101",  // +
+    "0011010",  // A
+    "0101001",  // B
+    "0001011",  // C
+    "0001110",  // D
 };
 static_assert(kPatterns.size() == kAlphabet.size());
 
@@ -25,18 +43,13 @@ static_assert(EveryPatternHasWide(kPatterns, 2, 3));
 // A, B, C and D, the last four characters, start and stop a symbol.
 constexpr int kFirstStartStop = static_cast<int>(kPatterns.size()) - 4;
 constexpr std::size_t kPitch = 8;  // a character and the gap after it
-// Start, one character, stop.
-constexpr std::size_t kFewestRuns = 3 * kPitch - 1;
 
 }  // namespace
 
 CAcfCodabarReco::CAcfCodabarReco(bool withCheck) : CAcfTwoWidthReco(withCheck ? kCheckedType : kType) {}
 
 int CAcfCodabarReco::CheckCount(std::size_t runs) const {
-    if (runs < kFewestRuns || (runs + 1) % kPitch != 0) {
-        return 0;
-    }
-    return static_cast<int>((runs + 1) / kPitch);
+    return CharactersAtPitch(runs, kPitch);
 }
 
 BOOL CAcfCodabarReco::CheckStart() const {
@@ -47,29 +60,13 @@ BOOL CAcfCodabarReco::CheckStop() const {
     return FindPattern(kIndex, GetRunCount() - kElements) >= kFirstStartStop ? TRUE : FALSE;
 }
 
+// A start/stop character between the start and the stop is a misread element, never data.
 CString CAcfCodabarReco::DecodeAll() const {
-    CString line;
-    const std::size_t characters = (GetRunCount() + 1) / kPitch;
-    for (std::size_t i = 0; i < characters; ++i) {
-        const std::size_t first = i * kPitch;
-        const int index = FindPattern(kIndex, first);
-        // A start/stop character between the start and the stop is a misread element, never data.
-        const bool inside = i > 0 && i + 1 < characters;
-        line += index >= 0 && !(inside && index >= kFirstStartStop)
-                    ? kAlphabet[static_cast<std::size_t>(index)]
-                    : kUnread;
-    }
-    return line;
+    return DecodeAtPitch(kIndex, kAlphabet, kPitch, kFirstStartStop);
 }
 
 CString CAcfCodabarReco::Result(const CString& text) const {
-    if (GetBarcodeType() == kType) {
-        return text.Mid(1, text.GetLength() - 2);
-    }
-    if (!VerifyCheck(text)) {
-        return CString();
-    }
-    return text.Mid(1, text.GetLength() - 3);
+    return DataBetweenStartAndStop(text, GetBarcodeType() == kCheckedType, VerifyCheck);
 }
 
 BOOL CAcfCodabarReco::VerifyCheck(const CString& text) {

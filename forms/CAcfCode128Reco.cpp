@@ -27,18 +27,118 @@ constexpr BYTE kWidestRun = 4;
 // Start, the check symbol, stop.
 constexpr std::size_t kFewestRuns = kSymbolRuns + kSymbolRuns + kStopRuns;
 
-// Module widths of the symbols 0 to 105 (105 being start C), bar first, one decimal digit a run.
-constexpr std::array<int, kDataValues + 3> kPatterns = {
-    212222, 222122, 222221, 121223, 121322, 131222, 122213, 122312, 132212, 221213, 221312, 231212,
-    112232, 122132, 122231, 113222, 123122, 123221, 223211, 221132, 221231, 213212, 223112, 312131,
-    311222, 321122, 321221, 312212, 322112, 322211, 212123, 212321, 232121, 111323, 131123, 131321,
-    112313, 132113, 132311, 211313, 231113, 231311, 112133, 112331, 132131, 113123, 113321, 133121,
-    313121, 211331, 231131, 213113, 213311, 213131, 311123, 311321, 331121, 312113, 312311, 332111,
-    314111, 221411, 431111, 111224, 111422, 121124, 121421, 141122, 141221, 112214, 112412, 122114,
-    122411, 142112, 142211, 241211, 221114, 413111, 241112, 134111, 111242, 121142, 121241, 114212,
-    124112, 124211, 411212, 421112, 421211, 212141, 214121, 412121, 111143, 111341, 131141, 114113,
-    114311, 411113, 411311, 113141, 114131, 311141, 411131, 211412, 211214, 211232,
-};
+// Bar, space, bar, space, bar, space widths in modules of the symbol values 0 to 102 and the three start
+// symbols, as the symbol character table of ISO/IEC 15417 gives them.
+constexpr std::array<std::array<BYTE, kSymbolRuns>, kDataValues + 3> kPatterns = {{
+    {2, 1, 2, 2, 2, 2},  // 0
+    {2, 2, 2, 1, 2, 2},  // 1
+    {2, 2, 2, 2, 2, 1},  // 2
+    {1, 2, 1, 2, 2, 3},  // 3
+    {1, 2, 1, 3, 2, 2},  // 4
+    {1, 3, 1, 2, 2, 2},  // 5
+    {1, 2, 2, 2, 1, 3},  // 6
+    {1, 2, 2, 3, 1, 2},  // 7
+    {1, 3, 2, 2, 1, 2},  // 8
+    {2, 2, 1, 2, 1, 3},  // 9
+    {2, 2, 1, 3, 1, 2},  // 10
+    {2, 3, 1, 2, 1, 2},  // 11
+    {1, 1, 2, 2, 3, 2},  // 12
+    {1, 2, 2, 1, 3, 2},  // 13
+    {1, 2, 2, 2, 3, 1},  // 14
+    {1, 1, 3, 2, 2, 2},  // 15
+    {1, 2, 3, 1, 2, 2},  // 16
+    {1, 2, 3, 2, 2, 1},  // 17
+    {2, 2, 3, 2, 1, 1},  // 18
+    {2, 2, 1, 1, 3, 2},  // 19
+    {2, 2, 1, 2, 3, 1},  // 20
+    {2, 1, 3, 2, 1, 2},  // 21
+    {2, 2, 3, 1, 1, 2},  // 22
+    {3, 1, 2, 1, 3, 1},  // 23
+    {3, 1, 1, 2, 2, 2},  // 24
+    {3, 2, 1, 1, 2, 2},  // 25
+    {3, 2, 1, 2, 2, 1},  // 26
+    {3, 1, 2, 2, 1, 2},  // 27
+    {3, 2, 2, 1, 1, 2},  // 28
+    {3, 2, 2, 2, 1, 1},  // 29
+    {2, 1, 2, 1, 2, 3},  // 30
+    {2, 1, 2, 3, 2, 1},  // 31
+    {2, 3, 2, 1, 2, 1},  // 32
+    {1, 1, 1, 3, 2, 3},  // 33
+    {1, 3, 1, 1, 2, 3},  // 34
+    {1, 3, 1, 3, 2, 1},  // 35
+    {1, 1, 2, 3, 1, 3},  // 36
+    {1, 3, 2, 1, 1, 3},  // 37
+    {1, 3, 2, 3, 1, 1},  // 38
+    {2, 1, 1, 3, 1, 3},  // 39
+    {2, 3, 1, 1, 1, 3},  // 40
+    {2, 3, 1, 3, 1, 1},  // 41
+    {1, 1, 2, 1, 3, 3},  // 42
+    {1, 1, 2, 3, 3, 1},  // 43
+    {1, 3, 2, 1, 3, 1},  // 44
+    {1, 1, 3, 1, 2, 3},  // 45
+    {1, 1, 3, 3, 2, 1},  // 46
+    {1, 3, 3, 1, 2, 1},  // 47
+    {3, 1, 3, 1, 2, 1},  // 48
+    {2, 1, 1, 3, 3, 1},  // 49
+    {2, 3, 1, 1, 3, 1},  // 50
+    {2, 1, 3, 1, 1, 3},  // 51
+    {2, 1, 3, 3, 1, 1},  // 52
+    {2, 1, 3, 1, 3, 1},  // 53
+    {3, 1, 1, 1, 2, 3},  // 54
+    {3, 1, 1, 3, 2, 1},  // 55
+    {3, 3, 1, 1, 2, 1},  // 56
+    {3, 1, 2, 1, 1, 3},  // 57
+    {3, 1, 2, 3, 1, 1},  // 58
+    {3, 3, 2, 1, 1, 1},  // 59
+    {3, 1, 4, 1, 1, 1},  // 60
+    {2, 2, 1, 4, 1, 1},  // 61
+    {4, 3, 1, 1, 1, 1},  // 62
+    {1, 1, 1, 2, 2, 4},  // 63
+    {1, 1, 1, 4, 2, 2},  // 64
+    {1, 2, 1, 1, 2, 4},  // 65
+    {1, 2, 1, 4, 2, 1},  // 66
+    {1, 4, 1, 1, 2, 2},  // 67
+    {1, 4, 1, 2, 2, 1},  // 68
+    {1, 1, 2, 2, 1, 4},  // 69
+    {1, 1, 2, 4, 1, 2},  // 70
+    {1, 2, 2, 1, 1, 4},  // 71
+    {1, 2, 2, 4, 1, 1},  // 72
+    {1, 4, 2, 1, 1, 2},  // 73
+    {1, 4, 2, 2, 1, 1},  // 74
+    {2, 4, 1, 2, 1, 1},  // 75
+    {2, 2, 1, 1, 1, 4},  // 76
+    {4, 1, 3, 1, 1, 1},  // 77
+    {2, 4, 1, 1, 1, 2},  // 78
+    {1, 3, 4, 1, 1, 1},  // 79
+    {1, 1, 1, 2, 4, 2},  // 80
+    {1, 2, 1, 1, 4, 2},  // 81
+    {1, 2, 1, 2, 4, 1},  // 82
+    {1, 1, 4, 2, 1, 2},  // 83
+    {1, 2, 4, 1, 1, 2},  // 84
+    {1, 2, 4, 2, 1, 1},  // 85
+    {4, 1, 1, 2, 1, 2},  // 86
+    {4, 2, 1, 1, 1, 2},  // 87
+    {4, 2, 1, 2, 1, 1},  // 88
+    {2, 1, 2, 1, 4, 1},  // 89
+    {2, 1, 4, 1, 2, 1},  // 90
+    {4, 1, 2, 1, 2, 1},  // 91
+    {1, 1, 1, 1, 4, 3},  // 92
+    {1, 1, 1, 3, 4, 1},  // 93
+    {1, 3, 1, 1, 4, 1},  // 94
+    {1, 1, 4, 1, 1, 3},  // 95
+    {1, 1, 4, 3, 1, 1},  // 96
+    {4, 1, 1, 1, 1, 3},  // 97
+    {4, 1, 1, 3, 1, 1},  // 98
+    {1, 1, 3, 1, 4, 1},  // 99
+    {1, 1, 4, 1, 3, 1},  // 100
+    {3, 1, 1, 1, 4, 1},  // 101
+    {4, 1, 1, 1, 3, 1},  // 102
+    {2, 1, 1, 4, 1, 2},  // Start A
+    {2, 1, 1, 2, 1, 4},  // Start B
+    {2, 1, 1, 2, 3, 2},  // Start C
+}};
+
+// The stop symbol's widths, bar first, from the same table.
 constexpr std::array<BYTE, kStopRuns> kStopPattern = {2, 3, 3, 1, 1, 1, 2};
 
 // Six runs of one to four modules each, as a number in base 4: the index into kValueOfKey.
@@ -49,8 +149,8 @@ constexpr std::array<BYTE, kKeys> MakeValueOfKey() {
     values.fill(static_cast<BYTE>(CAcfCode128Reco::kUnknown));
     for (std::size_t value = 0; value < kPatterns.size(); ++value) {
         std::size_t key = 0;
-        for (int digits = kPatterns[value], divisor = 100000; divisor > 0; divisor /= 10) {
-            key = key * 4 + static_cast<std::size_t>(digits / divisor % 10 - 1);
+        for (const BYTE modules : kPatterns[value]) {
+            key = key * 4 + (modules - 1U);
         }
         values[key] = static_cast<BYTE>(value);
     }
@@ -73,33 +173,7 @@ DWORD LookUp(std::span<const BYTE> modules) {
 
 constexpr int kStopModules = 13;
 
-// The modules from each edge to the next edge of the same kind (bar+space, space+bar, ...), which ink
-// spread leaves alone, with the pixels per module taken from the whole stretch. Whatever a pattern's
-// widths, these distances are 2 to 8 modules; 0 stands for one outside that range.
-template <std::size_t Runs>
-std::array<BYTE, Runs - 1> EdgeModules(std::span<const DWORD> runs, int modules) {
-    std::array<BYTE, Runs - 1> edges{};
-    const std::uint64_t total = std::accumulate(runs.begin(), runs.end(), std::uint64_t{0});
-    if (total == 0) {
-        return edges;
-    }
-    const double module = static_cast<double>(total) / modules;
-    for (std::size_t i = 0; i + 1 < Runs; ++i) {
-        const double count = static_cast<double>(runs[i] + std::uint64_t{runs[i + 1]}) / module + 0.5;
-        edges[i] = count >= 2.0 && count < 9.0 ? static_cast<BYTE>(count) : 0;
-    }
-    return edges;
-}
-
 constexpr std::array<BYTE, kStopRuns - 1> kStopEdges = {5, 6, 4, 2, 2, 3};
-
-std::array<BYTE, kSymbolRuns> PatternModules(DWORD value) {
-    std::array<BYTE, kSymbolRuns> modules{};
-    for (int digits = kPatterns[value], i = kSymbolRuns; i-- > 0; digits /= 10) {
-        modules[static_cast<std::size_t>(i)] = static_cast<BYTE>(digits % 10);
-    }
-    return modules;
-}
 
 // The first four like-edge distances of a symbol, 2 to 7 modules each, as a number in base 6: no two
 // symbols (start symbols included) share them.
@@ -109,13 +183,10 @@ constexpr std::array<BYTE, kEdgeKeys> MakeValueOfEdges() {
     std::array<BYTE, kEdgeKeys> values{};
     values.fill(static_cast<BYTE>(CAcfCode128Reco::kUnknown));
     for (std::size_t value = 0; value < kPatterns.size(); ++value) {
-        std::array<int, kSymbolRuns> widths{};
-        for (int digits = kPatterns[value], i = kSymbolRuns; i-- > 0; digits /= 10) {
-            widths[static_cast<std::size_t>(i)] = digits % 10;
-        }
+        const std::array<BYTE, kSymbolRuns>& widths = kPatterns[value];
         std::size_t key = 0;
         for (std::size_t i = 0; i < 4; ++i) {
-            key = key * 6 + static_cast<std::size_t>(widths[i] + widths[i + 1] - 2);
+            key = key * 6 + (widths[i] + widths[i + 1] - 2U);
         }
         values[key] = static_cast<BYTE>(value);
     }
@@ -127,13 +198,11 @@ constexpr std::array<BYTE, kEdgeKeys> kValueOfEdges = MakeValueOfEdges();
 // eleven modules must agree with the pattern found, as the first four alone could come from runs that
 // are no symbol.
 DWORD LookUpEdges(std::span<const DWORD> runs, float lineModule) {
-    // A symbol spans eleven modules from like edge to like edge, whatever the ink does; one that does not
-    // has lost or gained a module to a neighbour and is not guessed at.
-    const std::uint64_t total = std::accumulate(runs.begin(), runs.end(), std::uint64_t{0});
-    if (std::abs(static_cast<double>(total) / lineModule - kSymbolModules) >= 0.5) {
+    if (!CAcfBarcodeReco::SpansModules(runs, kSymbolModules, lineModule)) {
         return CAcfCode128Reco::kUnknown;
     }
-    const std::array<BYTE, kSymbolRuns - 1> edges = EdgeModules<kSymbolRuns>(runs, kSymbolModules);
+    const std::array<BYTE, kSymbolRuns - 1> edges =
+        CAcfBarcodeReco::LikeEdgeModules<kSymbolRuns>(runs, kSymbolModules);
     std::size_t key = 0;
     for (std::size_t i = 0; i < 4; ++i) {
         if (edges[i] < 2 || edges[i] > 7) {
@@ -145,7 +214,7 @@ DWORD LookUpEdges(std::span<const DWORD> runs, float lineModule) {
     if (value == CAcfCode128Reco::kUnknown) {
         return value;
     }
-    const std::array<BYTE, kSymbolRuns> modules = PatternModules(value);
+    const std::array<BYTE, kSymbolRuns>& modules = kPatterns[value];
     return modules[4] + modules[5] == edges[4] ? value : CAcfCode128Reco::kUnknown;
 }
 
@@ -218,15 +287,7 @@ void CAcfCode128Reco::Begin() {
     CAcfBarcodeReco::Begin();
 }
 
-CString CAcfCode128Reco::Recognize(CAcfDataImage* image) {
-    const CAcfBarcodeImage* barcode = AsBarcodeImage(image);
-    if (barcode == nullptr) {
-        return CString();
-    }
-    return RecognizeRuns(barcode->GetRuns());
-}
-
-CString CAcfCode128Reco::RecognizeRuns(std::span<const DWORD> runs) {
+CString CAcfCode128Reco::RecognizeRuns(std::span<const DWORD> runs, DWORD, DWORD) {
     if (!CheckCount(runs.size()) || !ComputeModule(runs)) {
         return CString();
     }
@@ -269,10 +330,10 @@ void CAcfCode128Reco::QuantizeByEdges(std::span<const DWORD> runs) {
     for (std::size_t i = 0; i < symbols; ++i) {
         const std::size_t first = kSymbolRuns * i;
         const DWORD value = LookUpEdges(runs.subspan(first, kSymbolRuns), m_moduleWidth);
-        SetModules(first, value == kUnknown ? std::array<BYTE, kSymbolRuns>{} : PatternModules(value));
+        SetModules(first, value == kUnknown ? std::array<BYTE, kSymbolRuns>{} : kPatterns[value]);
     }
     const std::size_t stop = runs.size() - kStopRuns;
-    const bool isStop = EdgeModules<kStopRuns>(runs.subspan(stop, kStopRuns), kStopModules) == kStopEdges;
+    const bool isStop = LikeEdgeModules<kStopRuns>(runs.subspan(stop, kStopRuns), kStopModules) == kStopEdges;
     for (std::size_t i = 0; i < kStopRuns; ++i) {
         m_modules[stop + i] = isStop ? kStopPattern[i] : 0;
     }

@@ -29,10 +29,10 @@ class CAcfCode128Reco : public CAcfBarcodeReco {
 
     // Empties what earlier recognitions gathered.
     void Begin() override;
-    CString Recognize(CAcfDataImage* image) override;
-    // One scan line of widths (ink, paper, ..., ink): the text once every symbol is known and the check
-    // symbol agrees, else empty text.
-    CString RecognizeRuns(std::span<const DWORD> runs);
+    // The text once every symbol is known and the check symbol agrees, else empty text. The paper on
+    // either side is not looked at.
+    CString RecognizeRuns(std::span<const DWORD> runs, DWORD paperBefore = kOpenPaper,
+                          DWORD paperAfter = kOpenPaper) override;
 
     // Symbol values gathered so far in this recognition (the check symbol last, start and stop left out),
     // kUnknown where a symbol is still missing.

@@ -13,22 +13,59 @@ constexpr std::string_view kAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $
 constexpr char kStartStop = '*';
 constexpr int kModulus = 43;
 
-// Bar, space, bar, ..., bar of each character of kAlphabet; 1 is wide.
+// Bar, space, bar, ..., bar of each character of kAlphabet, 1 wide and 0 narrow, as the character table
+// of ISO/IEC 16388 gives them.
 constexpr std::array<std::string_view, 44> kPatterns = {
-    "000110100", "100100001", "001100001", "101100000", "000110001", "100110000", "001110000", "000100101",
-    "100100100", "001100100", "100001001", "001001001", "101001000", "000011001", "100011000", "001011000",
-    "000001101", "100001100", "001001100", "000011100", "100000011", "001000011", "101000010", "000010011",
-    "100010010", "001010010", "000000111", "100000110", "001000110", "000010110", "110000001", "011000001",
-    "111000000", "010010001", "110010000", "011010000", "010000101", "110000100", "011000100", "010101000",
-    "010100010", "010001010", "000101010", "010010100",
+    "000110100",  // 0
+    "100100001",  // 1
+    "001100001",  // 2
+    "101100000",  // 3
+    "000110001",  // 4
+    "100110000",  // 5
+    "001110000",  // 6
+    "000100101",  // 7
+    "100100100",  // 8
+    "001100100",  // 9
+    "100001001",  // A
+    "001001001",  // B
+    "101001000",  // C
+    "000011001",  // D
+    "100011000",  // E
+    "001011000",  // F
+    "000001101",  // G
+    "100001100",  // H
+    "001001100",  // I
+    "000011100",  // J
+    "100000011",  // K
+    "001000011",  // L
+    "101000010",  // M
+    "000010011",  // N
+    "100010010",  // O
+    "001010010",  // P
+    "000000111",  // Q
+    "100000110",  // R
+    "001000110",  // S
+    "000010110",  // T
+    "110000001",  // U
+    "011000001",  // V
+    "111000000",  // W
+    "010010001",  // X
+    "110010000",  // Y
+    "011010000",  // Z
+    "010000101",  // -
+    "110000100",  // .
+    "011000100",  // space
+    "010101000",  // $
+    "010100010",  // /
+    "010001010",  // +
+    "000101010",  // %
+    "010010100",  // *
 };
 static_assert(kPatterns.size() == kAlphabet.size());
 
 constexpr std::size_t kElements = 9;
 constexpr std::size_t kPitch = 10;  // a character and the gap after it
 constexpr int kWideElements = 3;
-// Start, one character, stop.
-constexpr std::size_t kFewestRuns = 3 * kPitch - 1;
 
 constexpr CAcfPatternIndex<kElements> kIndex(kPatterns);
 static_assert(EveryPatternHasWide(kPatterns, kWideElements, kWideElements));
@@ -39,10 +76,7 @@ constexpr int kStartStopIndex = static_cast<int>(kPatterns.size()) - 1;
 CAcfCode39Reco::CAcfCode39Reco(bool withCheck) : CAcfTwoWidthReco(withCheck ? kCheckedType : kType) {}
 
 int CAcfCode39Reco::CheckCount(std::size_t runs) const {
-    if (runs < kFewestRuns || (runs + 1) % kPitch != 0) {
-        return 0;
-    }
-    return static_cast<int>((runs + 1) / kPitch);
+    return CharactersAtPitch(runs, kPitch);
 }
 
 BOOL CAcfCode39Reco::CheckStart() const {
@@ -53,25 +87,13 @@ BOOL CAcfCode39Reco::CheckStop() const {
     return FindPattern(kIndex, GetRunCount() - kElements) == kStartStopIndex ? TRUE : FALSE;
 }
 
+// A start/stop character inside the symbol stays in the text; the check turns it away.
 CString CAcfCode39Reco::DecodeAll() const {
-    CString line;
-    const std::size_t characters = (GetRunCount() + 1) / kPitch;
-    for (std::size_t i = 0; i < characters; ++i) {
-        const std::size_t first = i * kPitch;
-        const int index = FindPattern(kIndex, first);
-        line += index >= 0 ? kAlphabet[static_cast<std::size_t>(index)] : kUnread;
-    }
-    return line;
+    return DecodeAtPitch(kIndex, kAlphabet, kPitch);
 }
 
 CString CAcfCode39Reco::Result(const CString& text) const {
-    if (GetBarcodeType() == kType) {
-        return text.Mid(1, text.GetLength() - 2);
-    }
-    if (!VerifyCheck(text)) {
-        return CString();
-    }
-    return text.Mid(1, text.GetLength() - 3);
+    return DataBetweenStartAndStop(text, GetBarcodeType() == kCheckedType, VerifyCheck);
 }
 
 BOOL CAcfCode39Reco::VerifyCheck(const CString& text) {

@@ -37,9 +37,7 @@ void CAcfEAN13Reco::DecodeDigits() {
 }
 
 BOOL CAcfEAN13Reco::VerifyCheck() const {
-    const std::span<const int> digits = Digits();
-    const int check = CheckDigitOf(digits.first(12), 1);
-    return check != kUnknown && check == digits[12] ? TRUE : FALSE;
+    return CheckDigitHolds(1);
 }
 
 int CAcfEAN13Reco::LeadingDigit(const std::array<Parity, 5>& parities) {

@@ -25,9 +25,7 @@ void CAcfEAN8Reco::DecodeDigits() {
 }
 
 BOOL CAcfEAN8Reco::VerifyCheck() const {
-    const std::span<const int> digits = Digits();
-    const int check = CheckDigitOf(digits.first(7), 3);
-    return check != kUnknown && check == digits[7] ? TRUE : FALSE;
+    return CheckDigitHolds(3);
 }
 
 int CAcfEAN8Reco::DecodeDigit(std::size_t firstRun) const {

@@ -13,31 +13,32 @@ namespace {
 // bar, space in the right half, whose patterns have the widths of set A).
 using DigitWidths = std::array<DWORD, 4>;
 
-// Set A, odd parity, digits 0 to 9.
+// Number set A, odd parity, digits 0 to 9, as element widths in modules from the number set table of
+// ISO/IEC 15420.
 constexpr std::array<DigitWidths, 10> kSetA = {{
-    {3, 2, 1, 1},
-    {2, 2, 2, 1},
-    {2, 1, 2, 2},
-    {1, 4, 1, 1},
-    {1, 1, 3, 2},
-    {1, 2, 3, 1},
-    {1, 1, 1, 4},
-    {1, 3, 1, 2},
-    {1, 2, 1, 3},
-    {3, 1, 1, 2},
+    {3, 2, 1, 1},  // 0
+    {2, 2, 2, 1},  // 1
+    {2, 1, 2, 2},  // 2
+    {1, 4, 1, 1},  // 3
+    {1, 1, 3, 2},  // 4
+    {1, 2, 3, 1},  // 5
+    {1, 1, 1, 4},  // 6
+    {1, 3, 1, 2},  // 7
+    {1, 2, 1, 3},  // 8
+    {3, 1, 1, 2},  // 9
 }};
-// Set B, even parity: set A read backwards.
+// Number set B, even parity, from the same table: set A read backwards.
 constexpr std::array<DigitWidths, 10> kSetB = {{
-    {1, 1, 2, 3},
-    {1, 2, 2, 2},
-    {2, 2, 1, 2},
-    {1, 1, 4, 1},
-    {2, 3, 1, 1},
-    {1, 3, 2, 1},
-    {4, 1, 1, 1},
-    {2, 1, 3, 1},
-    {3, 1, 2, 1},
-    {2, 1, 1, 3},
+    {1, 1, 2, 3},  // 0
+    {1, 2, 2, 2},  // 1
+    {2, 2, 1, 2},  // 2
+    {1, 1, 4, 1},  // 3
+    {2, 3, 1, 1},  // 4
+    {1, 3, 2, 1},  // 5
+    {4, 1, 1, 1},  // 6
+    {2, 1, 3, 1},  // 7
+    {3, 1, 2, 1},  // 8
+    {2, 1, 1, 3},  // 9
 }};
 
 // Whatever a run measures, a count this large matches no digit; the cap keeps the rounding defined.
@@ -51,33 +52,25 @@ int FindDigit(const std::array<DigitWidths, 10>& set, const DigitWidths& widths)
 }
 
 constexpr int kDigitModules = 7;
-constexpr double kWidthTolerance = 0.5;  // modules
 
 // The module widths of a digit taken from its like-edge distances (space+bar, bar+space, space+bar, or
 // the other way round), which ink spread leaves alone; all 0 when they spell no digit of set A or B.
 // Digits 1 and 7, and 2 and 8, share their distances in each set and differ by two modules of bar: the
 // one kept is the one whose bars, less the line's ink `spread` per bar, come closer to what was measured.
 DigitWidths EdgeDigitWidths(std::span<const DWORD> runs, bool barFirst, double spread, double lineModule) {
-    const double total = static_cast<double>(runs[0]) + runs[1] + runs[2] + runs[3];
-    // A digit spans seven modules from like edge to like edge, whatever the ink does; one that does not
-    // has lost or gained a module to a neighbour and is not guessed at.
-    if (total <= 0.0 || std::abs(total / lineModule - kDigitModules) >= kWidthTolerance) {
+    if (!CAcfBarcodeReco::SpansModules(runs, kDigitModules, lineModule)) {
         return {};
     }
-    const double module = total / kDigitModules;
-    std::array<int, 3> edges{};
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-        edges[i] = static_cast<int>((static_cast<double>(runs[i]) + runs[i + 1]) / module + 0.5);
-    }
+    const double module = (static_cast<double>(runs[0]) + runs[1] + runs[2] + runs[3]) / kDigitModules;
+    const std::array<BYTE, 3> edges = CAcfBarcodeReco::LikeEdgeModules<4>(runs, kDigitModules);
     const double measuredBars =
         barFirst ? static_cast<double>(runs[0]) + runs[2] : static_cast<double>(runs[1]) + runs[3];
     DigitWidths best{};
     double bestMiss = 0.0;
     for (const auto* set : {&kSetA, &kSetB}) {
         for (const DigitWidths& widths : *set) {
-            const bool same = static_cast<int>(widths[0] + widths[1]) == edges[0] &&
-                              static_cast<int>(widths[1] + widths[2]) == edges[1] &&
-                              static_cast<int>(widths[2] + widths[3]) == edges[2];
+            const bool same = widths[0] + widths[1] == edges[0] && widths[1] + widths[2] == edges[1] &&
+                              widths[2] + widths[3] == edges[2];
             if (!same) {
                 continue;
             }
@@ -109,14 +102,6 @@ void CAcfEanUpcReco::Begin() {
 void CAcfEanUpcReco::End() {
     m_firstLine = false;
     CAcfBarcodeReco::End();
-}
-
-CString CAcfEanUpcReco::Recognize(CAcfDataImage* image) {
-    const CAcfBarcodeImage* barcode = AsBarcodeImage(image);
-    if (barcode == nullptr) {
-        return CString();
-    }
-    return RecognizeRuns(barcode->GetRuns(), barcode->GetPaperBefore(), barcode->GetPaperAfter());
 }
 
 CString CAcfEanUpcReco::RecognizeRuns(std::span<const DWORD> runs, DWORD paperBefore, DWORD paperAfter) {
@@ -203,6 +188,12 @@ int CAcfEanUpcReco::CheckDigitOf(std::span<const int> data, int firstWeight) {
         weight = 4 - weight;
     }
     return (10 - sum % 10) % 10;
+}
+
+BOOL CAcfEanUpcReco::CheckDigitHolds(int firstWeight) const {
+    const std::span<const int> digits = Digits();
+    const int check = CheckDigitOf(digits.first(digits.size() - 1), firstWeight);
+    return check != kUnknown && check == digits.back() ? TRUE : FALSE;
 }
 
 BOOL CAcfEanUpcReco::ComputeModule(std::span<const DWORD> runs) {
@@ -297,6 +288,6 @@ CString CAcfEanUpcReco::FormatDigits() const {
     return text;
 }
 
-CString CAcfEanUpcSupplementReco::Recognize(CAcfDataImage*) {
+CString CAcfEanUpcSupplementReco::RecognizeRuns(std::span<const DWORD>, DWORD, DWORD) {
     return CString();
 }

@@ -27,14 +27,10 @@ class CAcfEanUpcReco : public CAcfBarcodeReco {
     // Forgets the digits of earlier recognitions.
     void Begin() override;
     void End() override;
-    CString Recognize(CAcfDataImage* image) override;
-    // Paper before or after a line given without its image: as much as any quiet zone asks for.
-    static constexpr DWORD kOpenPaper = 0xFFFFFFFF;
-    // One scan line of widths (ink, paper, ..., ink), with the paper on the line before and after them:
-    // all digits of the symbol, check digit included, once they are read and checked; otherwise empty
+    // All digits of the symbol, check digit included, once they are read and checked; otherwise empty
     // text.
     CString RecognizeRuns(std::span<const DWORD> runs, DWORD paperBefore = kOpenPaper,
-                          DWORD paperAfter = kOpenPaper);
+                          DWORD paperAfter = kOpenPaper) override;
 
     // The digits that the last failing line left for the next one; kUnknown where it read none.
     std::span<const int> GetKeptDigits() const { return std::span(m_kept).first(m_layout.digits); }
@@ -80,6 +76,8 @@ class CAcfEanUpcReco : public CAcfBarcodeReco {
     // The modulo-10 check digit of `data` with the weights `firstWeight`, 4 - `firstWeight`, ...
     // alternating from the first digit on (3, 1 or 1, 3); kUnknown when a digit is unknown.
     static int CheckDigitOf(std::span<const int> data, int firstWeight);
+    // TRUE when the last digit is the check digit of the others, weighted from `firstWeight` on.
+    BOOL CheckDigitHolds(int firstWeight) const;
 
   private:
     // A two- or five-digit add-on after the symbol lies beyond a quiet gap at least this many modules
@@ -117,7 +115,8 @@ class CAcfEanUpcSupplementReco : public CAcfBarcodeReco {
     DECLARE_DYNAMIC(CAcfEanUpcSupplementReco)
 
   public:
-    CString Recognize(CAcfDataImage* image) override;
+    CString RecognizeRuns(std::span<const DWORD> runs, DWORD paperBefore = kOpenPaper,
+                          DWORD paperAfter = kOpenPaper) override;
 
   protected:
     explicit CAcfEanUpcSupplementReco(int barcodeType) : CAcfBarcodeReco(barcodeType) {}

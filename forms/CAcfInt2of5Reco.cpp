@@ -9,9 +9,19 @@ namespace {
 
 // The digits in the order their patterns are tried.
 constexpr std::string_view kDigits = "1234567890";
-// The five bars (or the five spaces) of each digit of kDigits; 1 is wide.
+// The five bars (or the five spaces) of each digit of kDigits, 1 wide and 0 narrow, as the character
+// table of ISO/IEC 16390 gives them.
 constexpr std::array<std::string_view, 10> kPatterns = {
-    "10001", "01001", "11000", "00101", "10100", "01100", "00011", "10010", "01010", "00110",
+    "10001",  // 1
+    "01001",  // 2
+    "11000",  // 3
+    "00101",  // 4
+    "10100",  // 5
+    "01100",  // 6
+    "00011",  // 7
+    "10010",  // 8
+    "01010",  // 9
+    "00110",  // 0
 };
 static_assert(kPatterns.size() == kDigits.size());
 

@@ -21,14 +21,6 @@ void CAcfTwoWidthReco::Begin() {
     CAcfBarcodeReco::Begin();
 }
 
-CString CAcfTwoWidthReco::Recognize(CAcfDataImage* image) {
-    const CAcfBarcodeImage* barcode = AsBarcodeImage(image);
-    if (barcode == nullptr) {
-        return CString();
-    }
-    return RecognizeRuns(barcode->GetRuns(), barcode->GetPaperBefore(), barcode->GetPaperAfter());
-}
-
 CString CAcfTwoWidthReco::RecognizeRuns(std::span<const DWORD> runs, DWORD paperBefore, DWORD paperAfter) {
     m_paperBefore = paperBefore;
     m_paperAfter = paperAfter;
@@ -101,8 +93,36 @@ int CAcfTwoWidthReco::ElementCode(std::size_t first, std::size_t count, std::siz
     return code;
 }
 
+int CAcfTwoWidthReco::CharactersAtPitch(std::size_t runs, std::size_t pitch) {
+    // Start, one character, stop.
+    if (runs < 3 * pitch - 1 || (runs + 1) % pitch != 0) {
+        return 0;
+    }
+    return static_cast<int>((runs + 1) / pitch);
+}
+
+CString CAcfTwoWidthReco::DataBetweenStartAndStop(const CString& text, bool checked,
+                                                  BOOL (*verifyCheck)(const CString& text)) {
+    if (!checked) {
+        return text.Mid(1, text.GetLength() - 2);
+    }
+    if (!verifyCheck(text)) {
+        return CString();
+    }
+    return text.Mid(1, text.GetLength() - 3);
+}
+
 BOOL CAcfTwoWidthReco::SplitWidths(std::span<const DWORD> runs) {
-    if (!WideMinimum(runs, 0, 1, m_wideMin)) {
+    return ClassifyAll(runs, &CAcfTwoWidthReco::WideMinimum);
+}
+
+BOOL CAcfTwoWidthReco::SplitByColour(std::span<const DWORD> runs) {
+    return ClassifyByColour(runs, &CAcfTwoWidthReco::WideMinimum) && SpreadExplainsSplits(runs) ? TRUE
+                                                                                                : FALSE;
+}
+
+BOOL CAcfTwoWidthReco::ClassifyAll(std::span<const DWORD> runs, WideMinimumFinder find) {
+    if (!(this->*find)(runs, 0, 1, m_wideMin)) {
         return FALSE;
     }
     m_classes.resize(runs.size());
@@ -111,10 +131,10 @@ BOOL CAcfTwoWidthReco::SplitWidths(std::span<const DWORD> runs) {
     return TRUE;
 }
 
-BOOL CAcfTwoWidthReco::SplitByColour(std::span<const DWORD> runs) {
+BOOL CAcfTwoWidthReco::ClassifyByColour(std::span<const DWORD> runs, WideMinimumFinder find) {
     std::array<DWORD, 2> wideMin{};
     for (std::size_t colour = 0; colour < wideMin.size(); ++colour) {
-        if (!WideMinimum(runs, colour, 2, wideMin[colour])) {
+        if (!(this->*find)(runs, colour, 2, wideMin[colour])) {
             return FALSE;
         }
     }
@@ -122,7 +142,7 @@ BOOL CAcfTwoWidthReco::SplitByColour(std::span<const DWORD> runs) {
     for (std::size_t i = 0; i < runs.size(); ++i) {
         m_classes[i] = runs[i] >= wideMin[i % 2] ? kWide : kNarrow;
     }
-    return SpreadExplainsSplits(runs);
+    return TRUE;
 }
 
 // Split on its own, each colour finds some threshold; only an even spread of ink explains two different
@@ -141,27 +161,17 @@ BOOL CAcfTwoWidthReco::SpreadExplainsSplits(std::span<const DWORD> runs) {
 }
 
 BOOL CAcfTwoWidthReco::SplitTwoMeans(std::span<const DWORD> runs) {
-    if (!TwoMeansMinimum(runs, 0, 1, m_wideMin)) {
-        return FALSE;
-    }
-    m_classes.resize(runs.size());
-    std::transform(runs.begin(), runs.end(), m_classes.begin(),
-                   [this](DWORD width) { return width >= m_wideMin ? kWide : kNarrow; });
-    return MeasureClasses(runs) && EachClassWithinAPixel() ? TRUE : FALSE;
+    return ClassifyAll(runs, &CAcfTwoWidthReco::TwoMeansMinimum) && MeasureClasses(runs) &&
+                   EachClassWithinAPixel()
+               ? TRUE
+               : FALSE;
 }
 
 BOOL CAcfTwoWidthReco::SplitTwoMeansByColour(std::span<const DWORD> runs) {
-    std::array<DWORD, 2> wideMin{};
-    for (std::size_t colour = 0; colour < wideMin.size(); ++colour) {
-        if (!TwoMeansMinimum(runs, colour, 2, wideMin[colour])) {
-            return FALSE;
-        }
-    }
-    m_classes.resize(runs.size());
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        m_classes[i] = runs[i] >= wideMin[i % 2] ? kWide : kNarrow;
-    }
-    return SpreadExplainsSplits(runs) && EachClassWithinAPixel() ? TRUE : FALSE;
+    return ClassifyByColour(runs, &CAcfTwoWidthReco::TwoMeansMinimum) && SpreadExplainsSplits(runs) &&
+                   EachClassWithinAPixel()
+               ? TRUE
+               : FALSE;
 }
 
 // A scan off the print's scale measures an element of one width as one of two neighbouring widths, and

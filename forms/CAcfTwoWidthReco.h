@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -101,14 +102,9 @@ class CAcfTwoWidthReco : public CAcfBarcodeReco {
 
     // Empties what earlier recognitions gathered.
     void Begin() override;
-    CString Recognize(CAcfDataImage* image) override;
-    // Paper before or after a line given without its image: as much as any quiet zone asks for.
-    static constexpr DWORD kOpenPaper = 0xFFFFFFFF;
-
-    // One scan line of widths (ink, paper, ..., ink), with the paper on the line before and after them:
-    // the text once it is complete, else empty text.
+    // The text once it is complete, else empty text.
     CString RecognizeRuns(std::span<const DWORD> runs, DWORD paperBefore = kOpenPaper,
-                          DWORD paperAfter = kOpenPaper);
+                          DWORD paperAfter = kOpenPaper) override;
 
     // Characters read so far in this recognition, with kUnread where a character is still missing.
     const CString& GetAccumulatedText() const { return m_accumulated; }
@@ -153,6 +149,33 @@ class CAcfTwoWidthReco : public CAcfBarcodeReco {
     // element i is wide; -1 when they run past the line.
     int ElementCode(std::size_t first, std::size_t count, std::size_t step = 1) const;
 
+    // For symbologies whose characters follow one another `pitch` elements apart (a character and the
+    // gap after it) between a start and a stop character:
+    // - the characters a line of `runs` elements holds, start and stop included; 0 for a line of fewer
+    //   than three characters or one that does not end on a character;
+    static int CharactersAtPitch(std::size_t runs, std::size_t pitch);
+    // - the current line's characters by their patterns in `index`, spelling `alphabet`; kUnread where
+    //   the elements spell no pattern, or between the start and the stop a pattern from
+    //   `firstStartStop` on (the characters that only start and stop a symbol);
+    template <std::size_t Length>
+    CString DecodeAtPitch(const CAcfPatternIndex<Length>& index, std::string_view alphabet, std::size_t pitch,
+                          int firstStartStop = std::numeric_limits<int>::max()) const {
+        CString line;
+        const std::size_t characters = (GetRunCount() + 1) / pitch;
+        for (std::size_t i = 0; i < characters; ++i) {
+            const int found = FindPattern(index, i * pitch);
+            const bool inside = i > 0 && i + 1 < characters;
+            line += found >= 0 && !(inside && found >= firstStartStop)
+                        ? alphabet[static_cast<std::size_t>(found)]
+                        : kUnread;
+        }
+        return line;
+    }
+    // - the data of a complete text: without its start and stop characters and, when `checked`, without
+    //   the check character before the stop; empty text when `checked` and `verifyCheck` refuses it.
+    static CString DataBetweenStartAndStop(const CString& text, bool checked,
+                                           BOOL (*verifyCheck)(const CString& text));
+
   private:
     // The characters of one line classified by `split`; empty text when the split or the start or stop
     // pattern fails.
@@ -175,6 +198,15 @@ class CAcfTwoWidthReco : public CAcfBarcodeReco {
     BOOL SplitTwoMeansByColour(std::span<const DWORD> runs);
     // Finds that wide minimum among the widths of `runs` from `first`, every `step`-th one.
     BOOL TwoMeansMinimum(std::span<const DWORD> runs, std::size_t first, std::size_t step, DWORD& wideMin);
+    // Finds the wide minimum among the widths of `runs` from `first`, every `step`-th one.
+    using WideMinimumFinder = BOOL (CAcfTwoWidthReco::*)(std::span<const DWORD> runs, std::size_t first,
+                                                         std::size_t step, DWORD& wideMin);
+    // Classifies every element against the one wide minimum `find` gives; FALSE, with the classes left as
+    // they were, when it gives none.
+    BOOL ClassifyAll(std::span<const DWORD> runs, WideMinimumFinder find);
+    // Classifies the bars and the spaces each against the wide minimum `find` gives for that colour;
+    // FALSE, with the classes left as they were, when it gives none for either.
+    BOOL ClassifyByColour(std::span<const DWORD> runs, WideMinimumFinder find);
     // Whether one even spread of ink explains the current classes of bars and spaces split apart.
     BOOL SpreadExplainsSplits(std::span<const DWORD> runs);
     // Whether the measured widths of each colour and class span at most two neighbouring widths.

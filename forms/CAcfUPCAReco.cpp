@@ -25,7 +25,5 @@ void CAcfUPCAReco::DecodeDigits() {
 }
 
 BOOL CAcfUPCAReco::VerifyCheck() const {
-    const std::span<const int> digits = Digits();
-    const int check = CheckDigitOf(digits.first(11), 3);
-    return check != kUnknown && check == digits[11] ? TRUE : FALSE;
+    return CheckDigitHolds(3);
 }

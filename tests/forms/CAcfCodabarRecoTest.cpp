@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/CAcfRecognizerSet.h"
-#include "tests/forms/ZintBarcode.h"
+#include "tests/forms/ZintReadBack.h"
 
 namespace {
 
@@ -14,51 +14,29 @@ constexpr int kZintCodabar = 18;
 
 }  // namespace
 
+// zbarimg reads every one of these prints, start and stop characters included.
 TEST(CAcfCodabarReco, ReadsZintSymbolsAtEveryModuleAndDirection) {
-    struct Case {
-        std::string data;
-        bool withCheck;  // zint adds the check character
-        int fieldType;
-        std::string text;
-        std::string zbarText;  // empty: not asked
-    };
-    const std::vector<Case> cases = {
-        {"A123456B", false, 17, "123456", "A123456B"},
-        // Without a check character the symbol fails the check rather than give a wrong text.
-        {"A123456B", false, 18, "", ""},
-        {"A123456B", true, 17, "123456-", "A123456-B"},
-        {"A123456B", true, 18, "123456", ""},
-        // A field that asks for any type is read by the plain recogniser first, check character kept.
-        {"A123456B", true, 0, "123456-", ""},
-        {"A0123456789-$:/.+B", false, 17, "0123456789-$:/.+", "A0123456789-$:/.+B"},
-        // Start, one character, stop: 23 runs.
-        {"C5D", false, 17, "5", ""},
-        // The other characters add up to 48, so the check character is "0".
-        {"A88A", true, 18, "88", "A880A"},
-    };
-    TempFolder folder;
-    for (const Case& c : cases) {
-        const std::vector<bool> modules =
-            ZintModules(folder, kZintCodabar, c.data,
-                        c.withCheck ? std::vector<std::string>{"--vers=1"} : std::vector<std::string>{});
-        ASSERT_FALSE(modules.empty()) << c.data;
-        for (int module = 2; module <= 4; ++module) {
-            for (int gain = -1; gain <= 1; ++gain) {
-                for (int orientation = 0; orientation < 4; ++orientation) {
-                    EXPECT_EQ(ReadPrint(modules, module, gain, orientation, c.fieldType, {17, 18}), c.text)
-                        << c.data << " type " << c.fieldType << ", module " << module << ", gain " << gain
-                        << ", orientation " << orientation;
-                }
-                if (c.zbarText.empty()) {
-                    continue;
-                }
-                const std::string peer =
-                    ZbarText(folder, PrintBarcode(modules, module, gain, 0), {"-Scodabar.enable"});
-                // zbarimg reads every one of these prints, start and stop characters included.
-                EXPECT_EQ(peer, c.zbarText) << c.data << ", module " << module << ", gain " << gain;
-            }
-        }
-    }
+    const PeerReader zbar = Zbar({"-Scodabar.enable"});
+    const std::vector<std::string> withCheck = {"--vers=1"};  // zint adds the check character
+    ReadZintSymbols(
+        {17, 18},
+        {
+            {kZintCodabar, "A123456B", 17, "123456", zbar, "A123456B"},
+            // Without a check character the symbol fails the check rather than give a wrong
+            // text.
+            {kZintCodabar, "A123456B", 18, "", nullptr, ""},
+            {kZintCodabar, "A123456B", 17, "123456-", zbar, "A123456-B", withCheck},
+            {kZintCodabar, "A123456B", 18, "123456", nullptr, "", withCheck},
+            // A field that asks for any type is read by the plain recogniser first, check
+            // character kept.
+            {kZintCodabar, "A123456B", 0, "123456-", nullptr, "", withCheck},
+            {kZintCodabar, "A0123456789-$:/.+B", 17, "0123456789-$:/.+", zbar, "A0123456789-$:/.+B"},
+            // Start, one character, stop: 23 runs.
+            {kZintCodabar, "C5D", 17, "5", nullptr, ""},
+            // The other characters add up to 48, so the check character is "0".
+            {kZintCodabar, "A88A", 18, "88", zbar, "A880A", withCheck},
+        },
+        PeerReads::kEveryPrint);
 }
 
 // Off-size scans leave narrow and wide widths each over two neighbouring pixel counts; the two-means

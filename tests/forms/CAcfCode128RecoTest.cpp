@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/CAcfRecognizerSet.h"
-#include "tests/forms/ZintBarcode.h"
+#include "tests/forms/ZintReadBack.h"
 
 namespace {
 
@@ -24,18 +24,6 @@ constexpr DWORD kModule = 3;
 
 using Runs = std::vector<DWORD>;
 using Values = std::vector<DWORD>;
-
-// The widths of a symbol's bars and spaces at `module` pixels per module.
-Runs RunsOf(const std::vector<bool>& modules, DWORD module) {
-    Runs runs;
-    for (std::size_t i = 0; i < modules.size(); ++i) {
-        if (i == 0 || modules[i] != modules[i - 1]) {
-            runs.push_back(0);
-        }
-        runs.back() += module;
-    }
-    return runs;
-}
 
 // The module widths of every symbol (0 to 102, then start A, B and C) and of the stop, taken from
 // zint's symbols so that the lines below are encoded independently of the reader's tables.
@@ -134,17 +122,6 @@ Runs Line(DWORD start, Values data) {
 // Symbol i of a line (0 the first after the start): its six runs begin at 6 (i + 1).
 void SetSymbol(Runs& runs, std::size_t symbol, const Runs& widths) {
     std::copy(widths.begin(), widths.end(), runs.begin() + static_cast<std::ptrdiff_t>(6 * (symbol + 1)));
-}
-
-// Reads the lines one after another in one recognition and answers each line's text.
-std::vector<std::string> ReadLines(CAcfCode128Reco& reco, const std::vector<Runs>& lines) {
-    std::vector<std::string> texts;
-    reco.Begin();
-    for (const Runs& line : lines) {
-        texts.emplace_back(reco.RecognizeRuns(line).View());
-    }
-    reco.End();
-    return texts;
 }
 
 class Code128Runs : public ::testing::Test {
@@ -285,41 +262,25 @@ TEST_F(Code128Runs, FillsUnknownSymbolsFromLaterLines) {
     EXPECT_EQ(ReadLines(reco, {tenModules, tenModules}), (std::vector<std::string>{"", ""}));
 }
 
+// zint's data with its escapes; zbarimg reads every one of these prints.
 TEST(CAcfCode128Reco, ReadsZintSymbolsAtEveryModuleAndDirection) {
-    struct Case {
-        std::string data;  // zint's, with its escapes
-        int fieldType;
-        std::string text;
-        std::string zbarText;  // what zbarimg reads from the same prints
-    };
-    const std::vector<Case> cases = {
-        {"1234", 15, "1234", "1234"},
-        {"Hello", 16, "Hello", "Hello"},
-        {"Hello", 0, "Hello", "Hello"},
-        // Start A; the tab is a control character, which the text leaves out.
-        {"AB\\tC", 15, "ABC", "AB\tC"},
-        // Start B with a SHIFT to set A for the line feed.
-        {"a\\nb", 16, "ab", "a\nb"},
-        // Set C for the digits, then set B.
-        {"0000a", 0, "0000a", "0000a"},
-        {"Form 2026-12-19/No.000815", 15, "Form 2026-12-19/No.000815", "Form 2026-12-19/No.000815"},
-    };
-    TempFolder folder;
-    for (const Case& c : cases) {
-        const std::vector<bool> modules = ZintModules(folder, kZintCode128, c.data, {"--esc"});
-        ASSERT_FALSE(modules.empty()) << c.data;
-        for (int module = 2; module <= 4; ++module) {
-            for (int gain = -1; gain <= 1; ++gain) {
-                for (int orientation = 0; orientation < 4; ++orientation) {
-                    EXPECT_EQ(ReadPrint(modules, module, gain, orientation, c.fieldType, {15, 16}), c.text)
-                        << c.data << " type " << c.fieldType << ", module " << module << ", gain " << gain
-                        << ", orientation " << orientation;
-                }
-                EXPECT_EQ(ZbarText(folder, PrintBarcode(modules, module, gain, 0)), c.zbarText)
-                    << c.data << ", module " << module << ", gain " << gain;
-            }
-        }
-    }
+    const PeerReader zbar = Zbar();
+    const std::vector<std::string> escapes = {"--esc"};
+    ReadZintSymbols({15, 16},
+                    {
+                        {kZintCode128, "1234", 15, "1234", zbar, "1234", escapes},
+                        {kZintCode128, "Hello", 16, "Hello", zbar, "Hello", escapes},
+                        {kZintCode128, "Hello", 0, "Hello", zbar, "Hello", escapes},
+                        // Start A; the tab is a control character, which the text leaves out.
+                        {kZintCode128, "AB\\tC", 15, "ABC", zbar, "AB\tC", escapes},
+                        // Start B with a SHIFT to set A for the line feed.
+                        {kZintCode128, "a\\nb", 16, "ab", zbar, "a\nb", escapes},
+                        // Set C for the digits, then set B.
+                        {kZintCode128, "0000a", 0, "0000a", zbar, "0000a", escapes},
+                        {kZintCode128, "Form 2026-12-19/No.000815", 15, "Form 2026-12-19/No.000815", zbar,
+                         "Form 2026-12-19/No.000815", escapes},
+                    },
+                    PeerReads::kEveryPrint);
 }
 
 // Scanned off scale with spread ink, or at 200 dpi (1.33 px modules), runs of one and two modules can

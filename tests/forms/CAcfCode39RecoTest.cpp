@@ -7,25 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "forms/CAcfRecognizerSet.h"
-#include "tests/forms/ZintBarcode.h"
+#include "tests/forms/ZintReadBack.h"
 
 namespace {
 
 constexpr int kZintCode39 = 8;
 
 using Runs = std::vector<DWORD>;
-
-// The widths of a symbol's bars and spaces at `module` pixels per module.
-Runs RunsOf(const std::vector<bool>& modules, DWORD module) {
-    Runs runs;
-    for (std::size_t i = 0; i < modules.size(); ++i) {
-        if (i == 0 || modules[i] != modules[i - 1]) {
-            runs.push_back(0);
-        }
-        runs.back() += module;
-    }
-    return runs;
-}
 
 class Code39Runs : public ::testing::Test {
   protected:
@@ -46,17 +34,6 @@ void Narrow(Runs& runs, std::size_t character, std::size_t element) {
 }
 void Widen(Runs& runs, std::size_t character, std::size_t element) {
     runs[character * 10 + element] = 6;
-}
-
-// Reads the lines one after another in one recognition and answers each line's text.
-std::vector<std::string> ReadLines(CAcfCode39Reco& reco, const std::vector<Runs>& lines) {
-    std::vector<std::string> texts;
-    reco.Begin();
-    for (const Runs& line : lines) {
-        texts.emplace_back(reco.RecognizeRuns(line).View());
-    }
-    reco.End();
-    return texts;
 }
 
 }  // namespace
@@ -117,50 +94,24 @@ TEST_F(Code39Runs, VerifiesTheModulo43Check) {
 }
 
 TEST(CAcfCode39Reco, ReadsZintSymbolsAtEveryModuleAndDirection) {
-    struct Case {
-        std::string data;
-        bool withCheck;  // zint adds the check character
-        int fieldType;   // the barcode type the field asks for
-        std::string text;
-        std::string zbarText;  // what zbarimg reads from the same prints; empty: not asked
-    };
+    const PeerReader zbar = Zbar();
+    const std::vector<std::string> withCheck = {"--vers=1"};  // zint adds the check character
     const std::string alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%";
-    const std::vector<Case> cases = {
-        {"A1B2C3", false, 13, "A1B2C3", "A1B2C3"},
-        // Without its check character the symbol fails the check rather than give a wrong text.
-        {"A1B2C3", false, 14, "", ""},
-        {"AB", true, 13, "ABL", "ABL"},
-        {"AB", true, 14, "AB", ""},
-        // A field that asks for any type is read by the plain recogniser first, check character kept.
-        {"AB", true, 0, "ABL", ""},
-        // The values 0 to 42 add up to a multiple of 43: the check character is "0".
-        {alphabet, true, 14, alphabet, alphabet + "0"},
-    };
-    TempFolder folder;
-    for (const Case& c : cases) {
-        const std::vector<bool> modules =
-            ZintModules(folder, kZintCode39, c.data,
-                        c.withCheck ? std::vector<std::string>{"--vers=1"} : std::vector<std::string>{});
-        ASSERT_FALSE(modules.empty()) << c.data;
-        for (int module = 2; module <= 4; ++module) {
-            for (int gain = -1; gain <= 1; ++gain) {
-                for (int orientation = 0; orientation < 4; ++orientation) {
-                    EXPECT_EQ(ReadPrint(modules, module, gain, orientation, c.fieldType, {13, 14}), c.text)
-                        << c.data << " type " << c.fieldType << ", module " << module << ", gain " << gain
-                        << ", orientation " << orientation;
-                }
-                if (c.zbarText.empty()) {
-                    continue;
-                }
-                const std::string peer = ZbarText(folder, PrintBarcode(modules, module, gain, 0));
-                if (gain == 0) {
-                    EXPECT_EQ(peer, c.zbarText) << c.data << ", module " << module;
-                } else if (!peer.empty()) {
-                    EXPECT_EQ(peer, c.zbarText) << c.data << ", module " << module << ", gain " << gain;
-                }
-            }
-        }
-    }
+    ReadZintSymbols({13, 14},
+                    {
+                        {kZintCode39, "A1B2C3", 13, "A1B2C3", zbar, "A1B2C3"},
+                        // Without its check character the symbol fails the check rather than give a
+                        // wrong text.
+                        {kZintCode39, "A1B2C3", 14, "", nullptr, ""},
+                        {kZintCode39, "AB", 13, "ABL", zbar, "ABL", withCheck},
+                        {kZintCode39, "AB", 14, "AB", nullptr, "", withCheck},
+                        // A field that asks for any type is read by the plain recogniser first, check
+                        // character kept.
+                        {kZintCode39, "AB", 0, "ABL", nullptr, "", withCheck},
+                        // The values 0 to 42 add up to a multiple of 43: the check character is "0".
+                        {kZintCode39, alphabet, 14, alphabet, zbar, alphabet + "0", withCheck},
+                    },
+                    PeerReads::kCleanPrints);
 }
 
 // Scanned a few percent off size, 2 px narrow elements measure 1 or 2 px and wide ones 3 or 4, so that the

@@ -16,7 +16,7 @@
 #include "forms/CAcfRecognizerSet.h"
 #include "forms/CAcfUPCAReco.h"
 #include "forms/CAcfUPCEReco.h"
-#include "tests/forms/ZintBarcode.h"
+#include "tests/forms/ZintReadBack.h"
 
 namespace {
 
@@ -26,29 +26,6 @@ constexpr int kZintUpcE = 37;
 constexpr DWORD kModule = 3;
 
 using Runs = std::vector<DWORD>;
-
-// The widths of a symbol's bars and spaces at `module` pixels per module.
-Runs RunsOf(const std::vector<bool>& modules, DWORD module) {
-    Runs runs;
-    for (std::size_t i = 0; i < modules.size(); ++i) {
-        if (i == 0 || modules[i] != modules[i - 1]) {
-            runs.push_back(0);
-        }
-        runs.back() += module;
-    }
-    return runs;
-}
-
-// Reads the lines one after another in one recognition and answers each line's text.
-std::vector<std::string> ReadLines(CAcfEanUpcReco& reco, const std::vector<Runs>& lines) {
-    std::vector<std::string> texts;
-    reco.Begin();
-    for (const Runs& line : lines) {
-        texts.emplace_back(reco.RecognizeRuns(line).View());
-    }
-    reco.End();
-    return texts;
-}
 
 // The digit patterns of set A in module widths; set B is each of them backwards.
 constexpr std::array<std::array<DWORD, 4>, 10> kSetA = {{
@@ -356,46 +333,16 @@ std::string ZxingText(const TempFolder& folder, const PrintedBarcode& print, con
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-enum class Peer { kNone, kZbar, kZxing };
+// The peers of these prints: zbarimg with the UPC symbologies on, which reads number system 0 only for
+// UPC-E, and ZXingReader for the other UPC-E symbols.
+PeerReader ZbarUpc() {
+    return Zbar({"-Supca.enable", "-Supce.enable"});
+}
 
-struct ZintCase {
-    int zint;
-    std::string data;
-    int fieldType;  // the barcode type the field asks for
-    std::string text;
-    Peer peer;             // the reader that cross-checks the prints
-    std::string peerText;  // what it reads at every module width without ink gain or loss
-};
-
-// Reads each case's symbol at 2 to 4 pixels per module, with and without ink gain and loss, in every
-// direction, with the recognisers of `types` in that order of trial.
-void ReadZintSymbols(const std::vector<int>& types, const std::vector<ZintCase>& cases) {
-    TempFolder folder;
-    for (const ZintCase& c : cases) {
-        const std::vector<bool> modules = ZintModules(folder, c.zint, c.data);
-        ASSERT_FALSE(modules.empty()) << c.data;
-        for (int module = 2; module <= 4; ++module) {
-            for (int gain = -1; gain <= 1; ++gain) {
-                for (int orientation = 0; orientation < 4; ++orientation) {
-                    EXPECT_EQ(ReadPrint(modules, module, gain, orientation, c.fieldType, types), c.text)
-                        << c.data << " type " << c.fieldType << ", module " << module << ", gain " << gain
-                        << ", orientation " << orientation;
-                }
-                if (c.peer == Peer::kNone) {
-                    continue;
-                }
-                const PrintedBarcode upright = PrintBarcode(modules, module, gain, 0);
-                const std::string peer = c.peer == Peer::kZbar
-                                             ? ZbarText(folder, upright, {"-Supca.enable", "-Supce.enable"})
-                                             : ZxingText(folder, upright, "UPC-E");
-                if (gain == 0) {
-                    EXPECT_EQ(peer, c.peerText) << c.data << ", module " << module;
-                } else if (!peer.empty()) {
-                    EXPECT_EQ(peer, c.peerText) << c.data << ", module " << module << ", gain " << gain;
-                }
-            }
-        }
-    }
+PeerReader ZxingUpcE() {
+    return [](const TempFolder& folder, const PrintedBarcode& print) {
+        return ZxingText(folder, print, "UPC-E");
+    };
 }
 
 }  // namespace
@@ -403,39 +350,45 @@ void ReadZintSymbols(const std::vector<int>& types, const std::vector<ZintCase>&
 TEST(CAcfEAN13Reco, ReadsZintSymbols) {
     ReadZintSymbols({1, 7},
                     {
-                        {kZintEan, "590123412345", 7, "5901234123457", Peer::kZbar, "5901234123457"},
-                        {kZintEan, "590123412345", 0, "5901234123457", Peer::kNone, ""},
-                        {kZintEan, "400638133393", 7, "4006381333931", Peer::kZbar, "4006381333931"},
+                        {kZintEan, "590123412345", 7, "5901234123457", ZbarUpc(), "5901234123457"},
+                        {kZintEan, "590123412345", 0, "5901234123457", nullptr, ""},
+                        {kZintEan, "400638133393", 7, "4006381333931", ZbarUpc(), "4006381333931"},
                         // A leading 0 is UPC-A's number, which its recogniser, tried first, reads.
-                        {kZintEan, "012345678901", 0, "123456789012", Peer::kNone, ""},
-                        {kZintEan, "012345678901", 7, "0123456789012", Peer::kNone, ""},
+                        {kZintEan, "012345678901", 0, "123456789012", nullptr, ""},
+                        {kZintEan, "012345678901", 7, "0123456789012", nullptr, ""},
                         // The add-on lies beyond a quiet gap after the main symbol, which is read
                         // without it.
-                        {kZintEan, "590123412345+12", 7, "5901234123457", Peer::kZbar, "5901234123457"},
-                    });
+                        {kZintEan, "590123412345+12", 7, "5901234123457", ZbarUpc(), "5901234123457"},
+                    },
+                    PeerReads::kCleanPrints);
 }
 
 TEST(CAcfEAN8Reco, ReadsZintSymbols) {
-    ReadZintSymbols({10}, {
-                              {kZintEan, "5901234", 10, "59012344", Peer::kZbar, "59012344"},
-                              {kZintEan, "9638507", 0, "96385074", Peer::kZbar, "96385074"},
-                          });
+    ReadZintSymbols({10},
+                    {
+                        {kZintEan, "5901234", 10, "59012344", ZbarUpc(), "59012344"},
+                        {kZintEan, "9638507", 0, "96385074", ZbarUpc(), "96385074"},
+                    },
+                    PeerReads::kCleanPrints);
 }
 
 TEST(CAcfUPCAReco, ReadsZintSymbols) {
-    ReadZintSymbols({1}, {
-                             {kZintUpcA, "12345678901", 1, "123456789012", Peer::kZbar, "123456789012"},
-                             {kZintUpcA, "03600029145", 0, "036000291452", Peer::kZbar, "036000291452"},
-                         });
+    ReadZintSymbols({1},
+                    {
+                        {kZintUpcA, "12345678901", 1, "123456789012", ZbarUpc(), "123456789012"},
+                        {kZintUpcA, "03600029145", 0, "036000291452", ZbarUpc(), "036000291452"},
+                    },
+                    PeerReads::kCleanPrints);
 }
 
 TEST(CAcfUPCEReco, ReadsZintSymbols) {
-    ReadZintSymbols({4}, {
-                             {kZintUpcE, "0654321", 4, "06543217", Peer::kZbar, "06543217"},
-                             {kZintUpcE, "0123419", 0, "01234190", Peer::kZbar, "01234190"},
-                             // zbar reads number system 0 only.
-                             {kZintUpcE, "1234567", 4, "12345670", Peer::kZxing, "12345670"},
-                         });
+    ReadZintSymbols({4},
+                    {
+                        {kZintUpcE, "0654321", 4, "06543217", ZbarUpc(), "06543217"},
+                        {kZintUpcE, "0123419", 0, "01234190", ZbarUpc(), "01234190"},
+                        {kZintUpcE, "1234567", 4, "12345670", ZxingUpcE(), "12345670"},
+                    },
+                    PeerReads::kCleanPrints);
 }
 
 // Read top to bottom on a scan turned by a degree, with ink gain, the first bars step and run together

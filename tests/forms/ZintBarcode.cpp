@@ -92,6 +92,17 @@ std::vector<bool> ZintModules(const TempFolder& folder, int symbology, const std
     return modules;
 }
 
+std::vector<DWORD> RunsOf(const std::vector<bool>& modules, DWORD module) {
+    std::vector<DWORD> runs;
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        if (i == 0 || modules[i] != modules[i - 1]) {
+            runs.push_back(0);
+        }
+        runs.back() += module;
+    }
+    return runs;
+}
+
 PrintedBarcode PrintBarcode(const std::vector<bool>& modules, int module, int inkGain, int orientation) {
     return TurnPrint(Upright(modules, module, inkGain), orientation);
 }

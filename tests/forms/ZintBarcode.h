@@ -15,6 +15,9 @@
 std::vector<bool> ZintModules(const TempFolder& folder, int symbology, const std::string& data,
                               const std::vector<std::string>& options = {});
 
+// The widths of the symbol's bars and spaces, first bar first, at `module` pixels per module.
+std::vector<DWORD> RunsOf(const std::vector<bool>& modules, DWORD module);
+
 // The symbol printed for a field image.
 struct PrintedBarcode {
     int width = 0;
