@@ -1044,7 +1044,7 @@ CString CVorlatixDoc::SavedImagePath(SHORT index) const {
 
 BOOL CVorlatixDoc::SaveImageToFile(SHORT index) {
     if (m_fieldImages.empty()) {
-        Report("SaveImageToFile", "no field images: no scan is cut out");
+        Report("SaveImageToFile", "no field images (no scan is cut out)");
         return FALSE;
     }
     if (index < 0 || static_cast<std::size_t>(index) >= m_fieldImages.size()) {

@@ -305,12 +305,13 @@ TEST(ServerProcessTest, AFailedLoadOrRegistrationSaysWhyOnStderr) {
     const LONG nameLength = Int32At(bytes, 48);
     const std::size_t fieldTableAt = 52 + static_cast<std::size_t>(nameLength) + 1 +
                                      static_cast<std::size_t>(Int32At(bytes, 28) + Int32At(bytes, 32)) * 51;
-    const std::string unsigned_ = WriteFile(folder, "unsigned.ref", "X" + bytes.substr(1));
+    const std::string unsignedRef = WriteFile(folder, "unsigned.ref", "X" + bytes.substr(1));
     const std::string nameless = WriteFile(folder, "nameless.ref", bytes.substr(0, 52));
     std::string manyFields = bytes;
     const LONG claimedFields = 100000;
     std::memcpy(manyFields.data() + fieldTableAt + 3, &claimedFields, 4);
     const std::string overcounted = WriteFile(folder, "overcounted.ref", manyFields);
+    // A field takes at least 38 bytes.
     const std::size_t missing = 100000 * 38 - (bytes.size() - fieldTableAt - 7);
 
     struct Call {
@@ -323,9 +324,9 @@ TEST(ServerProcessTest, AFailedLoadOrRegistrationSaysWhyOnStderr) {
         {"LoadDocForm", {scan}, false, "LoadDocForm: no reference form is open"},
         {"RedoRegister", Json::array(), false, "RedoRegister: no scan is loaded"},
         {"OpenRefForm",
-         {unsigned_},
+         {unsignedRef},
          false,
-         "OpenRefForm: " + unsigned_ + ": not a reference form (bad signature)"},
+         "OpenRefForm: " + unsignedRef + ": not a reference form (bad signature)"},
         {"OpenRefForm",
          {nameless},
          false,
@@ -345,7 +346,7 @@ TEST(ServerProcessTest, AFailedLoadOrRegistrationSaysWhyOnStderr) {
         {"LoadDocForm", {skewed}, true, ""},
         {"LoadDocForm", {blank}, false, "LoadDocForm: no line found on the scan"},
         {"RedoRegister", Json::array(), false, "RedoRegister: no line found on the scan"},
-        {"SaveImageToFile", {0}, false, "SaveImageToFile: no field images: no scan is cut out"},
+        {"SaveImageToFile", {0}, false, "SaveImageToFile: no field images (no scan is cut out)"},
         {"OpenRefForm", {below}, true, ""},
         {"LoadDocForm", {belowScan}, false, "LoadDocForm: field 1 lies outside the scan"},
         {"RedoRegister", Json::array(), true, "RedoRegister: field 1 lies outside the scan"},
