@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <locale>
 #include <span>
 #include <sstream>
 #include <string_view>
@@ -130,8 +131,10 @@ void WriteLine(ByteWriter& writer, const AcfLine& line) {
     writer.Int(0);
 }
 
+// A stored number as a reason shows it ("nan", "inf", "-0.5"), whatever the locale.
 std::string Number(double value) {
     std::ostringstream text;
+    text.imbue(std::locale::classic());
     text << value;
     return text.str();
 }
