@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <utility>
 
 #include "forms/AcfHough.h"
@@ -451,13 +452,29 @@ CAcfDocForm::Attempt CAcfDocForm::MatchBothDirections(const Tolerances& toleranc
 }
 
 std::unique_ptr<AcfRegResult> CAcfDocForm::Register(int span, BOOL autoScale, BOOL upsideDown) {
-    if (!IsBilevel() || m_referenceLines == nullptr || !std::isfinite(m_referenceLines->zoom) ||
-        m_referenceLines->zoom <= 0.0) {
-        return nullptr;
+    FeResult<std::unique_ptr<AcfRegResult>> result = RegisterScan(span, autoScale, upsideDown);
+    return result ? std::move(*result) : nullptr;
+}
+
+FeResult<std::unique_ptr<AcfRegResult>> CAcfDocForm::RegisterScan(int span, BOOL autoScale, BOOL upsideDown) {
+    if (GetBitmap(0) == nullptr) {
+        return FeFailure{"no scan is loaded"};
+    }
+    if (!IsBilevel()) {
+        return FeFailure{"the scan is not one bit per pixel"};
+    }
+    if (m_referenceLines == nullptr) {
+        return FeFailure{"the reference form has no lines"};
+    }
+    if (!std::isfinite(m_referenceLines->zoom) || m_referenceLines->zoom <= 0.0) {
+        return FeFailure{"the reference form's zoom is unusable"};
     }
     std::unique_ptr<AcfDib> blob = CreateBlobImage();
-    if (blob == nullptr || !AnalyzeLines(*blob, span)) {
-        return nullptr;
+    if (blob == nullptr) {
+        return FeFailure{"no line-detection image can be made of the scan"};
+    }
+    if (!AnalyzeLines(*blob, span)) {
+        return FeFailure{"no line found on the scan"};
     }
     const double z = GetFitZoom();
     const double zr = m_referenceLines->zoom;
@@ -528,6 +545,21 @@ std::unique_ptr<AcfRegResult> CAcfDocForm::Register(int span, BOOL autoScale, BO
     PrepareLineFrames();
     return std::make_unique<AcfRegResult>(m_similarity, m_skew, m_scaleX, m_scaleY, m_xOffset, m_yOffset,
                                           m_orientation);
+}
+
+std::string CAcfDocForm::UnmatchedLines() const {
+    const bool horizontal = m_pairs != nullptr && !m_pairs->horizontal.empty();
+    const bool vertical = m_pairs != nullptr && !m_pairs->vertical.empty();
+    if (!horizontal && !vertical) {
+        return "no printed line of the form matched";
+    }
+    if (!horizontal) {
+        return "no horizontal line of the form matched";
+    }
+    if (!vertical) {
+        return "no vertical line of the form matched";
+    }
+    return {};
 }
 
 void CAcfDocForm::PrepareLineFrames() {
@@ -835,42 +867,52 @@ bool CAcfDocForm::Sample(const Placement& placement, double skewRadians, std::ve
 }
 
 template <class Place>
-std::optional<CAcfDocForm::FieldImages> CAcfDocForm::CutOut(const CObList& fields, Place place) const {
+FeResult<CAcfDocForm::FieldImages> CAcfDocForm::CutOut(const CObList& fields, Place place) const {
     const AcfDib* scan = GetBitmap(0);
-    if (m_documentLines == nullptr || scan == nullptr || scan->GetBits() == nullptr ||
-        scan->GetBitCount() != 1) {
-        return std::nullopt;
+    if (m_documentLines == nullptr || scan == nullptr || scan->GetBits() == nullptr) {
+        return FeFailure{"the scan is not registered"};
+    }
+    if (scan->GetBitCount() != 1) {
+        return FeFailure{"the scan is not one bit per pixel"};
     }
     const CSize size = GetImageSize();
     const double skewRadians = m_skew * kRadiansPerDegree;
     FieldImages images;
     images.reserve(static_cast<std::size_t>(fields.GetCount()));
     for (POSITION position = fields.GetHeadPosition(); position != nullptr;) {
+        const std::string name = "field " + std::to_string(images.size());
         const auto* field = dynamic_cast<const CAcfDataField*>(fields.GetNext(position));
-        Placement placement;
-        if (field == nullptr || !place(field->GetRect(), placement)) {
-            return std::nullopt;
+        if (field == nullptr) {
+            return FeFailure{name + " is not a field"};
         }
+        Placement placement;
+        if (FeResult<void> placed = place(field->GetRect(), placement, name); !placed) {
+            return placed.failure();
+        }
+        const std::string mappedSize =
+            std::to_string(placement.width) + " x " + std::to_string(placement.height) + " pixels";
         // An inverted rectangle has no image, and nothing inside the scan is longer than its perimeter.
         const LONG longest = size.cx + size.cy;
-        if (placement.width < 0 || placement.height < 0 || placement.width > longest ||
-            placement.height > longest) {
-            return std::nullopt;
+        if (placement.width < 0 || placement.height < 0) {
+            return FeFailure{name + " maps to " + mappedSize + ", a negative size"};
+        }
+        if (placement.width > longest || placement.height > longest) {
+            return FeFailure{name + " maps to " + mappedSize + ", more than the scan holds"};
         }
         // Without a sampled row or column no pixel is tested, so the corner alone must show it is here.
         const bool sampled = placement.height >= 3 && placement.width > 0;
         if (!sampled &&
             (placement.x < 0 || placement.x >= size.cx || placement.y < 0 || placement.y >= size.cy)) {
-            return std::nullopt;
+            return FeFailure{name + " lies outside the scan"};
         }
         const std::size_t bytes = static_cast<std::size_t>(CAcfDataImage::RowBytesOf(placement.width)) *
                                   static_cast<std::size_t>(placement.height);
         if (bytes > CAcfDataImage::kMaxBytes) {
-            return std::nullopt;
+            return FeFailure{name + " maps to " + mappedSize + ", too large a field image"};
         }
         std::vector<BYTE> bits(bytes, 0);
         if (!Sample(placement, skewRadians, bits)) {
-            return std::nullopt;
+            return FeFailure{name + " lies outside the scan"};
         }
         std::unique_ptr<CAcfDataImage> image =
             MakeFieldImage(*field, std::move(bits), placement.width, placement.height);
@@ -881,11 +923,28 @@ std::optional<CAcfDocForm::FieldImages> CAcfDocForm::CutOut(const CObList& field
 }
 
 std::optional<CAcfDocForm::FieldImages> CAcfDocForm::ExtractFieldImages(const CObList& fields) const {
+    FeResult<FieldImages> images = CutOutFields(fields);
+    return images ? std::optional(std::move(*images)) : std::nullopt;
+}
+
+FeResult<CAcfDocForm::FieldImages> CAcfDocForm::CutOutFields(const CObList& fields) const {
     return CutOut(fields,
-                  [this](const CRect& rect, Placement& placement) { return PlaceByPairs(rect, placement); });
+                  [this](const CRect& rect, Placement& placement, const std::string& name) -> FeResult<void> {
+                      if (PlaceByPairs(rect, placement)) {
+                          return {};
+                      }
+                      const std::string unmatched = UnmatchedLines();
+                      return FeFailure{!unmatched.empty() ? unmatched : name + " does not map onto the scan"};
+                  });
 }
 
 std::optional<CAcfDocForm::FieldImages> CAcfDocForm::ExtractFieldImagesGlobal(const CObList& fields) const {
-    return CutOut(fields,
-                  [this](const CRect& rect, Placement& placement) { return PlaceGlobally(rect, placement); });
+    FeResult<FieldImages> images = CutOut(
+        fields, [this](const CRect& rect, Placement& placement, const std::string& name) -> FeResult<void> {
+            if (PlaceGlobally(rect, placement)) {
+                return {};
+            }
+            return FeFailure{name + " does not map onto the scan"};
+        });
+    return images ? std::optional(std::move(*images)) : std::nullopt;
 }

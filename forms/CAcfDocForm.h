@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "forms/AcfLineMatch.h"
@@ -20,6 +21,7 @@
 #include "forms/CAcfDataImage.h"
 #include "forms/CAcfForm.h"
 #include "forms/CAcfRefForm.h"
+#include "imaging/FeFailure.h"
 #include "platform/afx/CObList.h"
 #include "platform/afx/CRect.h"
 
@@ -41,6 +43,8 @@ class CAcfDocForm : public CAcfForm {
     // Null when the scan is not one bit per pixel, no line-detection image can be made, the reference's
     // zoom is unusable or the scan has no line. After a win of the turned scan the bitmap stays turned.
     std::unique_ptr<AcfRegResult> Register(int span, BOOL autoScale, BOOL upsideDown);
+    // Register, saying why a scan cannot be registered ("no line found on the scan").
+    FeResult<std::unique_ptr<AcfRegResult>> RegisterScan(int span, BOOL autoScale, BOOL upsideDown);
 
     // Replaces the scan's lines, and drops the pairs into the old ones, by the lines of `blob` (the scan at
     // its fit zoom with the text painted out); FALSE, leaving no lines, when there is none.
@@ -75,6 +79,10 @@ class CAcfDocForm : public CAcfForm {
     // Cuts every CAcfDataField of `fields` out of the scan. Nothing when a field cannot be mapped, maps to
     // a negative or impossibly large size, or reaches outside the scan; an empty list for no fields.
     std::optional<FieldImages> ExtractFieldImages(const CObList& fields) const;
+    // ExtractFieldImages, saying why nothing is cut out: "field 12 lies outside the scan", the fields
+    // counted from 0 in list order as the automation methods count them, or "no printed line of the form
+    // matched" when a direction has no pair to map through.
+    FeResult<FieldImages> CutOutFields(const CObList& fields) const;
     // The same two operations through the registration result alone (scales, offsets, skew) instead of
     // the line pairs.
     std::optional<FieldImages> ExtractFieldImagesGlobal(const CObList& fields) const;
@@ -133,8 +141,11 @@ class CAcfDocForm : public CAcfForm {
     bool PlaceByPairs(const CRect& rect, Placement& placement) const;
     bool PlaceGlobally(const CRect& rect, Placement& placement) const;
     bool GlobalPoint(LONG left, LONG top, LONG& x, LONG& y) const;
+    // The directions in which registration paired no line, as a reason; empty when both have pairs.
+    std::string UnmatchedLines() const;
+    // `place` answers whether a rectangle maps, and the failure when it does not, given the field's name.
     template <class Place>
-    std::optional<FieldImages> CutOut(const CObList& fields, Place place) const;
+    FeResult<FieldImages> CutOut(const CObList& fields, Place place) const;
 
     AcfLineSet* m_referenceLines;
     std::unique_ptr<AcfLineSet> m_documentLines;

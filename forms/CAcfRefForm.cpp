@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <locale>
 #include <span>
 #include <sstream>
 #include <string_view>
@@ -129,19 +131,39 @@ void WriteLine(ByteWriter& writer, const AcfLine& line) {
     writer.Int(0);
 }
 
+// A stored number as a reason shows it ("nan", "inf", "-0.5"), whatever the locale.
+std::string Number(double value) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << value;
+    return text.str();
+}
+
+// "ends 3 bytes early", for an item of which `missing` bytes are not in the file.
+std::string EndsEarly(std::string_view item, std::size_t missing) {
+    return std::string(item) + " ends " + std::to_string(missing) + (missing == 1 ? " byte" : " bytes") +
+           " early";
+}
+
+// The bytes an item of `need` bytes lacks.
+std::size_t Missing(const ByteReader& reader, std::size_t need) {
+    return need > reader.Left() ? need - reader.Left() : 0;
+}
+
 // Lines that registration keeps as stored: finite angles strictly between 0 and 180, and distances strictly
 // increasing, which its tolerances and interpolation between neighbours take for granted.
-bool LinesAreUsable(const AcfLineList& lines) {
+FeResult<void> CheckStoredLines(const AcfLineList& lines, const char* direction) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const double angle = lines[i].angle;
+        const std::string line = std::string(direction) + " line " + std::to_string(i);
         if (!std::isfinite(angle) || angle <= 0.0 || angle >= 180.0) {
-            return false;
+            return FeFailure{line + " has an unusable angle (" + Number(angle) + ")"};
         }
         if (i > 0 && lines[i].distance <= lines[i - 1].distance) {
-            return false;
+            return FeFailure{line + " is not farther than the line before it"};
         }
     }
-    return true;
+    return {};
 }
 
 // Type codes a reader keeps; any other reads as 4.
@@ -160,29 +182,45 @@ LONG NormalisedType(LONG type) {
     }
 }
 
-std::unique_ptr<CAcfDataField> ReadField(ByteReader& reader) {
+// Field `index` (counted from 0, in file order, as the automation methods count fields).
+FeResult<std::unique_ptr<CAcfDataField>> ReadField(ByteReader& reader, LONG index) {
+    const std::string field = "field " + std::to_string(index);
+    // id, "RT", rectangle, "FD", record length.
+    constexpr std::size_t kHeadBytes = 4 + 3 + 16 + 3 + 4;
+    if (reader.Left() < kHeadBytes) {
+        return FeFailure{EndsEarly(field, Missing(reader, kHeadBytes))};
+    }
     LONG id = 0;
     LONG left = 0;
     LONG top = 0;
     LONG right = 0;
     LONG bottom = 0;
     LONG recordLength = 0;
-    if (!reader.Int(id) || !reader.Tag(kRectTag) || !reader.Int(left) || !reader.Int(top) ||
-        !reader.Int(right) || !reader.Int(bottom) || !reader.Tag(kRecordTag) || !reader.Int(recordLength)) {
-        return nullptr;
+    reader.Int(id);
+    if (!reader.Tag(kRectTag)) {
+        return FeFailure{field + " has a bad rectangle tag"};
     }
+    reader.Int(left);
+    reader.Int(top);
+    reader.Int(right);
+    reader.Int(bottom);
+    if (!reader.Tag(kRecordTag)) {
+        return FeFailure{field + " has a bad record tag"};
+    }
+    reader.Int(recordLength);
     std::vector<BYTE> record;
     if (recordLength > 0) {
-        if (static_cast<std::size_t>(recordLength) > reader.Left()) {
-            return nullptr;
+        const auto length = static_cast<std::size_t>(recordLength);
+        if (length > reader.Left()) {
+            return FeFailure{EndsEarly("record of " + field, Missing(reader, length))};
         }
-        record.resize(static_cast<std::size_t>(recordLength));
+        record.resize(length);
         reader.Bytes(record.data(), record.size());
     }
     LONG type = 0;
     LONG flag = 0;
     if (!reader.Int(type) || !reader.Int(flag)) {
-        return nullptr;
+        return FeFailure{EndsEarly(field, Missing(reader, 8))};
     }
     type = NormalisedType(type);
     flag = flag != 0 ? 1 : 0;
@@ -194,7 +232,7 @@ std::unique_ptr<CAcfDataField> ReadField(ByteReader& reader) {
     LONG barcodeType = 0;
     LONG option = 0;
     if (!reader.Int(barcodeType) || !reader.Int(option)) {
-        return nullptr;
+        return FeFailure{EndsEarly(field, Missing(reader, 8))};
     }
     if (barcodeType < 1 || barcodeType > 20) {
         barcodeType = 0;
@@ -202,8 +240,8 @@ std::unique_ptr<CAcfDataField> ReadField(ByteReader& reader) {
     if (option < 1 || option > 3) {
         option = 0;
     }
-    return std::make_unique<CAcfBarcodeField>(id, left, top, right, bottom, bytes, length, barcodeType,
-                                              option);
+    return std::unique_ptr<CAcfDataField>(
+        std::make_unique<CAcfBarcodeField>(id, left, top, right, bottom, bytes, length, barcodeType, option));
 }
 
 std::unique_ptr<CAcfDataField> CopyField(const CAcfDataField& field) {
@@ -231,35 +269,45 @@ std::unique_ptr<CAcfPackedFieldList> CopyFieldList(const CAcfPackedFieldList& fi
 }
 
 // A coded row takes at least one byte, and a wide row at least one 11-bit code per 2560 pixels, so the
-// bytes left bound the image: a short file cannot make the reader allocate a huge bitmap.
-bool ImageFits(LONG width, LONG height, std::size_t bytesLeft) {
+// bytes a width x height image takes at least bound the image: a short file cannot make the reader
+// allocate a huge bitmap.
+long long LeastImageBytes(LONG width, LONG height) {
     const long long perRow = std::max<long long>(1, static_cast<long long>(width) / 2560 * 11 / 8);
-    return width > 0 && height > 0 &&
-           static_cast<long long>(height) * perRow <= static_cast<long long>(bytesLeft);
+    return static_cast<long long>(height) * perRow;
 }
 
 bool HasMagic(const std::string& name, const char* magic) {
     return name.compare(0, kRefMagicLength, magic) == 0;
 }
 
-// Appends what `readChunk` gives (bytes, 0 at the end, negative on a failure) until the end; false on a
-// failure or past the largest file a reference can be.
+// Appends what `readChunk` gives (bytes, 0 at the end, negative on a failure) until the end; a failure
+// says why, also past the largest file a reference can be.
 template <class ReadChunk>
-bool ReadBounded(std::vector<BYTE>& bytes, ReadChunk readChunk) {
+FeResult<void> ReadBounded(std::vector<BYTE>& bytes, ReadChunk readChunk) {
     char chunk[65536];
     for (;;) {
         const long long got = readChunk(chunk, sizeof chunk);
         if (got < 0) {
-            return false;
+            return FeFailure{"cannot be read"};
         }
         if (got == 0) {
-            return true;
+            return {};
         }
         bytes.insert(bytes.end(), chunk, chunk + got);
         if (bytes.size() > kMaxFileBytes) {
-            return false;
+            return FeFailure{"larger than any reference form (over " + std::to_string(kMaxFileBytes) +
+                             " bytes)"};
         }
     }
+}
+
+// The system's words for an error number, lower-case as the rest of a reason.
+std::string ErrorText(int error) {
+    std::string text = std::strerror(error);
+    if (!text.empty()) {
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    }
+    return text;
 }
 
 }  // namespace
@@ -267,115 +315,192 @@ bool ReadBounded(std::vector<BYTE>& bytes, ReadChunk readChunk) {
 CAcfRefForm::CAcfRefForm(std::string name) : m_name(std::move(name)) {}
 
 BOOL CAcfRefForm::LoadRef(const char* path) {
-    if (path == nullptr) {
-        return FALSE;
-    }
-    const int descriptor = OpenRegularFileForReading(path).descriptor;
-    if (descriptor < 0) {
-        return FALSE;
-    }
-    std::vector<BYTE> bytes;
-    const bool read = ReadBounded(bytes, [descriptor](char* chunk, std::size_t size) -> long long {
-        ssize_t got;
-        do {
-            got = ::read(descriptor, chunk, size);
-        } while (got < 0 && errno == EINTR);
-        return got;
-    });
-    ::close(descriptor);
-    return read ? LoadRefBytes(bytes) : FALSE;
+    return ReadRef(path) ? TRUE : FALSE;
 }
 
 BOOL CAcfRefForm::LoadRef(std::istream& in) {
+    return ReadRef(in) ? TRUE : FALSE;
+}
+
+FeResult<void> CAcfRefForm::ReadRef(const char* path) {
+    if (path == nullptr) {
+        return FeFailure{"no file named"};
+    }
+    const std::string file = std::string(path) + ": ";
+    const RegularFileOpen opened = OpenRegularFileForReading(path);
+    if (opened.refusedKind != nullptr) {
+        return FeFailure{file + "not a regular file (" + opened.refusedKind + ")"};
+    }
+    if (opened.descriptor < 0) {
+        return FeFailure{file + "cannot be opened (" + ErrorText(errno) + ")"};
+    }
+    const int descriptor = opened.descriptor;
     std::vector<BYTE> bytes;
-    const bool read = ReadBounded(bytes, [&in](char* chunk, std::size_t size) -> long long {
+    int readError = 0;
+    FeResult<void> read =
+        ReadBounded(bytes, [descriptor, &readError](char* chunk, std::size_t size) -> long long {
+            ssize_t got;
+            do {
+                got = ::read(descriptor, chunk, size);
+            } while (got < 0 && errno == EINTR);
+            readError = got < 0 ? errno : 0;
+            return got;
+        });
+    ::close(descriptor);
+    if (!read) {
+        return FeFailure{file + read.failure().reason +
+                         (readError != 0 ? " (" + ErrorText(readError) + ")" : "")};
+    }
+    FeResult<void> loaded = LoadRefBytes(bytes);
+    if (!loaded) {
+        return FeFailure{file + loaded.failure().reason};
+    }
+    return {};
+}
+
+FeResult<void> CAcfRefForm::ReadRef(std::istream& in) {
+    std::vector<BYTE> bytes;
+    FeResult<void> read = ReadBounded(bytes, [&in](char* chunk, std::size_t size) -> long long {
         in.read(chunk, static_cast<std::streamsize>(size));
         return in.bad() ? -1 : in.gcount();
     });
-    return read ? LoadRefBytes(bytes) : FALSE;
+    if (!read) {
+        return read;
+    }
+    return LoadRefBytes(bytes);
 }
 
-BOOL CAcfRefForm::LoadRefBytes(const std::vector<BYTE>& bytes) {
+FeResult<void> CAcfRefForm::LoadRefBytes(const std::vector<BYTE>& bytes) {
     ByteReader reader(bytes);
-    if (!reader.Tag(kFileTag) || !reader.Tag(kFormTag)) {
-        return FALSE;
+    if (bytes.empty()) {
+        return FeFailure{"the file is empty"};
+    }
+    if (!reader.Tag(kFileTag)) {
+        return FeFailure{"not a reference form (bad signature)"};
+    }
+    if (!reader.Tag(kFormTag)) {
+        return FeFailure{"not a reference form (bad form tag)"};
     }
 
+    // The line-set record and the name's length.
+    constexpr std::size_t kHeaderBytes = 40 + 4;
+    if (reader.Left() < kHeaderBytes) {
+        return FeFailure{EndsEarly("header", Missing(reader, kHeaderBytes))};
+    }
     auto lines = std::make_unique<AcfLineSet>();
     LONG links = 0;
     LONG horizontalCount = 0;
     LONG verticalCount = 0;
     LONG reserved = 0;
     LONG nameLength = 0;
-    if (!reader.Int(lines->width) || !reader.Int(lines->height) || !reader.Int(lines->kind) ||
-        !reader.Int(links) || !reader.Int(links) || !reader.Int(horizontalCount) ||
-        !reader.Int(verticalCount) || !reader.Int(reserved) || !reader.Double(lines->zoom) ||
-        !reader.Int(nameLength)) {
-        return FALSE;
+    reader.Int(lines->width);
+    reader.Int(lines->height);
+    reader.Int(lines->kind);
+    reader.Int(links);
+    reader.Int(links);
+    reader.Int(horizontalCount);
+    reader.Int(verticalCount);
+    reader.Int(reserved);
+    reader.Double(lines->zoom);
+    reader.Int(nameLength);
+    if (nameLength < 0) {
+        return FeFailure{"bad name length " + std::to_string(nameLength)};
     }
-    if (nameLength < 0 || static_cast<std::size_t>(nameLength) >= reader.Left()) {
-        return FALSE;
+    const std::size_t nameBytesLength = static_cast<std::size_t>(nameLength) + 1;
+    if (nameBytesLength > reader.Left()) {
+        return FeFailure{EndsEarly("name", Missing(reader, nameBytesLength))};
     }
-    std::vector<char> nameBytes(static_cast<std::size_t>(nameLength) + 1);
+    std::vector<char> nameBytes(nameBytesLength);
     reader.Bytes(nameBytes.data(), nameBytes.size());
     std::string name(nameBytes.data(), strnlen(nameBytes.data(), nameBytes.size()));
 
-    const long long lineCount = static_cast<long long>(horizontalCount) + verticalCount;
-    if (horizontalCount < 0 || verticalCount < 0 ||
-        lineCount * static_cast<long long>(kLineTag.size() + kLineBytes) >
-            static_cast<long long>(reader.Left())) {
-        return FALSE;
+    if (horizontalCount < 0) {
+        return FeFailure{"bad horizontal line count " + std::to_string(horizontalCount)};
+    }
+    if (verticalCount < 0) {
+        return FeFailure{"bad vertical line count " + std::to_string(verticalCount)};
+    }
+    const auto lineTableBytes =
+        (static_cast<std::size_t>(horizontalCount) + static_cast<std::size_t>(verticalCount)) *
+        (kLineTag.size() + kLineBytes);
+    if (lineTableBytes > reader.Left()) {
+        return FeFailure{EndsEarly("line table", Missing(reader, lineTableBytes))};
     }
     for (int direction : {kAcfHorizontal, kAcfVertical}) {
         const LONG count = direction == kAcfHorizontal ? horizontalCount : verticalCount;
         AcfLineList& list = lines->Lines(direction);
         list.resize(static_cast<std::size_t>(count));
-        for (AcfLine& line : list) {
-            if (!ReadLine(reader, line)) {
-                return FALSE;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!ReadLine(reader, list[i])) {
+                return FeFailure{std::string(direction == kAcfHorizontal ? "horizontal" : "vertical") +
+                                 " line " + std::to_string(i) + " has a bad tag"};
             }
         }
     }
     // Older versions have their lines detected afresh; the lines of the others are used as stored.
-    if (!HasMagic(name, kRefMagic10) && !HasMagic(name, kRefMagic30) &&
-        (!LinesAreUsable(lines->horizontal) || !LinesAreUsable(lines->vertical))) {
-        return FALSE;
+    if (!HasMagic(name, kRefMagic10) && !HasMagic(name, kRefMagic30)) {
+        for (FeResult<void> usable : {CheckStoredLines(lines->horizontal, "horizontal"),
+                                      CheckStoredLines(lines->vertical, "vertical")}) {
+            if (!usable) {
+                return usable;
+            }
+        }
     }
 
+    // "NF" and the field count.
+    constexpr std::size_t kFieldTableHeadBytes = 3 + 4;
+    if (reader.Left() < kFieldTableHeadBytes) {
+        return FeFailure{EndsEarly("field table", Missing(reader, kFieldTableHeadBytes))};
+    }
     LONG fieldCount = 0;
-    if (!reader.Tag(kFieldsTag) || !reader.Int(fieldCount) || fieldCount < 0 ||
-        static_cast<long long>(fieldCount) * static_cast<long long>(kMinFieldBytes) >
-            static_cast<long long>(reader.Left())) {
-        return FALSE;
+    if (!reader.Tag(kFieldsTag)) {
+        return FeFailure{"bad field table tag"};
+    }
+    reader.Int(fieldCount);
+    if (fieldCount < 0) {
+        return FeFailure{"bad field count " + std::to_string(fieldCount)};
+    }
+    const std::size_t fieldTableBytes = static_cast<std::size_t>(fieldCount) * kMinFieldBytes;
+    if (fieldTableBytes > reader.Left()) {
+        return FeFailure{EndsEarly("field table", Missing(reader, fieldTableBytes))};
     }
     auto fields = std::make_unique<CAcfPackedFieldList>();
     for (LONG i = 0; i < fieldCount; ++i) {
-        std::unique_ptr<CAcfDataField> field = ReadField(reader);
-        if (field == nullptr) {
-            return FALSE;
+        FeResult<std::unique_ptr<CAcfDataField>> field = ReadField(reader, i);
+        if (!field) {
+            return field.failure();
         }
-        fields->Append(field.get());
-        static_cast<void>(field.release());
+        fields->Append(field->get());
+        static_cast<void>(field->release());
     }
 
-    if (!std::isfinite(lines->zoom) || lines->zoom <= 0.0 ||
-        !ImageFits(lines->width, lines->height, reader.Left())) {
-        return FALSE;
+    if (!std::isfinite(lines->zoom) || lines->zoom <= 0.0) {
+        return FeFailure{"bad zoom " + Number(lines->zoom)};
+    }
+    const std::string imageSize = std::to_string(lines->width) + " x " + std::to_string(lines->height);
+    if (lines->width <= 0 || lines->height <= 0) {
+        return FeFailure{"bad image size " + imageSize};
+    }
+    const long long leastImageBytes = LeastImageBytes(lines->width, lines->height);
+    if (leastImageBytes > static_cast<long long>(reader.Left())) {
+        return FeFailure{"image of " + imageSize + " pixels takes at least " +
+                         std::to_string(leastImageBytes) + " bytes, " + std::to_string(reader.Left()) +
+                         " are left"};
     }
     auto bitmap = std::make_unique<AcfDib>();
     SpanBuffer rows(reader.Rest());
     std::istream rowStream(&rows);
     if (!bitmap->ReadG3(rowStream, lines->width, lines->height)) {
-        return FALSE;
+        return FeFailure{"image of " + imageSize + " pixels is too large"};
     }
     const double fitZoom = std::min(lines->zoom, 1.0);
     if (!SetFullBitmap(std::move(bitmap), fitZoom)) {
-        return FALSE;
+        return FeFailure{"no display levels of the image can be made at zoom " + Number(fitZoom)};
     }
     m_name = std::move(name);
     m_lines = std::move(lines);
     m_fields = std::move(fields);
-    return TRUE;
+    return {};
 }
 
 BOOL CAcfRefForm::SaveRef(const char* path) const {

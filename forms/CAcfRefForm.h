@@ -15,6 +15,7 @@
 #include "forms/AcfLineSet.h"
 #include "forms/CAcfFieldList.h"
 #include "forms/CAcfForm.h"
+#include "imaging/FeFailure.h"
 
 inline constexpr const char* kRefMagic10 = "Vorlatix1.0:";
 inline constexpr const char* kRefMagic30 = "Vorlatix3.0:";
@@ -43,6 +44,10 @@ class CAcfRefForm : public CAcfForm {
     BOOL LoadRef(const char* path);
     // The same from a stream holding exactly the file's bytes.
     BOOL LoadRef(std::istream& in);
+    // LoadRef, saying why a file is refused: "<path>: field table ends 120 bytes early". From a stream
+    // the reason names no file.
+    FeResult<void> ReadRef(const char* path);
+    FeResult<void> ReadRef(std::istream& in);
     BOOL SaveRef(const char* path) const;
 
     std::string GetName() const { return m_name; }
@@ -62,7 +67,7 @@ class CAcfRefForm : public CAcfForm {
     const CAcfPackedFieldList* GetFields() const { return m_fields.get(); }
 
   private:
-    BOOL LoadRefBytes(const std::vector<BYTE>& bytes);
+    FeResult<void> LoadRefBytes(const std::vector<BYTE>& bytes);
 
     std::string m_name;
     std::unique_ptr<AcfLineSet> m_lines;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -114,6 +115,14 @@ bool IsFillIn(const AcfCheckBoxAttr& box) {
     return (box.flags & 4) != 0;
 }
 
+// The system's words for an error begin with a capital; a reason goes on in lower case.
+std::string LowerFirst(std::string text) {
+    if (!text.empty()) {
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    }
+    return text;
+}
+
 }  // namespace
 
 CVorlatixDoc::CVorlatixDoc(SettingsStore& settings, Prompter& prompter)
@@ -172,8 +181,13 @@ BOOL CVorlatixDoc::OpenRefForm(const char* path) {
     // Everything is built aside and taken over at the end, so a failure leaves the open reference whole.
     auto form = std::make_unique<CAcfRefForm>();
     const std::string file(fullPath);
-    if (!form->LoadRef(file.c_str())) {
-        ReportNotRegularFile("OpenRefForm", file.c_str());
+    if (FeResult<void> loaded = form->ReadRef(file.c_str()); !loaded) {
+        // A path that is no regular file is said to be one in the words every method uses for it.
+        if (NotARegularFileReason(file.c_str()).empty()) {
+            Report("OpenRefForm", loaded.failure().reason);
+        } else {
+            ReportNotRegularFile("OpenRefForm", file.c_str());
+        }
         return FALSE;
     }
     const std::string magic = form->GetName().substr(0, kRefMagicLength);
@@ -183,14 +197,17 @@ BOOL CVorlatixDoc::OpenRefForm(const char* path) {
         return FALSE;
     }
     if (!storesLines && !form->AnalyzeLines()) {
+        Report("OpenRefForm", file + ": no line found on the form's image");
         return FALSE;
     }
     std::unique_ptr<CAcfRefInfo> info = form->CreateRefInfo();
     if (!info) {
+        Report("OpenRefForm", file + ": the form has no lines");
         return FALSE;
     }
     std::unique_ptr<CAcfPackedFieldList> packed = form->CopyFields();
     if (!packed) {
+        Report("OpenRefForm", file + ": the form has no fields");
         return FALSE;
     }
     std::unique_ptr<CAcfFieldList> list = packed->ToFieldList();
@@ -711,6 +728,16 @@ void CVorlatixDoc::ReportNotRegularFile(const char* method, const char* path) co
     }
 }
 
+void CVorlatixDoc::Report(const char* method, const std::string& reason) const {
+    if (m_diagnostics != nullptr) {
+        *m_diagnostics << method << ": " << reason << '\n' << std::flush;
+    }
+}
+
+std::string CVorlatixDoc::SkewSearchNote() const {
+    return m_maxSkew == 0 ? " (MaxSkew is 0: no skew is searched)" : "";
+}
+
 void CVorlatixDoc::ForgetScanResults() {
     m_regResult.reset();
     m_fieldImages.clear();
@@ -733,6 +760,7 @@ BOOL CVorlatixDoc::LoadDocFormWith(const DocImageLoader& loadImage) {
     }
     m_refForm.reset();
     if (!m_refInfo) {
+        Report("LoadDocForm", "no reference form is open");
         return FALSE;
     }
     m_docForm.reset();
@@ -745,11 +773,15 @@ BOOL CVorlatixDoc::LoadDocFormWith(const DocImageLoader& loadImage) {
         return FALSE;
     }
     m_docForm = std::move(form);
-    if (!Register()) {
+    if (FeResult<void> registered = RegisterLoaded(); !registered) {
+        Report("LoadDocForm", registered.failure().reason + SkewSearchNote());
         return FALSE;
     }
-    if (!CutOutFieldImages()) {
+    if (FeResult<void> cut = CutOutFieldImages(); !cut) {
         m_regResult.reset();
+        const AcfLinePairs* pairs = m_docForm->GetLinePairs();
+        const bool matched = pairs != nullptr && pairs->HorizontalCount() > 0 && pairs->VerticalCount() > 0;
+        Report("LoadDocForm", cut.failure().reason + (matched ? "" : SkewSearchNote()));
         return FALSE;
     }
     if (m_view != nullptr) {
@@ -759,39 +791,56 @@ BOOL CVorlatixDoc::LoadDocFormWith(const DocImageLoader& loadImage) {
 }
 
 BOOL CVorlatixDoc::Register() {
-    if (!m_refInfo || m_fieldObjects == nullptr || !m_docForm) {
-        return FALSE;
+    return RegisterLoaded() ? TRUE : FALSE;
+}
+
+FeResult<void> CVorlatixDoc::RegisterLoaded() {
+    if (!m_refInfo || m_fieldObjects == nullptr) {
+        return FeFailure{"no reference form is open"};
     }
+    if (!m_docForm) {
+        return FeFailure{"no scan is loaded"};
+    }
+    return RegisterScan(static_cast<int>(2 * m_maxSkew), m_autoScale, m_autoOrient);
+}
+
+FeResult<void> CVorlatixDoc::RegisterScan(int span, BOOL autoScale, BOOL upsideDown) {
     BeginWait();
     m_regResult.reset();
-    m_regResult = m_docForm->Register(static_cast<int>(2 * m_maxSkew), m_autoScale, m_autoOrient);
-    return m_regResult ? TRUE : FALSE;
+    FeResult<std::unique_ptr<AcfRegResult>> result = m_docForm->RegisterScan(span, autoScale, upsideDown);
+    if (!result) {
+        return result.failure();
+    }
+    m_regResult = std::move(*result);
+    return {};
 }
 
 BOOL CVorlatixDoc::RedoRegister() {
     if (!m_docForm || m_docForm->GetBitmap(0) == nullptr || m_fieldObjects == nullptr) {
+        Report("RedoRegister", "no scan is loaded");
         return FALSE;
     }
-    BeginWait();
-    m_regResult.reset();
-    m_regResult = m_docForm->Register(kRedoSpan, TRUE, m_autoOrient ? FALSE : TRUE);
-    if (!m_regResult) {
+    if (FeResult<void> registered = RegisterScan(kRedoSpan, TRUE, m_autoOrient ? FALSE : TRUE); !registered) {
         // The field images were cut from this same scan by its earlier registration.
+        Report("RedoRegister", registered.failure().reason);
         return FALSE;
     }
-    // Registered: a cut-out that fails leaves no field images, and the values answer as without them.
-    CutOutFieldImages();
+    // Registered: a cut-out that fails leaves no field images, and the values answer as without them, so
+    // the answer stays TRUE and only the reason tells.
+    if (FeResult<void> cut = CutOutFieldImages(); !cut) {
+        Report("RedoRegister", cut.failure().reason);
+    }
     return TRUE;
 }
 
-BOOL CVorlatixDoc::CutOutFieldImages() {
+FeResult<void> CVorlatixDoc::CutOutFieldImages() {
     m_fieldImages.clear();
-    std::optional<CAcfDocForm::FieldImages> images = m_docForm->ExtractFieldImages(*m_fieldObjects);
+    FeResult<CAcfDocForm::FieldImages> images = m_docForm->CutOutFields(*m_fieldObjects);
     if (!images) {
-        return FALSE;
+        return images.failure();
     }
     m_fieldImages = std::move(*images);
-    return TRUE;
+    return {};
 }
 
 double CVorlatixDoc::SimilarityThreshold(LONG warningLevel) {
@@ -994,7 +1043,12 @@ CString CVorlatixDoc::SavedImagePath(SHORT index) const {
 }
 
 BOOL CVorlatixDoc::SaveImageToFile(SHORT index) {
+    if (m_fieldImages.empty()) {
+        Report("SaveImageToFile", "no field images (no scan is cut out)");
+        return FALSE;
+    }
     if (index < 0 || static_cast<std::size_t>(index) >= m_fieldImages.size()) {
+        Report("SaveImageToFile", "no field " + std::to_string(index));
         return FALSE;
     }
     CAcfDataImage& image = *m_fieldImages[static_cast<std::size_t>(index)];
@@ -1003,11 +1057,17 @@ BOOL CVorlatixDoc::SaveImageToFile(SHORT index) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     if (error) {
+        Report("SaveImageToFile",
+               path.parent_path().string() + ": cannot be made (" + LowerFirst(error.message()) + ")");
         return FALSE;
     }
     RemoveAbandonedFileReplacements(path.parent_path().string(), IsSavedImageName);
     if (!image.SaveToTiff(path.c_str())) {
-        ReportNotRegularFile("SaveImageToFile", path.c_str());
+        if (NotARegularFileReason(path.c_str()).empty()) {
+            Report("SaveImageToFile", path.string() + ": cannot be written");
+        } else {
+            ReportNotRegularFile("SaveImageToFile", path.c_str());
+        }
         return FALSE;
     }
     return TRUE;

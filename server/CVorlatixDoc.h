@@ -10,6 +10,9 @@
 // always come from the same registration of the scan now loaded. When a load, a registration or a
 // cut-out fails, the previous scan's result and images are gone too, so the result getters and the value
 // methods answer as with no scan rather than for another one.
+//
+// A call that fails says why as one line on the diagnostics ("LoadDocForm: field 12 lies outside the
+// scan"), the fields numbered as the methods here number them; its answer is FALSE, 0 or empty as ever.
 #pragma once
 #include <algorithm>
 #include <functional>
@@ -28,6 +31,7 @@
 #include "forms/CAcfFieldList.h"
 #include "forms/CAcfRecognizerSet.h"
 #include "forms/CAcfRefForm.h"
+#include "imaging/FeFailure.h"
 #include "platform/afx/BusyCursor.h"
 #include "platform/afx/CString.h"
 #include "platform/win/SettingsStore.h"
@@ -84,7 +88,7 @@ class CVorlatixDoc {
     // Registers the loaded scan again with the widest search, auto-scale on and the upside-down test
     // opposite to AutoOrient, and cuts the fields out afresh. FALSE without a scan image or when the
     // registration finds nothing (the earlier field images stay); TRUE once registered, also when a field
-    // falls outside the scan and no field images are left.
+    // falls outside the scan and no field images are left, which the diagnostics then say.
     BOOL RedoRegister();
 
     // Registration results; 0 or FALSE without one.
@@ -242,13 +246,21 @@ class CVorlatixDoc {
     const AcfMarkAttr* CurrentDataShared() const;
     // The field image of a field index; throws like FieldAt outside the field images.
     CAcfDataImage& FieldImageAt(SHORT index) const;
-    // Replaces the field images by the cut-out of the registered scan; FALSE, leaving none, when a field
-    // falls outside it.
-    BOOL CutOutFieldImages();
+    // Registers the loaded scan as Register does, saying why it cannot.
+    FeResult<void> RegisterLoaded();
+    FeResult<void> RegisterScan(int span, BOOL autoScale, BOOL upsideDown);
+    // Replaces the field images by the cut-out of the registered scan; the failure, leaving none, when a
+    // field falls outside it.
+    FeResult<void> CutOutFieldImages();
     void ForgetScanResults();
     void BeginWait();
     // Says on the diagnostics why `method` could not use `path` when it names no regular file.
     void ReportNotRegularFile(const char* method, const char* path) const;
+    // Says on the diagnostics why `method` failed: "Method: reason", a line.
+    void Report(const char* method, const std::string& reason) const;
+    // What a registration that found or matched no line owes to the options: a search at the form's own
+    // angle alone is defeated by a scan turned by a fraction of a degree.
+    std::string SkewSearchNote() const;
     // One wait-cursor level for the length of a call.
     class WaitLevel {
       public:

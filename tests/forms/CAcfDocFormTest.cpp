@@ -124,6 +124,17 @@ const Reference& TheReference() {
     return reference;
 }
 
+// Why the scan could not be registered, or cut out; empty when it could.
+std::string RegistrationRefusal(CAcfDocForm& document) {
+    const FeResult<std::unique_ptr<AcfRegResult>> result = document.RegisterScan(kSpan, TRUE, TRUE);
+    return result ? std::string() : result.failure().reason;
+}
+
+std::string CutOutRefusal(const CAcfDocForm& document, const CObList& fields) {
+    const FeResult<CAcfDocForm::FieldImages> images = document.CutOutFields(fields);
+    return images ? std::string() : images.failure().reason;
+}
+
 bool Load(CAcfDocForm& document, const PbmImage& scan) {
     return document.LoadImageBits(scan.width, scan.height, scan.rows.data(), scan.RowLength()) != FALSE;
 }
@@ -324,6 +335,11 @@ TEST(CAcfDocForm, AnUnrelatedOrBlankPageIsNotTheForm) {
     EXPECT_EQ(blank.Register(kSpan, TRUE, TRUE), nullptr);
     EXPECT_EQ(blank.GetLineSet(), nullptr);
     EXPECT_FALSE(blank.ExtractFieldImages(reference.list).has_value());
+    EXPECT_EQ(RegistrationRefusal(blank), "no line found on the scan");
+    EXPECT_EQ(CutOutRefusal(blank, reference.list), "the scan is not registered");
+
+    CAcfDocForm empty(*reference.info);
+    EXPECT_EQ(RegistrationRefusal(empty), "no scan is loaded");
 }
 
 TEST(CAcfDocForm, AFailedRegistrationLeavesNothingToMapThrough) {
@@ -369,16 +385,20 @@ TEST(CAcfDocForm, FieldsThatDoNotMapIntoTheScanFailTheCutOut) {
         const char* name;
         CRect rect;
         bool cutOut;
+        const char* reason;  // of a field that is not cut out
     };
     const FieldCase cases[] = {
-        {"inside", CRect(600, 600, 700, 650), true},
-        {"ending on the last column", CRect(kWidth - 40, 600, kWidth, 650), false},
-        {"ending a column before it", CRect(kWidth - 40, 600, kWidth - 1, 650), true},
-        {"beyond the right border", CRect(kWidth - 20, 600, kWidth + 30, 650), false},
-        {"above the top", CRect(600, -30, 700, 20), false},
-        {"inverted", CRect(700, 650, 600, 600), false},
-        {"huge", CRect(0, 0, 1 << 30, 1 << 30), false},
-        {"far outside and flat", CRect(1 << 29, 1 << 29, (1 << 29) + 5, (1 << 29) + 1), false},
+        {"inside", CRect(600, 600, 700, 650), true, ""},
+        {"ending on the last column", CRect(kWidth - 40, 600, kWidth, 650), false,
+         "field 0 lies outside the scan"},
+        {"ending a column before it", CRect(kWidth - 40, 600, kWidth - 1, 650), true, ""},
+        {"beyond the right border", CRect(kWidth - 20, 600, kWidth + 30, 650), false,
+         "field 0 lies outside the scan"},
+        {"above the top", CRect(600, -30, 700, 20), false, "field 0 lies outside the scan"},
+        {"inverted", CRect(700, 650, 600, 600), false, "field 0 maps to -99 x -49 pixels, a negative size"},
+        {"huge", CRect(0, 0, 1 << 30, 1 << 30), false, "field 0 does not map onto the scan"},
+        {"far outside and flat", CRect(1 << 29, 1 << 29, (1 << 29) + 5, (1 << 29) + 1), false,
+         "field 0 does not map onto the scan"},
     };
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -387,6 +407,7 @@ TEST(CAcfDocForm, FieldsThatDoNotMapIntoTheScanFailTheCutOut) {
         list.AddTail(&field);
         const std::optional<CAcfDocForm::FieldImages> images = document.ExtractFieldImages(list);
         EXPECT_EQ(images.has_value(), c.cutOut);
+        EXPECT_EQ(CutOutRefusal(document, list), c.reason);
         if (images.has_value()) {
             ASSERT_EQ(images->size(), 1u);
             EXPECT_EQ((*images)[0]->GetKind(), 1);
@@ -442,6 +463,7 @@ TEST(CAcfDocForm, ADirectionWithoutPairsCannotBeMapped) {
     LONG y = 0;
     EXPECT_FALSE(document.MapPoint(300.0, 300.0, x, y));
     EXPECT_FALSE(document.ExtractFieldImages(reference.list).has_value());
+    EXPECT_EQ(CutOutRefusal(document, reference.list), "no vertical line of the form matched");
 }
 
 TEST(CAcfDocForm, AFormOfRowsOnlyIsPlacedByTheEndsOfItsRules) {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,18 @@ struct RefFile {
     std::vector<AcfLine> vertical{AcfLine{7, 89.75, 7, 0, 8, 29, 0, 0}};
     std::vector<Field> fields;
     std::string lineTag = std::string("LN\0", 3);
+
+    // Where the field table's "NF" tag and the image begin.
+    std::size_t FieldTableAt() const {
+        return 52 + name.size() + 1 + (horizontal.size() + vertical.size()) * 51;
+    }
+    std::size_t ImageAt() const {
+        std::size_t at = FieldTableAt() + 7;
+        for (const Field& field : fields) {
+            at += 30 + (field.recordLength > 0 ? field.record.size() : 0) + 8 + (field.type == 3 ? 8 : 0);
+        }
+        return at;
+    }
 
     // Ink where x + y is a multiple of 7, rows top row first.
     bool Ink(LONG x, LONG y) const { return (x + y) % 7 == 0; }
@@ -121,6 +134,13 @@ RefFile::Field DataField(LONG id, const char* name) {
 BOOL Load(CAcfRefForm& form, const std::string& bytes) {
     std::istringstream in(bytes);
     return form.LoadRef(in);
+}
+
+// Why the bytes are refused; empty when they load.
+std::string RefusalOf(CAcfRefForm& form, const std::string& bytes) {
+    std::istringstream in(bytes);
+    const FeResult<void> loaded = form.ReadRef(in);
+    return loaded ? std::string() : loaded.failure().reason;
 }
 
 bool Ink(const AcfDib& dib, LONG x, LONG y) {
@@ -259,30 +279,56 @@ TEST(CAcfRefForm, MalformedFilesAreRefusedAndTheFormKeepsWhatItHad) {
     RefFile badRecord = good;
     badRecord.fields[0].recordLength = 1 << 30;
 
+    const std::size_t fieldTableAt = good.FieldTableAt();
+    const std::size_t imageBytes = bytes.size() - good.ImageAt();
+    // What the bytes from an offset on hold.
+    auto leftFrom = [&](std::size_t offset) { return static_cast<long long>(bytes.size() - offset); };
+    auto early = [](const std::string& item, long long missing) {
+        return item + " ends " + std::to_string(missing) + " bytes early";
+    };
+
     struct Case {
         const char* what;
         std::string bytes;
+        std::string reason;
     };
     const Case cases[] = {
-        {"empty", ""},
-        {"not a .ref file", "GIF89a" + bytes.substr(6)},
-        {"wrong form tag", bytes.substr(0, 5) + "FX" + bytes.substr(7)},
-        {"a wrong line tag", lx.Bytes()},
-        {"a stored angle that is not a number", badAngle.Bytes()},
-        {"a stored angle of 180", flatAngle.Bytes()},
-        {"lines out of distance order", unordered.Bytes()},
-        {"a record longer than the file", badRecord.Bytes()},
-        {"a negative name length", Patched(bytes, kNameLengthAt, -1)},
-        {"a name length past the end", Patched(bytes, kNameLengthAt, INT_MAX)},
-        {"a negative line count", Patched(bytes, kHorizontalCountAt, -2)},
-        {"a huge line count", Patched(bytes, kVerticalCountAt, 50000000)},
-        {"width 0", Patched(bytes, kWidthAt, 0)},
-        {"negative height", Patched(bytes, kHeightAt, -30)},
-        {"an image larger than the file can hold",
-         Patched(Patched(bytes, kWidthAt, 30000), kHeightAt, 30000)},
-        {"zoom 0", PatchedDouble(bytes, kZoomAt, 0.0)},
-        {"negative zoom", PatchedDouble(bytes, kZoomAt, -0.5)},
-        {"infinite zoom", PatchedDouble(bytes, kZoomAt, std::numeric_limits<double>::infinity())},
+        {"empty", "", "the file is empty"},
+        {"not a .ref file", "GIF89a" + bytes.substr(6), "not a reference form (bad signature)"},
+        {"wrong form tag", bytes.substr(0, 5) + "FX" + bytes.substr(7),
+         "not a reference form (bad form tag)"},
+        {"a header cut short", bytes.substr(0, 30), "header ends 22 bytes early"},
+        {"a wrong line tag", lx.Bytes(), "horizontal line 0 has a bad tag"},
+        {"a stored angle that is not a number", badAngle.Bytes(),
+         "horizontal line 1 has an unusable angle (nan)"},
+        {"a stored angle of 180", flatAngle.Bytes(), "vertical line 0 has an unusable angle (180)"},
+        {"lines out of distance order", unordered.Bytes(),
+         "horizontal line 1 is not farther than the line before it"},
+        {"a record longer than the file", badRecord.Bytes(),
+         early("record of field 0", (1LL << 30) - leftFrom(fieldTableAt + 7 + 30))},
+        {"a negative name length", Patched(bytes, kNameLengthAt, -1), "bad name length -1"},
+        {"a name length past the end", Patched(bytes, kNameLengthAt, INT_MAX),
+         early("name", INT_MAX + 1LL - leftFrom(52))},
+        {"a negative line count", Patched(bytes, kHorizontalCountAt, -2), "bad horizontal line count -2"},
+        {"a huge line count", Patched(bytes, kVerticalCountAt, 50000000),
+         early("line table", (2 + 50000000LL) * 51 - leftFrom(52 + good.name.size() + 1))},
+        {"a bad field table tag", bytes.substr(0, fieldTableAt) + "NG" + bytes.substr(fieldTableAt + 2),
+         "bad field table tag"},
+        {"a negative field count", Patched(bytes, fieldTableAt + 3, -1), "bad field count -1"},
+        // A field takes at least 38 bytes.
+        {"more fields than the file holds", Patched(bytes, fieldTableAt + 3, 100),
+         early("field table", 100 * 38 - leftFrom(fieldTableAt + 7))},
+        {"a bad rectangle tag", bytes.substr(0, fieldTableAt + 11) + "RX" + bytes.substr(fieldTableAt + 13),
+         "field 0 has a bad rectangle tag"},
+        {"width 0", Patched(bytes, kWidthAt, 0), "bad image size 0 x 30"},
+        {"negative height", Patched(bytes, kHeightAt, -30), "bad image size 40 x -30"},
+        {"an image larger than the file can hold", Patched(Patched(bytes, kWidthAt, 30000), kHeightAt, 30000),
+         "image of 30000 x 30000 pixels takes at least 450000 bytes, " + std::to_string(imageBytes) +
+             " are left"},
+        {"zoom 0", PatchedDouble(bytes, kZoomAt, 0.0), "bad zoom 0"},
+        {"negative zoom", PatchedDouble(bytes, kZoomAt, -0.5), "bad zoom -0.5"},
+        {"infinite zoom", PatchedDouble(bytes, kZoomAt, std::numeric_limits<double>::infinity()),
+         "bad zoom inf"},
     };
 
     RefFile previous;
@@ -292,6 +338,7 @@ TEST(CAcfRefForm, MalformedFilesAreRefusedAndTheFormKeepsWhatItHad) {
         CAcfRefForm form;
         ASSERT_TRUE(Load(form, previous.Bytes()));
         EXPECT_FALSE(Load(form, c.bytes)) << c.what;
+        EXPECT_EQ(RefusalOf(form, c.bytes), c.reason) << c.what;
         EXPECT_EQ(form.GetName(), previous.name) << c.what;
         EXPECT_EQ(form.GetLineSet()->horizontal, previous.horizontal) << c.what;
         EXPECT_EQ(form.GetFields()->GetCount(), 2) << c.what;
@@ -321,6 +368,11 @@ TEST(CAcfRefForm, TruncationAnywhereBeforeTheImageFails) {
     for (std::size_t cut = 0; cut <= headerBytes; ++cut) {
         CAcfRefForm form;
         EXPECT_FALSE(Load(form, bytes.substr(0, cut))) << "cut at " << cut;
+        // Past the tags, a cut is always said to be one, wherever it falls.
+        if (cut >= 8 && cut < headerBytes) {
+            EXPECT_NE(RefusalOf(form, bytes.substr(0, cut)).find(" early"), std::string::npos)
+                << "cut at " << cut;
+        }
     }
     CAcfRefForm whole;
     EXPECT_TRUE(Load(whole, bytes));
@@ -354,6 +406,25 @@ TEST(CAcfRefForm, SavingWritesBackTheSameBytes) {
     EXPECT_FALSE(form.LoadRef("/no/such/file.ref"));
 }
 
+TEST(CAcfRefForm, ARefusedFileIsNamedInItsReason) {
+    TempPath notARef;
+    std::ofstream(notARef.path, std::ios::binary) << "GIF89a, not a form";
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"/no/such/file.ref", "/no/such/file.ref: cannot be opened (no such file or directory)"},
+        {notARef.path, notARef.path + ": not a reference form (bad signature)"},
+    };
+    for (const Case& c : cases) {
+        CAcfRefForm form;
+        const FeResult<void> loaded = form.ReadRef(c.path.c_str());
+        ASSERT_FALSE(loaded) << c.path;
+        EXPECT_EQ(loaded.failure().reason, c.reason);
+    }
+}
+
 TEST(CAcfRefForm, APathThatIsNoRegularFileIsRefusedAtOnceAndTheFormKeepsWhatItHad) {
     const HangGuard guard;
     const TempFolder folder{"vorlatix-ref-special"};
@@ -366,6 +437,12 @@ TEST(CAcfRefForm, APathThatIsNoRegularFileIsRefusedAtOnceAndTheFormKeepsWhatItHa
     for (const NonRegularFile& file : special.All()) {
         EXPECT_FALSE(form.LoadRef(file.path.c_str())) << file.path;
         EXPECT_EQ(form.GetName(), previous.name) << file.path;
+        // A socket does not even open, and is told apart only by looking at it afterwards.
+        const FeResult<void> refused = form.ReadRef(file.path.c_str());
+        ASSERT_FALSE(refused) << file.path;
+        if (std::string_view(file.kind) != "a socket") {
+            EXPECT_EQ(refused.failure().reason, file.path + ": not a regular file (" + file.kind + ")");
+        }
     }
 }
 

@@ -526,7 +526,9 @@ TEST_F(CVorlatixDocScanTest, APathThatIsNoRegularFileFailsAtOnceSayingWhy) {
         EXPECT_EQ(doc_.GetNumFields(), ScanForm::kFieldCount);
         EXPECT_EQ(doc_.GetFieldImageCount(), 0u);
         const std::string reason = NotARegularFileReason(path.c_str());
-        if (!reason.empty()) {
+        if (reason.empty()) {
+            expected += "OpenRefForm: " + path + ": cannot be opened (no such file or directory)\n";
+        } else {
             expected += "OpenRefForm: " + path + ": " + reason + "\n";
             expected += "LoadDocForm: " + path + ": " + reason + "\n";
         }

@@ -170,22 +170,57 @@ TEST_F(CVorlatixDocTest, RefFileNameIsThePartAfterTheLastBackslash) {
     EXPECT_STREQ(doc.GetRefFileName(), "plain.ref");
 }
 
+// The form of `ref` with a blank image, saved as an older version whose lines are detected afresh.
+std::string WithoutLines(const std::string& ref, const std::string& path) {
+    CAcfRefForm form;
+    if (!form.LoadRef(ref.c_str())) {
+        return std::string();
+    }
+    const CSize size = form.GetImageSize();
+    const LONG rowLength = (size.cx + 7) / 8;
+    const std::vector<BYTE> blank(static_cast<std::size_t>(rowLength * size.cy), 0);
+    form.SetName("Vorlatix3.0:Blank");
+    return form.LoadImageBits(size.cx, size.cy, blank.data(), rowLength) && form.SaveRef(path.c_str())
+               ? path
+               : std::string();
+}
+
 TEST_F(CVorlatixDocTest, AFailedOpenKeepsTheOpenReference) {
     const std::string good = MakeEveryKindRef(folder_);
     const std::string wrongVersion = MakeEveryKindRef(folder_, "old", "Vorlatix2.0:Old");
-    std::ofstream(folder_.Path("broken.ref").string()) << "not a reference form";
+    const std::string broken = folder_.Path("broken.ref").string();
+    std::ofstream(broken) << "not a reference form";
+    const std::string missing = folder_.Path("missing.ref").string();
+    const std::string blank = WithoutLines(good, folder_.Path("blank.ref").string());
+    ASSERT_FALSE(blank.empty());
     CVorlatixDoc doc(settings_, prompter_);
+    std::ostringstream diagnostics;
+    doc.SetDiagnostics(&diagnostics);
     ASSERT_TRUE(doc.OpenRefForm(good.c_str()));
     const CAcfRefInfo* info = doc.GetRefInfo();
     ASSERT_NE(info, nullptr);
 
-    for (const std::string& bad :
-         {wrongVersion, folder_.Path("broken.ref").string(), folder_.Path("missing.ref").string()}) {
+    struct Case {
+        std::string path;
+        std::string line;  // on the diagnostics; the wrong version has its message box instead
+    };
+    const Case cases[] = {
+        {wrongVersion, ""},
+        {broken, "OpenRefForm: " + broken + ": not a reference form (bad signature)\n"},
+        {missing, "OpenRefForm: " + missing + ": cannot be opened (no such file or directory)\n"},
+        {blank, "OpenRefForm: " + blank + ": no line found on the form's image\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string& bad = c.path;
+        diagnostics.str("");
         EXPECT_FALSE(doc.OpenRefForm(bad.c_str())) << bad;
+        EXPECT_EQ(diagnostics.str(), c.line);
         EXPECT_EQ(doc.GetNumFields(), 13) << bad;
         EXPECT_EQ(doc.GetIndexCol(8), 4) << bad;
         EXPECT_EQ(doc.GetRefInfo(), info) << bad;
     }
+    EXPECT_EQ(prompter_.texts, std::vector<std::string>{CVorlatixDoc::kIncompatibleMessage});
+    doc.SetDiagnostics(nullptr);
 }
 
 // A view that records what the document tells it.

@@ -23,6 +23,7 @@
 #include "tests/server/LiveServer.h"
 #include "tests/server/RefFixture.h"
 #include "tests/server/ScanFixture.h"
+#include "tools/ScanTransform.h"
 
 extern char** environ;
 
@@ -233,6 +234,137 @@ TEST(ServerProcessTest, AFifoNamedAsAFormOrAScanIsRefusedAtOnceWithItsReason) {
     EXPECT_EQ(server.WaitForExit(), 0);
     EXPECT_EQ(server.Errors(), "OpenRefForm: " + fifo + ": not a regular file (a FIFO)\n" +
                                    "LoadDocForm: " + fifo + ": not a regular file (a FIFO)\n");
+}
+
+std::string FileBytes(const std::string& path) {
+    std::stringstream bytes;
+    bytes << std::ifstream(path, std::ios::binary).rdbuf();
+    return bytes.str();
+}
+
+std::string WriteFile(const TempFolder& folder, const char* name, const std::string& bytes) {
+    const std::string path = folder.Path(name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+LONG Int32At(const std::string& bytes, std::size_t offset) {
+    LONG value = 0;
+    std::memcpy(&value, bytes.data() + offset, 4);
+    return value;
+}
+
+// A scan of the form that MakeRef wrote under `name`, filled in as `fill` says, as a G4 TIFF file;
+// empty when mkscan failed.
+std::string ScanFile(const TempFolder& folder, const char* name, const char* scan, const std::string& fill,
+                     const std::vector<std::string>& options = {}) {
+    const std::string base = folder.Path(name).string();
+    const std::string output = folder.Path(scan).string();
+    std::ofstream(output + ".json") << fill;
+    std::vector<std::string> arguments{VORLATIX_MKSCAN,  "--image",      base + ".pbm",
+                                       "--fields",       base + ".json", "--fill",
+                                       output + ".json", "--output",     output};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return RunProgram(arguments) == 0 ? output : std::string();
+}
+
+// Every refusal of a form, a scan or a registration is a line on stderr that names its cause, while the
+// answers stay what they always were.
+TEST(ServerProcessTest, AFailedLoadOrRegistrationSaysWhyOnStderr) {
+    TempFolder folder{"vorlatix-server"};
+    const auto [ref, scan] = MakeScanFormFiles(folder);
+    ASSERT_FALSE(ref.empty());
+    ASSERT_FALSE(scan.empty());
+    const std::string skewed = ScanFile(folder, "scanform", "skewed.tif", ScanFormFill(), {"--skew", "1.5"});
+    ASSERT_FALSE(skewed.empty());
+
+    // A blank page: nothing on it to register by.
+    ASSERT_TRUE(WritePbm(folder.Path("blank.pbm").string(), MakeBlankPbm(850, 1100)));
+    std::ofstream(folder.Path("blank.json")) << R"({"fields": []})";
+    const std::string blank = ScanFile(folder, "blank", "blank.tif", "{}");
+    ASSERT_FALSE(blank.empty());
+
+    // A ruled page whose second field reaches one row below it.
+    PbmImage page = MakeBlankPbm(1600, 400);
+    for (const LONG row : {50, 140, 350}) {
+        FillRect(page, {20, row, 1580, row + 2});
+    }
+    for (const LONG column : {40, 620, 1560}) {
+        FillRect(page, {column, 20, column + 2, 380});
+    }
+    const std::string below = MakeRef(folder, "below", "Vorlatix3.6:Below", R"([
+        {"id": 1, "rect": [100, 60, 140, 100], "kind": "data"},
+        {"id": 2, "rect": [100, 360, 140, 401], "kind": "data"}])",
+                                      page);
+    ASSERT_FALSE(below.empty());
+    const std::string belowScan = ScanFile(folder, "below", "below.tif", "{}");
+    ASSERT_FALSE(belowScan.empty());
+
+    // Damaged copies of the form: its signature, its name cut off, and more fields than it holds.
+    const std::string bytes = FileBytes(ref);
+    const LONG nameLength = Int32At(bytes, 48);
+    const std::size_t fieldTableAt = 52 + static_cast<std::size_t>(nameLength) + 1 +
+                                     static_cast<std::size_t>(Int32At(bytes, 28) + Int32At(bytes, 32)) * 51;
+    const std::string unsignedRef = WriteFile(folder, "unsigned.ref", "X" + bytes.substr(1));
+    const std::string nameless = WriteFile(folder, "nameless.ref", bytes.substr(0, 52));
+    std::string manyFields = bytes;
+    const LONG claimedFields = 100000;
+    std::memcpy(manyFields.data() + fieldTableAt + 3, &claimedFields, 4);
+    const std::string overcounted = WriteFile(folder, "overcounted.ref", manyFields);
+    // A field takes at least 38 bytes.
+    const std::size_t missing = 100000 * 38 - (bytes.size() - fieldTableAt - 7);
+
+    struct Call {
+        const char* method;
+        Json params;
+        Json answer;
+        std::string line;  // what stderr says of it; nothing for a call that did not fail
+    };
+    const Call calls[] = {
+        {"LoadDocForm", {scan}, false, "LoadDocForm: no reference form is open"},
+        {"RedoRegister", Json::array(), false, "RedoRegister: no scan is loaded"},
+        {"OpenRefForm",
+         {unsignedRef},
+         false,
+         "OpenRefForm: " + unsignedRef + ": not a reference form (bad signature)"},
+        {"OpenRefForm",
+         {nameless},
+         false,
+         "OpenRefForm: " + nameless + ": name ends " + std::to_string(nameLength + 1) + " bytes early"},
+        {"OpenRefForm",
+         {overcounted},
+         false,
+         "OpenRefForm: " + overcounted + ": field table ends " + std::to_string(missing) + " bytes early"},
+        {"OpenRefForm", {ref}, true, ""},
+        {"LoadDocForm", {scan}, true, ""},
+        {"SetMaxSkew", {0}, nullptr, ""},
+        {"LoadDocForm",
+         {skewed},
+         false,
+         "LoadDocForm: no line found on the scan (MaxSkew is 0: no skew is searched)"},
+        {"SetMaxSkew", {3}, nullptr, ""},
+        {"LoadDocForm", {skewed}, true, ""},
+        {"LoadDocForm", {blank}, false, "LoadDocForm: no line found on the scan"},
+        {"RedoRegister", Json::array(), false, "RedoRegister: no line found on the scan"},
+        {"SaveImageToFile", {0}, false, "SaveImageToFile: no field images (no scan is cut out)"},
+        {"OpenRefForm", {below}, true, ""},
+        {"LoadDocForm", {belowScan}, false, "LoadDocForm: field 1 lies outside the scan"},
+        {"RedoRegister", Json::array(), true, "RedoRegister: field 1 lies outside the scan"},
+    };
+    LiveServer server(folder);
+    ASSERT_TRUE(server.Started());
+    std::string said;
+    int id = 0;
+    for (const Call& call : calls) {
+        SCOPED_TRACE(std::string(call.method) + " " + call.params.dump());
+        EXPECT_EQ(server.Call(Request(++id, call.method, call.params)).value_or(nullptr)["result"],
+                  call.answer);
+        // The line is written before the answer goes out.
+        const std::string errors = server.Errors();
+        ASSERT_EQ(errors.substr(0, said.size()), said);
+        EXPECT_EQ(errors.substr(said.size()), call.line.empty() ? "" : call.line + "\n");
+        said = errors;
+    }
 }
 
 }  // namespace
