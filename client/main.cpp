@@ -89,9 +89,9 @@ std::optional<Arguments> Parse(int argc, char** argv) {
             const std::optional<int> value =
                 i + 1 < argc ? WholeNumber(argv[i + 1], number->low, number->high) : std::nullopt;
             if (!value) {
-                std::fprintf(stderr, "vorlatix-read: %s takes a whole number from %d to %d%s%s%s\n",
-                             number->name, number->low, number->high, i + 1 < argc ? ", not \"" : "",
-                             i + 1 < argc ? argv[i + 1] : "", i + 1 < argc ? "\"" : "");
+                const std::string given = i + 1 < argc ? std::string(", not \"") + argv[i + 1] + "\"" : "";
+                std::fprintf(stderr, "vorlatix-read: %s takes a whole number from %d to %d%s\n", number->name,
+                             number->low, number->high, given.c_str());
                 return std::nullopt;
             }
             arguments.*(number->value) = value;
@@ -131,8 +131,8 @@ void SetOptions(VorlatixClient& server, const Arguments& arguments) {
 
 std::string Joined(const std::vector<std::string>& parts, const char* between) {
     std::string text;
-    for (const std::string& part : parts) {
-        text += (text.empty() ? "" : between) + part;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        text += (i == 0 ? "" : between) + parts[i];
     }
     return text;
 }
