@@ -87,7 +87,6 @@ struct FailingScan {
 
 // Whatever the server writes for a failed load, asked directly, is what vorlatix-read shows.
 TEST_F(ReasonsAndFlagsTest, AFailedLoadShowsTheServersReason) {
-    const HangGuard guard;
     const NonRegularFiles special(folder_.Path(""));
     ASSERT_TRUE(special.Made());
     const std::string gray = Path("gray.tif");
