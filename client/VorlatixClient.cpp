@@ -1,32 +1,66 @@
 #include "client/VorlatixClient.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 extern char** environ;
 
 namespace {
 
-// Reads one line of the server's output, without its line end; nothing at end of output.
-std::optional<std::string> ReadLine(std::FILE* stream) {
-    std::string line;
-    for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
-        if (c == '\n') {
-            return line;
+// How long the release waits for the server's output to end before it looks whether the server has
+// exited: a process the server started may hold the pipes open after the server is gone.
+constexpr int kReleasePollMs = 100;
+
+void CloseFd(int& fd) {
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+// Appends what `fd` holds now to `buffer`; false at the end of the output (or when it cannot be read).
+bool ReadAvailable(int fd, std::string& buffer) {
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            buffer.append(chunk, static_cast<std::size_t>(got));
+            continue;
         }
-        line.push_back(static_cast<char>(c));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return got < 0 && errno == EAGAIN;
     }
-    if (line.empty()) {
-        return std::nullopt;
+}
+
+bool StartsWithName(const std::string& line, const std::string& method) {
+    if (line.size() < method.size() + 2 || line.compare(method.size(), 2, ": ") != 0) {
+        return false;
     }
-    return line;
+    // Automation names are case-insensitive: the server may write the name as its table spells it.
+    for (std::size_t i = 0; i < method.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(line[i])) !=
+            std::tolower(static_cast<unsigned char>(method[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void PassOn(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 }  // namespace
@@ -36,31 +70,40 @@ VorlatixClient::VorlatixClient(const std::string& serverPath) {
     std::signal(SIGPIPE, SIG_IGN);
     int toServer[2] = {-1, -1};
     int fromServer[2] = {-1, -1};
-    if (pipe2(toServer, O_CLOEXEC) != 0) {
-        throw ClientError(0, "cannot make a pipe to the server");
-    }
-    if (pipe2(fromServer, O_CLOEXEC) != 0) {
-        close(toServer[0]);
-        close(toServer[1]);
-        throw ClientError(0, "cannot make a pipe from the server");
+    int errorsOfServer[2] = {-1, -1};
+    if (pipe2(toServer, O_CLOEXEC) != 0 || pipe2(fromServer, O_CLOEXEC) != 0 ||
+        pipe2(errorsOfServer, O_CLOEXEC) != 0) {
+        for (int* pipe : {toServer, fromServer, errorsOfServer}) {
+            CloseFd(pipe[0]);
+            CloseFd(pipe[1]);
+        }
+        throw ClientError(0, "cannot make the pipes to the server");
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toServer[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fromServer[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errorsOfServer[1], STDERR_FILENO);
     char* argv[] = {const_cast<char*>(serverPath.c_str()), const_cast<char*>("-Automation"), nullptr};
     const int spawned = posix_spawn(&child_, serverPath.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(toServer[0]);
-    close(fromServer[1]);
+    CloseFd(toServer[0]);
+    CloseFd(fromServer[1]);
+    CloseFd(errorsOfServer[1]);
+    requests_ = toServer[1];
+    answers_ = fromServer[0];
+    errors_ = errorsOfServer[0];
     if (spawned != 0) {
-        close(toServer[1]);
-        close(fromServer[0]);
         child_ = -1;
+        CloseFd(requests_);
+        CloseFd(answers_);
+        CloseFd(errors_);
         throw ClientError(0, "cannot start the server " + serverPath);
     }
-    requests_ = fdopen(toServer[1], "w");
-    answers_ = fdopen(fromServer[0], "r");
+    // Every wait goes through poll, so that a read of one pipe never stops the other from being read.
+    for (const int fd : {requests_, answers_, errors_}) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
 }
 
 VorlatixClient::~VorlatixClient() {
@@ -68,16 +111,19 @@ VorlatixClient::~VorlatixClient() {
 }
 
 nlohmann::json VorlatixClient::Call(const std::string& method, nlohmann::json params) {
-    if (requests_ == nullptr || answers_ == nullptr) {
+    if (requests_ < 0 || answers_ < 0) {
         throw ClientError(0, "the server has been released");
     }
+    PassOnReason();
+    // Whatever came between calls is no call's reason.
+    ReadErrors();
+    SortErrorLines({});
     const long long id = nextId_++;
     const nlohmann::json request = {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}};
-    const std::string line = request.dump() + "\n";
-    if (std::fputs(line.c_str(), requests_) == EOF || std::fflush(requests_) != 0) {
-        throw ClientError(0, "the server does not take requests any more");
-    }
-    const std::optional<std::string> answerLine = ReadLine(answers_);
+    const std::optional<std::string> answerLine = Exchange(request.dump() + "\n");
+    // The server writes a call's reason before its answer, so all of it is in the pipe by now.
+    ReadErrors();
+    SortErrorLines(method);
     if (!answerLine) {
         throw ClientError(0, "the server ended without answering " + method);
     }
@@ -92,24 +138,116 @@ nlohmann::json VorlatixClient::Call(const std::string& method, nlohmann::json pa
     return answer.value("result", nlohmann::json());
 }
 
+std::optional<std::string> VorlatixClient::Exchange(const std::string& request) {
+    std::size_t written = 0;
+    for (;;) {
+        if (const std::size_t end = answerBuffer_.find('\n'); end != std::string::npos) {
+            std::string line = answerBuffer_.substr(0, end);
+            answerBuffer_.erase(0, end + 1);
+            return line;
+        }
+        if (answers_ < 0) {
+            return std::nullopt;
+        }
+        pollfd ready[] = {{answers_, POLLIN, 0},
+                          {errors_, POLLIN, 0},
+                          {written < request.size() ? requests_ : -1, POLLOUT, 0}};
+        if (poll(ready, 3, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw ClientError(0, "cannot wait for the server");
+        }
+        if (ready[2].revents != 0) {
+            const ssize_t sent = write(requests_, request.data() + written, request.size() - written);
+            if (sent < 0 && errno != EAGAIN && errno != EINTR) {
+                throw ClientError(0, "the server does not take requests any more");
+            }
+            written += sent > 0 ? static_cast<std::size_t>(sent) : 0;
+        }
+        if (ready[1].revents != 0) {
+            ReadErrors();
+        }
+        if (ready[0].revents != 0 && !ReadAvailable(answers_, answerBuffer_)) {
+            CloseFd(answers_);
+        }
+    }
+}
+
+void VorlatixClient::ReadErrors() {
+    if (errors_ >= 0 && !ReadAvailable(errors_, errorBuffer_)) {
+        CloseFd(errors_);
+    }
+}
+
+void VorlatixClient::SortErrorLines(const std::string& method) {
+    auto sort = [&](const std::string& line) {
+        if (!method.empty() && StartsWithName(line, method)) {
+            reason_.push_back(line);
+        } else {
+            PassOn(line);
+        }
+    };
+    std::size_t start = 0;
+    for (std::size_t end = errorBuffer_.find('\n'); end != std::string::npos;
+         end = errorBuffer_.find('\n', start)) {
+        sort(errorBuffer_.substr(start, end - start));
+        start = end + 1;
+    }
+    errorBuffer_.erase(0, start);
+    // A last line without its end, once nothing more can come.
+    if (errors_ < 0 && !errorBuffer_.empty()) {
+        sort(errorBuffer_);
+        errorBuffer_.clear();
+    }
+}
+
+std::vector<std::string> VorlatixClient::TakeReason() {
+    return std::exchange(reason_, {});
+}
+
+void VorlatixClient::PassOnReason() {
+    for (const std::string& line : reason_) {
+        PassOn(line);
+    }
+    reason_.clear();
+}
+
 int VorlatixClient::Release() {
-    if (requests_ != nullptr) {
-        std::fclose(requests_);
-        requests_ = nullptr;
+    CloseFd(requests_);
+    PassOnReason();
+    int status = 0;
+    pid_t waited = child_ < 0 ? -1 : 0;
+    // The server writes on stderr until it ends (its options not written, say), and must not block on
+    // a full pipe meanwhile.
+    while (waited == 0 && (answers_ >= 0 || errors_ >= 0)) {
+        pollfd ready[] = {{answers_, POLLIN, 0}, {errors_, POLLIN, 0}};
+        if (poll(ready, 2, kReleasePollMs) > 0) {
+            if (ready[0].revents != 0 && !ReadAvailable(answers_, answerBuffer_)) {
+                CloseFd(answers_);
+            }
+            answerBuffer_.clear();
+            ReadErrors();
+            SortErrorLines({});
+        } else {
+            waited = waitpid(child_, &status, WNOHANG);
+        }
     }
-    if (answers_ != nullptr) {
-        std::fclose(answers_);
-        answers_ = nullptr;
-    }
+    CloseFd(answers_);
+    answerBuffer_.clear();
     if (child_ < 0) {
+        CloseFd(errors_);
+        SortErrorLines({});
         return -1;
     }
-    int status = 0;
-    pid_t waited = 0;
-    do {
+    while (waited == 0 || (waited < 0 && errno == EINTR)) {
         waited = waitpid(child_, &status, 0);
-    } while (waited < 0 && errno == EINTR);
+    }
     child_ = -1;
+    // What the server wrote before it ended is all in the pipe now.
+    ReadErrors();
+    CloseFd(errors_);
+    SortErrorLines({});
     return waited > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
