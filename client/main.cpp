@@ -1,7 +1,8 @@
 // vorlatix-read: reads a reference form, and a scan of it, through a server process, as a spreadsheet
 // add-in does.
 //
-//   vorlatix-read [--json] [--max-skew N] [--auto-scale] [--auto-orient] [--warning-level N] FORM.ref [SCAN]
+//   vorlatix-read [--json] [--max-skew N] [--[no-]auto-scale] [--[no-]auto-orient] [--warning-level N]
+//                 FORM.ref [SCAN]
 //
 // Without a scan it lists the form's fields with their kinds, spreadsheet columns, header texts and
 // attribute records. With a scan (TIFF, BMP or PCX, one bit per pixel) it prints every field's value read
@@ -26,12 +27,12 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vorlatix-read [--json] [--max-skew N] [--auto-scale] [--auto-orient] [--warning-level N]\n"
-    "                     FORM.ref [SCAN]\n"
+    "usage: vorlatix-read [--json] [--max-skew N] [--[no-]auto-scale] [--[no-]auto-orient]\n"
+    "                     [--warning-level N] FORM.ref [SCAN]\n"
     "  --json             print the reading as one JSON document\n"
     "  --max-skew N       search the scan's skew up to N degrees either way, 0 to 5\n"
-    "  --auto-scale       find the scan's scale from the form's lines\n"
-    "  --auto-orient      turn a scan that lies upside down\n"
+    "  --auto-scale       find the scan's scale from the form's lines (--no-auto-scale: take it as 1)\n"
+    "  --auto-orient      turn a scan that lies upside down (--no-auto-orient: take it as it lies)\n"
     "  --warning-level N  flag a scan whose similarity to the form is below 50 % (1), 65 % (2) or 80 % (3)\n"
     "The server keeps these options in its settings file for the next run. The check-box ink threshold\n"
     "has no flag: it is OMRThreshold in the settings file, or a page of the server's options dialog.\n";
@@ -49,8 +50,8 @@ int Usage() {
 struct Arguments {
     bool json = false;
     std::optional<int> maxSkew;
-    bool autoScale = false;
-    bool autoOrient = false;
+    std::optional<bool> autoScale;
+    std::optional<bool> autoOrient;
     std::optional<int> warningLevel;
     std::vector<std::string> paths;
 };
@@ -98,10 +99,10 @@ std::optional<Arguments> Parse(int argc, char** argv) {
             ++i;
         } else if (argument == "--json") {
             arguments.json = true;
-        } else if (argument == "--auto-scale") {
-            arguments.autoScale = true;
-        } else if (argument == "--auto-orient") {
-            arguments.autoOrient = true;
+        } else if (argument == "--auto-scale" || argument == "--no-auto-scale") {
+            arguments.autoScale = argument == "--auto-scale";
+        } else if (argument == "--auto-orient" || argument == "--no-auto-orient") {
+            arguments.autoOrient = argument == "--auto-orient";
         } else if (!argument.empty() && argument[0] == '-') {
             return std::nullopt;
         } else {
@@ -119,10 +120,10 @@ void SetOptions(VorlatixClient& server, const Arguments& arguments) {
         server.Call("SetMaxSkew", {*arguments.maxSkew});
     }
     if (arguments.autoScale) {
-        server.Call("SetAutoScale", {1});
+        server.Call("SetAutoScale", {*arguments.autoScale ? 1 : 0});
     }
     if (arguments.autoOrient) {
-        server.Call("SetOrient", {1});
+        server.Call("SetOrient", {*arguments.autoOrient ? 1 : 0});
     }
     if (arguments.warningLevel) {
         server.Call("SetWarningLevel", {*arguments.warningLevel});
