@@ -39,9 +39,13 @@ int FeBMPReader::open(int mode) {
         return 0;
     }
     accessOpen_ = true;
-    if (!readHeaders() || !readColourTable()) {
+    FeResult<void> read = readHeaders();
+    if (read) {
+        read = readColourTable();
+    }
+    if (!read) {
         close();
-        return 0;
+        return fail(read.failure());
     }
     input_.assign(inputBytes, 0);
     left_ = 0;
@@ -49,10 +53,24 @@ int FeBMPReader::open(int mode) {
     return 1;
 }
 
-bool FeBMPReader::readHeaders() {
+int FeBMPReader::fail(FeFailure why) {
+    if (failure_.reason.empty()) {
+        failure_ = std::move(why);
+    }
+    return 0;
+}
+
+FeFailure FeBMPReader::rowFailure(std::int32_t rowIndex) const {
+    if (missingBytes_ > 0) {
+        return FeFailure{"BMP pixel data ends " + std::to_string(missingBytes_) + " bytes early"};
+    }
+    return FeFailure{"BMP row " + std::to_string(rowIndex) + " cannot be read"};
+}
+
+FeResult<void> FeBMPReader::readHeaders() {
     BYTE header[fileHeaderBytes + infoHeaderBytes] = {};
     if (access_->read(header, fileHeaderBytes + coreHeaderBytes) != fileHeaderBytes + coreHeaderBytes) {
-        return false;
+        return FeFailure{"short BMP header"};
     }
     dataOffset_ = u32(header + 10);
     headerSize_ = u32(header + 14);
@@ -64,9 +82,12 @@ bool FeBMPReader::readHeaders() {
         planes_ = static_cast<std::int32_t>(u16(header + 22));
         bits_ = static_cast<std::int32_t>(u16(header + 24));
     } else {
-        if (headerSize_ < infoHeaderBytes || access_->seek(fileHeaderBytes, 0) != fileHeaderBytes ||
+        if (headerSize_ < infoHeaderBytes) {
+            return FeFailure{"bad BMP header size " + std::to_string(headerSize_)};
+        }
+        if (access_->seek(fileHeaderBytes, 0) != fileHeaderBytes ||
             access_->read(header + fileHeaderBytes, infoHeaderBytes) != infoHeaderBytes) {
-            return false;
+            return FeFailure{"short BMP header"};
         }
         width = static_cast<std::int32_t>(u32(header + 18));
         height = static_cast<std::int32_t>(u32(header + 22));
@@ -80,30 +101,40 @@ bool FeBMPReader::readHeaders() {
     // A negative height stores the top row first.
     topDown_ = height < 0;
     height = topDown_ ? -height : height;
-    if (width <= 0 || width > widest || height == 0 || height > widest) {
-        return false;
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (width <= 0 || height == 0) {
+        return FeFailure{"empty BMP image: " + size};
+    }
+    if (width > widest || height > widest) {
+        return FeFailure{"BMP image too large: " + size};
     }
     width_ = static_cast<std::int32_t>(width);
     height_ = static_cast<std::int32_t>(height);
     if (bits_ != 1 && bits_ != 4 && bits_ != 8 && bits_ != 24) {
-        return false;
+        return FeFailure{"BMP with " + std::to_string(bits_) + " bits per pixel is not supported"};
     }
     // Bit fields and the embedded formats are not read; a run-length file has one depth of its own and
     // is always stored bottom row first.
     if (compression_ > 2 || (compression_ == 1 && bits_ != 8) || (compression_ == 2 && bits_ != 4) ||
         (compression_ != 0 && topDown_)) {
-        return false;
+        return FeFailure{"BMP compression " + std::to_string(compression_) + " at " + std::to_string(bits_) +
+                         " bits per pixel is not supported"};
     }
     fileRowBytes_ = rowBytesOf(width_, bits_);
     const std::int32_t deliveredBits = bits_ == 4 ? 8 : (bits_ == 24 ? 32 : bits_);
     rowBytes_ = rowBytesOf(width_, deliveredBits);
-    return true;
+    // Stored rows have a size of their own: a file shorter than they need was cut.
+    if (compression_ == 0) {
+        const std::int64_t end = std::int64_t{dataOffset_} + std::int64_t{fileRowBytes_} * height_;
+        missingBytes_ = std::max<std::int64_t>(0, end - access_->size());
+    }
+    return {};
 }
 
-bool FeBMPReader::readColourTable() {
+FeResult<void> FeBMPReader::readColourTable() {
     if (bits_ == 24) {
         photometric_ = 2;
-        return true;
+        return {};
     }
     const bool core = headerSize_ == coreHeaderBytes;
     const std::size_t entryBytes = core ? 3 : 4;
@@ -111,13 +142,13 @@ bool FeBMPReader::readColourTable() {
     const std::uint32_t given = coloursUsed_ == 0 ? fileEntries : std::min(coloursUsed_, fileEntries);
     // Longer information headers put the table after all of themselves.
     if (access_->seek(static_cast<std::int64_t>(fileHeaderBytes) + headerSize_, 0) < 0) {
-        return false;
+        return FeFailure{"BMP colour table cannot be read"};
     }
     const std::uint32_t tableEntries = bits_ == 1 ? 2 : 256;
     colourTable_.assign(std::size_t{tableEntries} * 3, 0);
     std::vector<BYTE> entries(given * entryBytes);
     if (access_->read(entries.data(), entries.size()) != entries.size()) {
-        return false;
+        return FeFailure{"short BMP colour table"};
     }
     for (std::uint32_t k = 0; k < given; ++k) {
         std::memcpy(&colourTable_[k * 3], &entries[k * entryBytes], 3);
@@ -128,7 +159,7 @@ bool FeBMPReader::readColourTable() {
     } else {
         photometric_ = 3;
     }
-    return true;
+    return {};
 }
 
 void FeBMPReader::close() {
@@ -294,15 +325,18 @@ int FeBMPReader::readRow(std::int32_t rowIndex, BYTE* row) {
         blankRows_ = 0;
         nextRowStart_ = 0;
         if (access_->seek(dataOffset_, 0) != static_cast<std::int64_t>(dataOffset_)) {
-            return 0;
+            return fail(
+                FeFailure{"BMP pixel data offset " + std::to_string(dataOffset_) + " lies past the file"});
         }
     }
     if (compression_ != 0) {
-        return decodeRunLengthRow(row) ? 1 : 0;
+        return decodeRunLengthRow(row)
+                   ? 1
+                   : fail(FeFailure{"BMP run-length data ends early at row " + std::to_string(rowIndex)});
     }
     const auto stored = static_cast<std::size_t>(fileRowBytes_);
     if (access_->read(row, stored) != stored) {
-        return 0;
+        return fail(rowFailure(rowIndex));
     }
     if (bits_ == 4) {
         for (std::int32_t i = width_ - 1; i >= 0; --i) {

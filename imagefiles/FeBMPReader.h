@@ -30,9 +30,15 @@ class FeBMPReader final : public FeFileInterface {
     // generic reader must not widen a second time.
     int queryAttribute(std::int32_t code, void* value) override;
 
+    FeFailure failure() const override { return failure_; }
+
   private:
-    bool readHeaders();
-    bool readColourTable();
+    FeResult<void> readHeaders();
+    FeResult<void> readColourTable();
+    // Keeps the first failure and answers 0.
+    int fail(FeFailure why);
+    // Why row `rowIndex` could not be read.
+    FeFailure rowFailure(std::int32_t rowIndex) const;
     bool fetch(BYTE& byte);
     bool decodeRunLengthRow(BYTE* row);
     void skipToRowEnd();
@@ -59,6 +65,9 @@ class FeBMPReader final : public FeFileInterface {
     std::uint32_t dataOffset_ = 0;
     std::uint32_t headerSize_ = 0;
     bool topDown_ = false;
+    // Bytes of stored rows that the header promises and the file does not hold.
+    std::int64_t missingBytes_ = 0;
+    FeFailure failure_;
     // Run-length state carried from row to row.
     bool endOfBitmap_ = false;
     std::int32_t blankRows_ = 0;

@@ -522,6 +522,7 @@ BOOL FeG3G4DecPlaneCodec::processRow(BYTE* row) {
         const bool decoded = decode2D(bits, row, width_, reference_.data() + 1, changesEnd);
         bitPos_ = std::min(bits.position(), bitCount_);
         if (!decoded) {
+            noteFailure(bits.exhausted() || bits.atEnd());
             return FALSE;
         }
         std::fill_n(changesEnd, sentinels, width_);
@@ -529,6 +530,9 @@ BOOL FeG3G4DecPlaneCodec::processRow(BYTE* row) {
         return TRUE;
     }
     const bool decoded = decode1D(bits, row, width_);
+    if (!decoded) {
+        noteFailure(bits.exhausted() || bits.atEnd());
+    }
     bitPos_ = std::min(bits.position(), bitCount_);
     if (layout_.byteAlign) {
         alignRow();
@@ -536,6 +540,16 @@ BOOL FeG3G4DecPlaneCodec::processRow(BYTE* row) {
         seekEol();
     }
     return decoded ? TRUE : FALSE;
+}
+
+void FeG3G4DecPlaneCodec::noteFailure(bool inputEnded) {
+    inputEnded_ = inputEnded;
+}
+
+FeFailure FeG3G4DecPlaneCodec::failure() const {
+    const char* group = layout_.twoDimensional ? "Group 4" : "Group 3";
+    return FeFailure{inputEnded_ ? std::string(group) + " data ends early"
+                                 : std::string("bad ") + group + " code"};
 }
 
 std::unique_ptr<FeCodecInterface> FeG3G4DecPlaneCodec::clone() const {

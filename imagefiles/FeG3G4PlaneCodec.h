@@ -41,10 +41,13 @@ class FeG3G4DecPlaneCodec final : public FeCodecInterface {
     const char* name() const override { return feG3G4Names[variant_]; }
     BOOL isDecoder() const override { return TRUE; }
     std::unique_ptr<FeCodecInterface> clone() const override;
+    FeFailure failure() const override;
 
   private:
     void alignRow();
     void seekEol();
+    // Remembers why a row failed: its input ran out, or a code in it is none of the table's.
+    void noteFailure(bool inputEnded);
 
     int variant_;
     FeG3G4Layout layout_;
@@ -64,6 +67,7 @@ class FeG3G4DecPlaneCodec final : public FeCodecInterface {
     // them.
     std::vector<std::int32_t> reference_;
     std::vector<std::int32_t> changes_;
+    bool inputEnded_ = false;
 };
 
 // Codes a row into its own scratch area first and hands it out only when it fits the space left, so

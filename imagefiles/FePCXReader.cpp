@@ -49,17 +49,27 @@ int FePCXReader::open(int mode) {
         return 0;
     }
     accessOpen_ = true;
-    if (!readHeader()) {
+    if (FeResult<void> header = readHeader(); !header) {
         close();
-        return 0;
+        return fail(header.failure());
     }
     return 1;
 }
 
-bool FePCXReader::readHeader() {
+int FePCXReader::fail(FeFailure why) {
+    if (failure_.reason.empty()) {
+        failure_ = std::move(why);
+    }
+    return 0;
+}
+
+FeResult<void> FePCXReader::readHeader() {
     BYTE header[headerBytes];
-    if (access_->read(header, sizeof header) != sizeof header || header[0] != 10 || header[2] != 1) {
-        return false;
+    if (access_->read(header, sizeof header) != sizeof header) {
+        return FeFailure{"short PCX header"};
+    }
+    if (header[0] != 10 || header[2] != 1) {
+        return FeFailure{"bad PCX header"};
     }
     bits_ = header[3];
     planes_ = header[65];
@@ -68,18 +78,23 @@ bool FePCXReader::readHeader() {
     const std::uint32_t xMax = u16(header + 8);
     const std::uint32_t yMax = u16(header + 10);
     bytesPerLine_ = static_cast<std::int32_t>(u16(header + 66));
-    if (!acceptedLayout(bits_, planes_) || xMax < xMin || yMax < yMin) {
-        return false;
+    if (!acceptedLayout(bits_, planes_)) {
+        return FeFailure{"PCX with " + std::to_string(planes_) + " planes of " + std::to_string(bits_) +
+                         " bits per pixel is not supported"};
+    }
+    if (xMax < xMin || yMax < yMin) {
+        return FeFailure{"bad PCX image window"};
     }
     width_ = static_cast<std::int32_t>(xMax - xMin + 1);
     height_ = static_cast<std::int32_t>(yMax - yMin + 1);
     // A plane row shorter than its pixels would make every merge read past it.
     if (bytesPerLine_ == 0 || bytesPerLine_ < (width_ * bits_ + 7) / 8) {
-        return false;
+        return FeFailure{"PCX bytes per line " + std::to_string(bytesPerLine_) + " too few for " +
+                         std::to_string(width_) + " pixels"};
     }
     const std::int64_t fileSize = access_->size();
     if (fileSize < headerBytes || fileSize - headerBytes > std::numeric_limits<std::uint32_t>::max()) {
-        return false;
+        return FeFailure{"PCX file too large"};
     }
     std::int64_t dataSize = fileSize - headerBytes;
     const std::int32_t bitsPerPixel = bits_ * planes_;
@@ -87,14 +102,14 @@ bool FePCXReader::readHeader() {
         BYTE mark = 0;
         if (dataSize < trailerBytes || access_->seek(fileSize - trailerBytes, 0) < 0 ||
             access_->read(&mark, 1) != 1 || mark != trailerMark) {
-            return false;
+            return FeFailure{"PCX colour table missing"};
         }
         dataSize -= trailerBytes;
     }
     dataSize_ = static_cast<std::uint32_t>(dataSize);
     needsPlaneBuffer_ = planes_ > 1 || bits_ == 2 || bits_ == 4;
     if (!readColourTable(header, header[1])) {
-        return false;
+        return FeFailure{"short PCX colour table"};
     }
     const std::int32_t lineBytes = bytesPerLine_ * planes_;
     line_.assign(static_cast<std::size_t>(lineBytes), 0);
@@ -107,7 +122,7 @@ bool FePCXReader::readHeader() {
     }
     decoderInUse().init(width_, bitsPerPixel);
     extraBytes_ = lineBytes - decodedRowBytes_;
-    return true;
+    return {};
 }
 
 bool FePCXReader::readColourTable(const BYTE* header, std::uint32_t version) {
@@ -170,7 +185,8 @@ int FePCXReader::readRaw(std::int32_t chunkIndex, BYTE* destination) {
         access_->seek(headerBytes, 0) != headerBytes) {
         return 0;
     }
-    return access_->read(destination, dataSize_) == dataSize_ ? 1 : 0;
+    return access_->read(destination, dataSize_) == dataSize_ ? 1
+                                                              : fail(FeFailure{"PCX data cannot be read"});
 }
 
 void FePCXReader::refill() {
@@ -210,7 +226,7 @@ int FePCXReader::readRow(std::int32_t rowIndex, BYTE* row) {
     left_ = static_cast<std::size_t>(decoder.remaining());
     cursor_ = given_ - left_;
     deliver(row);
-    return decoded ? 1 : 0;
+    return decoded ? 1 : fail(FeFailure{"PCX data ends early at row " + std::to_string(rowIndex)});
 }
 
 void FePCXReader::deliver(BYTE* row) const {

@@ -529,6 +529,9 @@ TEST_F(CVorlatixDocScanTest, APathThatIsNoRegularFileFailsAtOnceSayingWhy) {
         if (!reason.empty()) {
             expected += "OpenRefForm: " + path + ": " + reason + "\n";
             expected += "LoadDocForm: " + path + ": " + reason + "\n";
+        } else {
+            // A scan that is not there says so too, in one line of its own kind.
+            expected += "LoadDocForm: " + path + ": cannot open: no such file or directory\n";
         }
     }
     EXPECT_NE(expected.find("(a FIFO)"), std::string::npos);
