@@ -100,7 +100,7 @@ int FeGenReader::open() {
         return 0;
     }
     if (interface_->open(0) == 0) {
-        recordFailure(std::string("the file cannot be read"));
+        recordFailure("the file cannot be read");
         return 0;
     }
     rawRows_ = false;
