@@ -201,7 +201,7 @@ FeResult<std::string> FeTIFFReader::compressionName() const {
             const int variant =
                 feG3G4VariantForTiff(static_cast<int>(compression), options, static_cast<int>(fillOrder));
             if (variant >= 0) {
-                return std::string(feG3G4Names[variant]);
+                return std::string(feG3G4VariantTable[variant].name);
             }
             if (compression == 3 && (options & 1) != 0) {
                 return FeFailure{"TIFF Group 3 with 2-D coding is not supported"};
