@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "imagefiles/FeAttributes.h"
+#include "imagefiles/FeByteReader.h"
 #include "imagefiles/FeFileAccess.h"
 
 namespace {
@@ -16,13 +17,53 @@ constexpr std::size_t inputBytes = 4096;
 // Rows wider than this are not scans; it keeps every row size well inside 32 bits.
 constexpr std::int32_t widest = 1 << 24;
 
-std::uint32_t u16(const BYTE* p) {
-    return static_cast<std::uint32_t>(p[0] | p[1] << 8);
+// The file header, before either information header.
+struct FileHeader {
+    std::uint32_t fileBytes = 0;
+    std::uint32_t dataOffset = 0;
+};
+
+// The information header of 40 bytes (and of the longer ones, which begin with it), or the 12-byte core
+// header's fields widened into it.
+struct InfoHeader {
+    std::uint32_t headerBytes = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint16_t planes = 0;
+    std::uint16_t bitCount = 0;
+    std::uint32_t compression = 0;
+    std::uint32_t imageBytes = 0;
+    std::int32_t xPixelsPerMetre = 0;
+    std::int32_t yPixelsPerMetre = 0;
+    std::uint32_t coloursUsed = 0;
+    std::uint32_t coloursImportant = 0;
+};
+
+// The "BM" in front is the probe's to check.
+bool readFileHeader(FeByteReader& bytes, FileHeader& header) {
+    std::uint32_t reserved = 0;
+    return bytes.Skip(2) && bytes.U32(header.fileBytes) && bytes.U32(reserved) &&
+           bytes.U32(header.dataOffset);
 }
 
-std::uint32_t u32(const BYTE* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+bool readCoreHeader(FeByteReader& bytes, InfoHeader& header) {
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    if (!bytes.U32(header.headerBytes) || !bytes.U16(width) || !bytes.U16(height) ||
+        !bytes.U16(header.planes) || !bytes.U16(header.bitCount)) {
+        return false;
+    }
+    header.width = width;
+    header.height = height;
+    return true;
+}
+
+bool readInfoHeader(FeByteReader& bytes, InfoHeader& header) {
+    return bytes.U32(header.headerBytes) && bytes.Int(header.width) && bytes.Int(header.height) &&
+           bytes.U16(header.planes) && bytes.U16(header.bitCount) && bytes.U32(header.compression) &&
+           bytes.U32(header.imageBytes) && bytes.Int(header.xPixelsPerMetre) &&
+           bytes.Int(header.yPixelsPerMetre) && bytes.U32(header.coloursUsed) &&
+           bytes.U32(header.coloursImportant);
 }
 
 std::int32_t rowBytesOf(std::int32_t width, std::int32_t bits) {
@@ -68,36 +109,40 @@ FeFailure FeBMPReader::rowFailure(std::int32_t rowIndex) const {
 }
 
 FeResult<void> FeBMPReader::readHeaders() {
-    BYTE header[fileHeaderBytes + infoHeaderBytes] = {};
-    if (access_->read(header, fileHeaderBytes + coreHeaderBytes) != fileHeaderBytes + coreHeaderBytes) {
+    BYTE bytes[fileHeaderBytes + infoHeaderBytes] = {};
+    if (access_->read(bytes, fileHeaderBytes + coreHeaderBytes) != fileHeaderBytes + coreHeaderBytes) {
         return FeFailure{"short BMP header"};
     }
-    dataOffset_ = u32(header + 10);
-    headerSize_ = u32(header + 14);
-    std::int64_t width = 0;
-    std::int64_t height = 0;
+    FeByteReader start(std::span<const BYTE>(bytes, fileHeaderBytes + coreHeaderBytes));
+    FileHeader file;
+    InfoHeader info;
+    if (!readFileHeader(start, file) || !start.U32(info.headerBytes)) {
+        return FeFailure{"bad BMP header"};
+    }
+    dataOffset_ = file.dataOffset;
+    headerSize_ = info.headerBytes;
     if (headerSize_ == coreHeaderBytes) {
-        width = u16(header + 18);
-        height = u16(header + 20);
-        planes_ = static_cast<std::int32_t>(u16(header + 22));
-        bits_ = static_cast<std::int32_t>(u16(header + 24));
+        FeByteReader core(std::span<const BYTE>(bytes + fileHeaderBytes, coreHeaderBytes));
+        readCoreHeader(core, info);
     } else {
         if (headerSize_ < infoHeaderBytes) {
             return FeFailure{"bad BMP header size " + std::to_string(headerSize_)};
         }
         if (access_->seek(fileHeaderBytes, 0) != fileHeaderBytes ||
-            access_->read(header + fileHeaderBytes, infoHeaderBytes) != infoHeaderBytes) {
+            access_->read(bytes + fileHeaderBytes, infoHeaderBytes) != infoHeaderBytes) {
             return FeFailure{"short BMP header"};
         }
-        width = static_cast<std::int32_t>(u32(header + 18));
-        height = static_cast<std::int32_t>(u32(header + 22));
-        planes_ = static_cast<std::int32_t>(u16(header + 26));
-        bits_ = static_cast<std::int32_t>(u16(header + 28));
-        compression_ = u32(header + 30);
-        xPixelsPerMetre_ = static_cast<std::int32_t>(u32(header + 38));
-        yPixelsPerMetre_ = static_cast<std::int32_t>(u32(header + 42));
-        coloursUsed_ = u32(header + 46);
+        FeByteReader whole(std::span<const BYTE>(bytes + fileHeaderBytes, infoHeaderBytes));
+        readInfoHeader(whole, info);
+        compression_ = static_cast<FeBmpCompression>(info.compression);
+        xPixelsPerMetre_ = info.xPixelsPerMetre;
+        yPixelsPerMetre_ = info.yPixelsPerMetre;
+        coloursUsed_ = info.coloursUsed;
     }
+    planes_ = info.planes;
+    bits_ = info.bitCount;
+    std::int64_t width = info.width;
+    std::int64_t height = info.height;
     // A negative height stores the top row first.
     topDown_ = height < 0;
     height = topDown_ ? -height : height;
@@ -115,16 +160,19 @@ FeResult<void> FeBMPReader::readHeaders() {
     }
     // Bit fields and the embedded formats are not read; a run-length file has one depth of its own and
     // is always stored bottom row first.
-    if (compression_ > 2 || (compression_ == 1 && bits_ != 8) || (compression_ == 2 && bits_ != 4) ||
-        (compression_ != 0 && topDown_)) {
-        return FeFailure{"BMP compression " + std::to_string(compression_) + " at " + std::to_string(bits_) +
-                         " bits per pixel is not supported"};
+    const bool runLength =
+        compression_ == FeBmpCompression::runLength8 || compression_ == FeBmpCompression::runLength4;
+    if ((compression_ != FeBmpCompression::none && !runLength) ||
+        (compression_ == FeBmpCompression::runLength8 && bits_ != 8) ||
+        (compression_ == FeBmpCompression::runLength4 && bits_ != 4) || (runLength && topDown_)) {
+        return FeFailure{"BMP compression " + std::to_string(static_cast<std::uint32_t>(compression_)) +
+                         " at " + std::to_string(bits_) + " bits per pixel is not supported"};
     }
     fileRowBytes_ = rowBytesOf(width_, bits_);
     const std::int32_t deliveredBits = bits_ == 4 ? 8 : (bits_ == 24 ? 32 : bits_);
     rowBytes_ = rowBytesOf(width_, deliveredBits);
     // Stored rows have a size of their own: a file shorter than they need was cut.
-    if (compression_ == 0) {
+    if (compression_ == FeBmpCompression::none) {
         const std::int64_t end = std::int64_t{dataOffset_} + std::int64_t{fileRowBytes_} * height_;
         missingBytes_ = std::max<std::int64_t>(0, end - access_->size());
     }
@@ -329,7 +377,7 @@ int FeBMPReader::readRow(std::int32_t rowIndex, BYTE* row) {
                 FeFailure{"BMP pixel data offset " + std::to_string(dataOffset_) + " lies past the file"});
         }
     }
-    if (compression_ != 0) {
+    if (compression_ != FeBmpCompression::none) {
         return decodeRunLengthRow(row)
                    ? 1
                    : fail(FeFailure{"BMP run-length data ends early at row " + std::to_string(rowIndex)});
@@ -391,9 +439,10 @@ int FeBMPReader::getAttribute(std::int32_t code, void* value) {
         case ATTR_BITS_PER_SAMPLE:
             return feAnswerAttribute<std::uint32_t>(value, bits_ == 1 ? 1 : 8);
         case ATTR_COMPRESSION:
-            return feAnswerAttribute<const char*>(value, compression_ == 1   ? "BI_RLE8"
-                                                         : compression_ == 2 ? "BI_RLE4"
-                                                                             : "UNCOMPRESSED");
+            return feAnswerAttribute<const char*>(
+                value, compression_ == FeBmpCompression::runLength8   ? "BI_RLE8"
+                       : compression_ == FeBmpCompression::runLength4 ? "BI_RLE4"
+                                                                      : "UNCOMPRESSED");
         case ATTR_PHOTOMETRIC:
             return feAnswerAttribute<std::uint32_t>(value, photometric_);
         case ATTR_ORIENTATION:

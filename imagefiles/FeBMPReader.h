@@ -9,6 +9,9 @@
 
 #include "imagefiles/FeFileInterface.h"
 
+// The compressions of the information header; only the first three are read.
+enum class FeBmpCompression : std::uint32_t { none = 0, runLength8 = 1, runLength4 = 2, bitFields = 3 };
+
 class FeBMPReader final : public FeFileInterface {
   public:
     explicit FeBMPReader(FeFileAccess* access) : access_(access) {}
@@ -60,7 +63,7 @@ class FeBMPReader final : public FeFileInterface {
     std::int32_t bits_ = 0;
     std::int32_t xPixelsPerMetre_ = 0;
     std::int32_t yPixelsPerMetre_ = 0;
-    std::uint32_t compression_ = 0;
+    FeBmpCompression compression_ = FeBmpCompression::none;
     std::uint32_t coloursUsed_ = 0;
     std::uint32_t dataOffset_ = 0;
     std::uint32_t headerSize_ = 0;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "imagefiles/FeAttributes.h"
+#include "imagefiles/FeByteReader.h"
 #include "imagefiles/FeFileAccess.h"
 
 namespace {
@@ -21,8 +22,34 @@ constexpr BYTE defaultTable[headerEntries * 3] = {
     192, 192, 192, 0, 0, 255, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255, 0, 255, 255, 255, 0, 255, 255, 255,
 };
 
-std::uint32_t u16(const BYTE* p) {
-    return static_cast<std::uint32_t>(p[0] | p[1] << 8);
+constexpr BYTE manufacturerMark = 10;
+constexpr BYTE runLengthEncoding = 1;
+constexpr BYTE versionWithPalette = 5;
+
+// The fields of the 128-byte header that the reader takes; the rest is unused or padding.
+struct Header {
+    BYTE manufacturer = 0;
+    BYTE version = 0;
+    BYTE encoding = 0;
+    BYTE bitsPerPixel = 0;
+    std::uint16_t xMin = 0;
+    std::uint16_t yMin = 0;
+    std::uint16_t xMax = 0;
+    std::uint16_t yMax = 0;
+    std::uint16_t xDpi = 0;
+    std::uint16_t yDpi = 0;
+    BYTE palette[headerEntries * 3] = {};
+    BYTE reserved = 0;
+    BYTE planes = 0;
+    std::uint16_t bytesPerLine = 0;
+};
+
+bool readHeaderFields(FeByteReader& bytes, Header& header) {
+    return bytes.Byte(header.manufacturer) && bytes.Byte(header.version) && bytes.Byte(header.encoding) &&
+           bytes.Byte(header.bitsPerPixel) && bytes.U16(header.xMin) && bytes.U16(header.yMin) &&
+           bytes.U16(header.xMax) && bytes.U16(header.yMax) && bytes.U16(header.xDpi) &&
+           bytes.U16(header.yDpi) && bytes.Bytes(header.palette, sizeof header.palette) &&
+           bytes.Byte(header.reserved) && bytes.Byte(header.planes) && bytes.U16(header.bytesPerLine);
 }
 
 bool acceptedLayout(std::int32_t bits, std::int32_t planes) {
@@ -64,20 +91,23 @@ int FePCXReader::fail(FeFailure why) {
 }
 
 FeResult<void> FePCXReader::readHeader() {
-    BYTE header[headerBytes];
-    if (access_->read(header, sizeof header) != sizeof header) {
+    BYTE bytes[headerBytes];
+    if (access_->read(bytes, sizeof bytes) != sizeof bytes) {
         return FeFailure{"short PCX header"};
     }
-    if (header[0] != 10 || header[2] != 1) {
+    FeByteReader fields{std::span<const BYTE>(bytes)};
+    Header header;
+    if (!readHeaderFields(fields, header) || header.manufacturer != manufacturerMark ||
+        header.encoding != runLengthEncoding) {
         return FeFailure{"bad PCX header"};
     }
-    bits_ = header[3];
-    planes_ = header[65];
-    const std::uint32_t xMin = u16(header + 4);
-    const std::uint32_t yMin = u16(header + 6);
-    const std::uint32_t xMax = u16(header + 8);
-    const std::uint32_t yMax = u16(header + 10);
-    bytesPerLine_ = static_cast<std::int32_t>(u16(header + 66));
+    bits_ = header.bitsPerPixel;
+    planes_ = header.planes;
+    const std::uint32_t xMin = header.xMin;
+    const std::uint32_t yMin = header.yMin;
+    const std::uint32_t xMax = header.xMax;
+    const std::uint32_t yMax = header.yMax;
+    bytesPerLine_ = header.bytesPerLine;
     if (!acceptedLayout(bits_, planes_)) {
         return FeFailure{"PCX with " + std::to_string(planes_) + " planes of " + std::to_string(bits_) +
                          " bits per pixel is not supported"};
@@ -108,7 +138,7 @@ FeResult<void> FePCXReader::readHeader() {
     }
     dataSize_ = static_cast<std::uint32_t>(dataSize);
     needsPlaneBuffer_ = planes_ > 1 || bits_ == 2 || bits_ == 4;
-    if (!readColourTable(header, header[1])) {
+    if (!readColourTable(header.palette, header.version)) {
         return FeFailure{"short PCX colour table"};
     }
     const std::int32_t lineBytes = bytesPerLine_ * planes_;
@@ -125,7 +155,7 @@ FeResult<void> FePCXReader::readHeader() {
     return {};
 }
 
-bool FePCXReader::readColourTable(const BYTE* header, std::uint32_t version) {
+bool FePCXReader::readColourTable(const BYTE* headerPalette, std::uint32_t version) {
     std::int32_t colours = planes_ * bits_ >= 24 ? 0 : 1 << (planes_ * bits_);
     if (needsPlaneBuffer_) {
         colours = 256;
@@ -135,12 +165,12 @@ bool FePCXReader::readColourTable(const BYTE* header, std::uint32_t version) {
     }
     colourTable_.assign(static_cast<std::size_t>(colours) * 3, 0);
     colourOrder_ = 1;
-    if (version == 5) {
+    if (version == versionWithPalette) {
         if (planes_ * bits_ == 8) {
             // The trailer's mark was just read: its entries follow.
             return access_->read(colourTable_.data(), colourTable_.size()) == colourTable_.size();
         }
-        std::memcpy(colourTable_.data(), header + 16, headerEntries * 3);
+        std::memcpy(colourTable_.data(), headerPalette, headerEntries * 3);
         return true;
     }
     std::memcpy(colourTable_.data(), defaultTable, sizeof defaultTable);

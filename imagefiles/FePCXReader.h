@@ -32,7 +32,8 @@ class FePCXReader final : public FeFileInterface {
 
   private:
     FeResult<void> readHeader();
-    bool readColourTable(const BYTE* header, std::uint32_t version);
+    // The header's 16 entries, or the trailer's 256, or the default table, by version and depth.
+    bool readColourTable(const BYTE* headerPalette, std::uint32_t version);
     // Keeps the first failure and answers 0.
     int fail(FeFailure why);
     bool oneChunk() const { return !needsPlaneBuffer_ && extraBytes_ == 0; }
