@@ -1,6 +1,6 @@
 // Scan files written byte by byte, for the faults that the usual tools will not write: strips and pixel
-// data that the file does not hold whole, and sizes no scan has. Each file is one bit per pixel, all
-// paper, `rowBytes` = ceil(width / 8) coded bytes a row.
+// data that the file does not hold whole, and sizes no scan has. Each is one bit per pixel; the sizes
+// given are in bytes of the file's own stored or coded rows.
 #pragma once
 
 #include <cstdint>
