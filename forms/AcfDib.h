@@ -10,6 +10,7 @@
 #include <istream>
 #include <ostream>
 
+#include "imaging/FeFailure.h"
 #include "platform/afx/CFile.h"
 #include "platform/afx/CObject.h"
 #include "platform/afx/CRect.h"
@@ -80,6 +81,9 @@ class AcfDib : public CObject {
     // when it records none, or two that differ). FALSE, leaving the bitmap empty, when the file cannot be
     // read.
     BOOL LoadFromFile(const char* path);
+    // LoadFromFile, saying why it failed. A file whose rows cannot all be read or decoded (cut short,
+    // damaged) fails too: rows that come out white are not the file's.
+    FeResult<void> ReadImageFile(const char* path);
 
     // The compression of the field images and form bitmaps that the application saves.
     static constexpr const char* kFieldImageCompression = "CCITT G3 1D BYTE-ALIGN";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "forms/AcfDib.h"
 #include "forms/AcffDib.h"
@@ -105,13 +106,29 @@ BOOL AcfDib::FillFromNode(Fef* node, int dotsPerInch) {
 }
 
 BOOL AcfDib::LoadFromFile(const char* path) {
+    return ReadImageFile(path) ? TRUE : FALSE;
+}
+
+FeResult<void> AcfDib::ReadImageFile(const char* path) {
     FeImg image = FeImg::open(path, false, FePoint(-1, -1));
     if (!image.isValid()) {
-        return FALSE;
+        FeFailure why = image.fileFailure();
+        return why.reason.empty() ? FeFailure{"the file cannot be read"} : why;
     }
     // The whole image, as it is stored.
     const std::unique_ptr<FeReadContext> node = image.readRect(FePoint(0, 0), FePoint(0, 0), 0, -1);
-    return FillFromNode(node.get(), image.resolution());
+    if (!FillFromNode(node.get(), image.resolution())) {
+        const FePoint size = image.size();
+        return FeFailure{"image too large: " + std::to_string(size.x) + " x " + std::to_string(size.y)};
+    }
+    // Every row has been read by now, so a strip that was cut or damaged has said so.
+    if (FeFailure why = image.fileFailure(); !why.reason.empty()) {
+        Free();
+        m_blockSize = 0;
+        m_bitCount = 0;
+        return why;
+    }
+    return {};
 }
 
 BOOL AcfDib::DrawGray(HDC dc, int width, int height, HPALETTE palette) const {

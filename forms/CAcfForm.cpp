@@ -1,6 +1,7 @@
 #include "forms/CAcfForm.h"
 
 #include <cmath>
+#include <string>
 
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/DeviceContext.h"
@@ -81,27 +82,66 @@ double CAcfForm::FitZoomOf(LONG width, LONG height) {
     return zoom >= 1.0 ? 1.0 : zoom;
 }
 
+namespace {
+
+std::string SizeText(LONG width, LONG height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+}  // namespace
+
 BOOL CAcfForm::LoadImageBits(LONG width, LONG height, const BYTE* rows, LONG rowLength) {
+    m_loadFailure = FeFailure{};
     auto bitmap = std::make_unique<AcfDib>();
     if (!bitmap->FromBits(width, height, rows, rowLength)) {
         m_full = std::move(bitmap);
+        m_loadFailure = BitsFailure(width, height, rows, rowLength);
         return FALSE;
     }
-    return SetFullBitmap(std::move(bitmap), FitZoomOf(width, height));
+    if (!SetFullBitmap(std::move(bitmap), FitZoomOf(width, height))) {
+        m_loadFailure = FeFailure{"empty image: " + SizeText(width, height)};
+        return FALSE;
+    }
+    return TRUE;
+}
+
+FeFailure CAcfForm::BitsFailure(LONG width, LONG height, const BYTE* rows, LONG rowLength) {
+    if (rows == nullptr) {
+        return FeFailure{"no rows"};
+    }
+    if (width <= 0 || height <= 0) {
+        return FeFailure{"empty image: " + SizeText(width, height)};
+    }
+    const LONG stride = AcfDib::StrideOf(width, 1);
+    if (stride < 0 || rowLength < width / 8 || rowLength > stride) {
+        return FeFailure{"rows of " + std::to_string(rowLength) + " bytes do not fit " +
+                         std::to_string(width) + " pixels"};
+    }
+    return FeFailure{"image too large: " + SizeText(width, height)};
 }
 
 BOOL CAcfForm::LoadImageFile(const char* path) {
+    FeResult<void> loaded = ReadImageFile(path);
+    m_loadFailure = loaded ? FeFailure{} : loaded.failure();
+    return loaded ? TRUE : FALSE;
+}
+
+FeResult<void> CAcfForm::ReadImageFile(const char* path) {
     auto bitmap = std::make_unique<AcfDib>();
-    if (!bitmap->LoadFromFile(path) || bitmap->GetBitCount() != 1) {
-        return FALSE;
+    if (FeResult<void> read = bitmap->ReadImageFile(path); !read) {
+        return read.failure();
+    }
+    if (bitmap->GetBitCount() != 1) {
+        return FeFailure{std::to_string(bitmap->GetBitCount()) +
+                         " bits per pixel; a scan must be one bit per pixel"};
     }
     const CSize size = bitmap->GetSize();
     const int resolution = bitmap->GetResolution();
     if (!SetFullBitmap(std::move(bitmap), FitZoomOf(size.cx, size.cy))) {
-        return FALSE;
+        return FeFailure{"empty image: " + SizeText(size.cx, size.cy)};
     }
     SetResolution(resolution);
-    return TRUE;
+    return {};
 }
 
 BOOL CAcfForm::SetFullBitmap(std::unique_ptr<AcfDib> bitmap, double fitZoom) {

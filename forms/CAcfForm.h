@@ -25,6 +25,9 @@ class CAcfForm {
     // resolution, then sets the size, fit zoom and display levels. FALSE, with the form as it was, when
     // the file cannot be read or its image is not one bit per pixel.
     virtual BOOL LoadImageFile(const char* path);
+    // Why the last LoadImageFile or LoadImageBits answered FALSE ("8 bits per pixel; a scan must be one
+    // bit per pixel", "bad Group 4 code at row 120 of strip 0"); an empty reason after one that succeeded.
+    const FeFailure& LoadFailure() const { return m_loadFailure; }
     // The printed lines of the form; the subclasses that have them answer them.
     virtual const AcfLineSet* GetLineSet() const { return nullptr; }
 
@@ -70,6 +73,10 @@ class CAcfForm {
     static double FitZoomOf(LONG width, LONG height);
 
   private:
+    // LoadImageFile's steps, failing with the reason.
+    FeResult<void> ReadImageFile(const char* path);
+    // Why LoadImageBits cannot make a bitmap of these rows.
+    static FeFailure BitsFailure(LONG width, LONG height, const BYTE* rows, LONG rowLength);
     const AcfDib* BitmapAtFitZoom();
     static std::unique_ptr<AcfDib> Scaled(const AcfDib& source, int width, int height);
     HBITMAP SelectLevel(HDC dc, int level, CSize& size);
@@ -83,4 +90,5 @@ class CAcfForm {
     double m_viewZoom = 1.0;
     double m_fitZoom = 1.0;
     int m_resolution = 100;
+    FeFailure m_loadFailure;
 };

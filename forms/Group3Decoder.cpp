@@ -5,29 +5,7 @@
 #include <vector>
 
 #include "forms/Group3Tables.h"
-
-namespace {
-
-// Sets `count` bits from bit `from` on, most significant bit first.
-void SetBits(std::vector<BYTE>& row, std::size_t from, std::size_t count) {
-    if (count == 0) {
-        return;
-    }
-    const std::size_t last = from + count - 1;
-    const std::size_t firstByte = from >> 3;
-    const std::size_t lastByte = last >> 3;
-    const auto head = static_cast<BYTE>(0xFFu >> (from & 7));
-    const auto tail = static_cast<BYTE>(0xFFu << (7 - (last & 7)));
-    if (firstByte == lastByte) {
-        row[firstByte] |= head & tail;
-        return;
-    }
-    row[firstByte] |= head;
-    std::memset(row.data() + firstByte + 1, 0xFF, lastByte - firstByte - 1);
-    row[lastByte] |= tail;
-}
-
-}  // namespace
+#include "imagefiles/FeT4Codes.h"
 
 Group3Decoder::Group3Decoder(std::istream& in, int width) : in_(in), width_(std::max(width, 0)) {}
 
@@ -90,7 +68,7 @@ int Group3Decoder::DecodeRow(BYTE* row) {
         lastRun = run;
         int count = std::min(run, width_ - x);
         if (colour == kGroup3Black) {
-            SetBits(pixels, static_cast<std::size_t>(x), static_cast<std::size_t>(count));
+            FeT4Codes::setBitRun(pixels.data(), x, x + count);
         }
         x += count;
         if (run < 64) {

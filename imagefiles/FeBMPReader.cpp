@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "imagefiles/FeAttributes.h"
+#include "imagefiles/FeByteReader.h"
 #include "imagefiles/FeFileAccess.h"
 
 namespace {
@@ -16,13 +17,53 @@ constexpr std::size_t inputBytes = 4096;
 // Rows wider than this are not scans; it keeps every row size well inside 32 bits.
 constexpr std::int32_t widest = 1 << 24;
 
-std::uint32_t u16(const BYTE* p) {
-    return static_cast<std::uint32_t>(p[0] | p[1] << 8);
+// The file header, before either information header.
+struct FileHeader {
+    std::uint32_t fileBytes = 0;
+    std::uint32_t dataOffset = 0;
+};
+
+// The information header of 40 bytes (and of the longer ones, which begin with it), or the 12-byte core
+// header's fields widened into it.
+struct InfoHeader {
+    std::uint32_t headerBytes = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint16_t planes = 0;
+    std::uint16_t bitCount = 0;
+    std::uint32_t compression = 0;
+    std::uint32_t imageBytes = 0;
+    std::int32_t xPixelsPerMetre = 0;
+    std::int32_t yPixelsPerMetre = 0;
+    std::uint32_t coloursUsed = 0;
+    std::uint32_t coloursImportant = 0;
+};
+
+// The "BM" in front is the probe's to check.
+bool readFileHeader(FeByteReader& bytes, FileHeader& header) {
+    std::uint32_t reserved = 0;
+    return bytes.Skip(2) && bytes.U32(header.fileBytes) && bytes.U32(reserved) &&
+           bytes.U32(header.dataOffset);
 }
 
-std::uint32_t u32(const BYTE* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+bool readCoreHeader(FeByteReader& bytes, InfoHeader& header) {
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    if (!bytes.U32(header.headerBytes) || !bytes.U16(width) || !bytes.U16(height) ||
+        !bytes.U16(header.planes) || !bytes.U16(header.bitCount)) {
+        return false;
+    }
+    header.width = width;
+    header.height = height;
+    return true;
+}
+
+bool readInfoHeader(FeByteReader& bytes, InfoHeader& header) {
+    return bytes.U32(header.headerBytes) && bytes.Int(header.width) && bytes.Int(header.height) &&
+           bytes.U16(header.planes) && bytes.U16(header.bitCount) && bytes.U32(header.compression) &&
+           bytes.U32(header.imageBytes) && bytes.Int(header.xPixelsPerMetre) &&
+           bytes.Int(header.yPixelsPerMetre) && bytes.U32(header.coloursUsed) &&
+           bytes.U32(header.coloursImportant);
 }
 
 std::int32_t rowBytesOf(std::int32_t width, std::int32_t bits) {
@@ -39,9 +80,13 @@ int FeBMPReader::open(int mode) {
         return 0;
     }
     accessOpen_ = true;
-    if (!readHeaders() || !readColourTable()) {
+    FeResult<void> read = readHeaders();
+    if (read) {
+        read = readColourTable();
+    }
+    if (!read) {
         close();
-        return 0;
+        return fail(read.failure());
     }
     input_.assign(inputBytes, 0);
     left_ = 0;
@@ -49,61 +94,95 @@ int FeBMPReader::open(int mode) {
     return 1;
 }
 
-bool FeBMPReader::readHeaders() {
-    BYTE header[fileHeaderBytes + infoHeaderBytes] = {};
-    if (access_->read(header, fileHeaderBytes + coreHeaderBytes) != fileHeaderBytes + coreHeaderBytes) {
-        return false;
+int FeBMPReader::fail(FeFailure why) {
+    if (failure_.reason.empty()) {
+        failure_ = std::move(why);
     }
-    dataOffset_ = u32(header + 10);
-    headerSize_ = u32(header + 14);
-    std::int64_t width = 0;
-    std::int64_t height = 0;
+    return 0;
+}
+
+FeFailure FeBMPReader::rowFailure(std::int32_t rowIndex) const {
+    if (missingBytes_ > 0) {
+        return FeFailure{"BMP pixel data ends " + std::to_string(missingBytes_) + " bytes early"};
+    }
+    return FeFailure{"BMP row " + std::to_string(rowIndex) + " cannot be read"};
+}
+
+FeResult<void> FeBMPReader::readHeaders() {
+    BYTE bytes[fileHeaderBytes + infoHeaderBytes] = {};
+    if (access_->read(bytes, fileHeaderBytes + coreHeaderBytes) != fileHeaderBytes + coreHeaderBytes) {
+        return FeFailure{"short BMP header"};
+    }
+    FeByteReader start(std::span<const BYTE>(bytes, fileHeaderBytes + coreHeaderBytes));
+    FileHeader file;
+    InfoHeader info;
+    if (!readFileHeader(start, file) || !start.U32(info.headerBytes)) {
+        return FeFailure{"bad BMP header"};
+    }
+    dataOffset_ = file.dataOffset;
+    headerSize_ = info.headerBytes;
     if (headerSize_ == coreHeaderBytes) {
-        width = u16(header + 18);
-        height = u16(header + 20);
-        planes_ = static_cast<std::int32_t>(u16(header + 22));
-        bits_ = static_cast<std::int32_t>(u16(header + 24));
+        FeByteReader core(std::span<const BYTE>(bytes + fileHeaderBytes, coreHeaderBytes));
+        readCoreHeader(core, info);
     } else {
-        if (headerSize_ < infoHeaderBytes || access_->seek(fileHeaderBytes, 0) != fileHeaderBytes ||
-            access_->read(header + fileHeaderBytes, infoHeaderBytes) != infoHeaderBytes) {
-            return false;
+        if (headerSize_ < infoHeaderBytes) {
+            return FeFailure{"bad BMP header size " + std::to_string(headerSize_)};
         }
-        width = static_cast<std::int32_t>(u32(header + 18));
-        height = static_cast<std::int32_t>(u32(header + 22));
-        planes_ = static_cast<std::int32_t>(u16(header + 26));
-        bits_ = static_cast<std::int32_t>(u16(header + 28));
-        compression_ = u32(header + 30);
-        xPixelsPerMetre_ = static_cast<std::int32_t>(u32(header + 38));
-        yPixelsPerMetre_ = static_cast<std::int32_t>(u32(header + 42));
-        coloursUsed_ = u32(header + 46);
+        if (access_->seek(fileHeaderBytes, 0) != fileHeaderBytes ||
+            access_->read(bytes + fileHeaderBytes, infoHeaderBytes) != infoHeaderBytes) {
+            return FeFailure{"short BMP header"};
+        }
+        FeByteReader whole(std::span<const BYTE>(bytes + fileHeaderBytes, infoHeaderBytes));
+        readInfoHeader(whole, info);
+        compression_ = static_cast<FeBmpCompression>(info.compression);
+        xPixelsPerMetre_ = info.xPixelsPerMetre;
+        yPixelsPerMetre_ = info.yPixelsPerMetre;
+        coloursUsed_ = info.coloursUsed;
     }
+    planes_ = info.planes;
+    bits_ = info.bitCount;
+    std::int64_t width = info.width;
+    std::int64_t height = info.height;
     // A negative height stores the top row first.
     topDown_ = height < 0;
     height = topDown_ ? -height : height;
-    if (width <= 0 || width > widest || height == 0 || height > widest) {
-        return false;
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (width <= 0 || height == 0) {
+        return FeFailure{"empty BMP image: " + size};
+    }
+    if (width > widest || height > widest) {
+        return FeFailure{"BMP image too large: " + size};
     }
     width_ = static_cast<std::int32_t>(width);
     height_ = static_cast<std::int32_t>(height);
     if (bits_ != 1 && bits_ != 4 && bits_ != 8 && bits_ != 24) {
-        return false;
+        return FeFailure{"BMP with " + std::to_string(bits_) + " bits per pixel is not supported"};
     }
     // Bit fields and the embedded formats are not read; a run-length file has one depth of its own and
     // is always stored bottom row first.
-    if (compression_ > 2 || (compression_ == 1 && bits_ != 8) || (compression_ == 2 && bits_ != 4) ||
-        (compression_ != 0 && topDown_)) {
-        return false;
+    const bool runLength =
+        compression_ == FeBmpCompression::runLength8 || compression_ == FeBmpCompression::runLength4;
+    if ((compression_ != FeBmpCompression::none && !runLength) ||
+        (compression_ == FeBmpCompression::runLength8 && bits_ != 8) ||
+        (compression_ == FeBmpCompression::runLength4 && bits_ != 4) || (runLength && topDown_)) {
+        return FeFailure{"BMP compression " + std::to_string(static_cast<std::uint32_t>(compression_)) +
+                         " at " + std::to_string(bits_) + " bits per pixel is not supported"};
     }
     fileRowBytes_ = rowBytesOf(width_, bits_);
     const std::int32_t deliveredBits = bits_ == 4 ? 8 : (bits_ == 24 ? 32 : bits_);
     rowBytes_ = rowBytesOf(width_, deliveredBits);
-    return true;
+    // Stored rows have a size of their own: a file shorter than they need was cut.
+    if (compression_ == FeBmpCompression::none) {
+        const std::int64_t end = std::int64_t{dataOffset_} + std::int64_t{fileRowBytes_} * height_;
+        missingBytes_ = std::max<std::int64_t>(0, end - access_->size());
+    }
+    return {};
 }
 
-bool FeBMPReader::readColourTable() {
+FeResult<void> FeBMPReader::readColourTable() {
     if (bits_ == 24) {
         photometric_ = 2;
-        return true;
+        return {};
     }
     const bool core = headerSize_ == coreHeaderBytes;
     const std::size_t entryBytes = core ? 3 : 4;
@@ -111,13 +190,13 @@ bool FeBMPReader::readColourTable() {
     const std::uint32_t given = coloursUsed_ == 0 ? fileEntries : std::min(coloursUsed_, fileEntries);
     // Longer information headers put the table after all of themselves.
     if (access_->seek(static_cast<std::int64_t>(fileHeaderBytes) + headerSize_, 0) < 0) {
-        return false;
+        return FeFailure{"BMP colour table cannot be read"};
     }
     const std::uint32_t tableEntries = bits_ == 1 ? 2 : 256;
     colourTable_.assign(std::size_t{tableEntries} * 3, 0);
     std::vector<BYTE> entries(given * entryBytes);
     if (access_->read(entries.data(), entries.size()) != entries.size()) {
-        return false;
+        return FeFailure{"short BMP colour table"};
     }
     for (std::uint32_t k = 0; k < given; ++k) {
         std::memcpy(&colourTable_[k * 3], &entries[k * entryBytes], 3);
@@ -128,7 +207,7 @@ bool FeBMPReader::readColourTable() {
     } else {
         photometric_ = 3;
     }
-    return true;
+    return {};
 }
 
 void FeBMPReader::close() {
@@ -294,15 +373,18 @@ int FeBMPReader::readRow(std::int32_t rowIndex, BYTE* row) {
         blankRows_ = 0;
         nextRowStart_ = 0;
         if (access_->seek(dataOffset_, 0) != static_cast<std::int64_t>(dataOffset_)) {
-            return 0;
+            return fail(
+                FeFailure{"BMP pixel data offset " + std::to_string(dataOffset_) + " lies past the file"});
         }
     }
-    if (compression_ != 0) {
-        return decodeRunLengthRow(row) ? 1 : 0;
+    if (compression_ != FeBmpCompression::none) {
+        return decodeRunLengthRow(row)
+                   ? 1
+                   : fail(FeFailure{"BMP run-length data ends early at row " + std::to_string(rowIndex)});
     }
     const auto stored = static_cast<std::size_t>(fileRowBytes_);
     if (access_->read(row, stored) != stored) {
-        return 0;
+        return fail(rowFailure(rowIndex));
     }
     if (bits_ == 4) {
         for (std::int32_t i = width_ - 1; i >= 0; --i) {
@@ -357,9 +439,10 @@ int FeBMPReader::getAttribute(std::int32_t code, void* value) {
         case ATTR_BITS_PER_SAMPLE:
             return feAnswerAttribute<std::uint32_t>(value, bits_ == 1 ? 1 : 8);
         case ATTR_COMPRESSION:
-            return feAnswerAttribute<const char*>(value, compression_ == 1   ? "BI_RLE8"
-                                                         : compression_ == 2 ? "BI_RLE4"
-                                                                             : "UNCOMPRESSED");
+            return feAnswerAttribute<const char*>(
+                value, compression_ == FeBmpCompression::runLength8   ? "BI_RLE8"
+                       : compression_ == FeBmpCompression::runLength4 ? "BI_RLE4"
+                                                                      : "UNCOMPRESSED");
         case ATTR_PHOTOMETRIC:
             return feAnswerAttribute<std::uint32_t>(value, photometric_);
         case ATTR_ORIENTATION:

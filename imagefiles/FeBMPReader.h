@@ -9,6 +9,9 @@
 
 #include "imagefiles/FeFileInterface.h"
 
+// The compressions of the information header; only the first three are read.
+enum class FeBmpCompression : std::uint32_t { none = 0, runLength8 = 1, runLength4 = 2, bitFields = 3 };
+
 class FeBMPReader final : public FeFileInterface {
   public:
     explicit FeBMPReader(FeFileAccess* access) : access_(access) {}
@@ -30,9 +33,15 @@ class FeBMPReader final : public FeFileInterface {
     // generic reader must not widen a second time.
     int queryAttribute(std::int32_t code, void* value) override;
 
+    FeFailure failure() const override { return failure_; }
+
   private:
-    bool readHeaders();
-    bool readColourTable();
+    FeResult<void> readHeaders();
+    FeResult<void> readColourTable();
+    // Keeps the first failure and answers 0.
+    int fail(FeFailure why);
+    // Why row `rowIndex` could not be read.
+    FeFailure rowFailure(std::int32_t rowIndex) const;
     bool fetch(BYTE& byte);
     bool decodeRunLengthRow(BYTE* row);
     void skipToRowEnd();
@@ -54,11 +63,14 @@ class FeBMPReader final : public FeFileInterface {
     std::int32_t bits_ = 0;
     std::int32_t xPixelsPerMetre_ = 0;
     std::int32_t yPixelsPerMetre_ = 0;
-    std::uint32_t compression_ = 0;
+    FeBmpCompression compression_ = FeBmpCompression::none;
     std::uint32_t coloursUsed_ = 0;
     std::uint32_t dataOffset_ = 0;
     std::uint32_t headerSize_ = 0;
     bool topDown_ = false;
+    // Bytes of stored rows that the header promises and the file does not hold.
+    std::int64_t missingBytes_ = 0;
+    FeFailure failure_;
     // Run-length state carried from row to row.
     bool endOfBitmap_ = false;
     std::int32_t blankRows_ = 0;

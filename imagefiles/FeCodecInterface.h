@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "imaging/FeFailure.h"
 #include "platform/win/WinTypes.h"
 
 class FeCodecInterface {
@@ -35,6 +36,9 @@ class FeCodecInterface {
     }
     // A new codec of the same class and variant, not yet initialised.
     virtual std::unique_ptr<FeCodecInterface> clone() const = 0;
+    // Why the last row a decoder answered FALSE for failed ("bad Group 4 code"); an empty reason when
+    // the codec cannot tell. The driver adds where.
+    virtual FeFailure failure() const { return {}; }
 };
 
 // A codec family makes the row codecs of its variants: direction 1 asks for the decoder, 0 for the

@@ -40,6 +40,7 @@ class FeFileDesc : public FeHandle<FeFileDescRep> {
     std::unique_ptr<FeFileWriter> createWriter(FePixArray& pixels) const {
         return rep()->createWriter(pixels);
     }
+    FeFailure failure() const { return rep()->failure(); }
 };
 
 // A descriptor of the named file: mode 0 reads (the module found by probing, or by the hint), any other

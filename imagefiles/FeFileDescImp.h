@@ -37,6 +37,7 @@ class FeFileDescImp : public FeFileDescRep {
     int setAttribute(std::int32_t code, const void* value) override;
     int queryAttribute(std::int32_t code, void* value) override;
     int descReservedC() override { return 0; }
+    FeFailure failure() const override { return failure_; }
 
     FeFileAccess* access() const { return access_; }
     FeFileAnalyzer* analyzer() const { return analyzer_; }
@@ -51,4 +52,5 @@ class FeFileDescImp : public FeFileDescRep {
     FeFileAccess* access_;
     FeFileAnalyzer* analyzer_ = nullptr;
     FeFileInterface* interface_ = nullptr;
+    FeFailure failure_;
 };

@@ -1,19 +1,43 @@
 #include "imagefiles/FeFileDescRead.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "imagefiles/FeFileModules.h"
 
+namespace {
+
+// The system's words for why a file could not be opened, lower-case to go after a colon.
+FeFailure openFailure(int error) {
+    if (error == 0) {
+        return FeFailure{"cannot be opened"};
+    }
+    std::string words = std::strerror(error);
+    if (!words.empty()) {
+        words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
+    }
+    return FeFailure{"cannot be opened (" + words + ")"};
+}
+
+}  // namespace
+
 FeFileDescRead::FeFileDescRead(FeFileAccess* access, const char* hint) : FeFileDescImp(access) {
+    errno = 0;
     if (access_ == nullptr || access_->open(0) == 0) {
+        failure_ = openFailure(errno);
         return;
     }
     analyzer_ = findFileAnalyzer(feFileReaderRole, access_, hint);
     if (analyzer_ == nullptr) {
+        failure_ = FeFailure{access_->size() == 0 ? "empty file" : "not a TIFF, BMP or PCX file"};
         return;
     }
     std::unique_ptr<FeFileInterface> fileInterface(analyzer_->createReader(access_));
     if (fileInterface == nullptr) {
+        failure_ = FeFailure{"the file cannot be read"};
         return;
     }
     interface_ = fileInterface.get();
@@ -21,6 +45,10 @@ FeFileDescRead::FeFileDescRead(FeFileAccess* access, const char* hint) : FeFileD
         std::make_unique<FeGenReader>(access_->name(), analyzer_->formatName(), std::move(fileInterface));
     reader->keepAccess(access_);
     if (reader->open() == 0) {
+        failure_ = reader->failure();
+        if (failure_.reason.empty()) {
+            failure_ = FeFailure{"the file cannot be read"};
+        }
         interface_ = nullptr;
         return;
     }
@@ -52,4 +80,11 @@ int FeFileDescRead::descReservedA(std::int32_t value) {
 
 std::unique_ptr<FeFileWriter> FeFileDescRead::createWriter(FePixArray&) {
     return nullptr;
+}
+
+FeFailure FeFileDescRead::failure() const {
+    if (!failure_.reason.empty() || reader_ == nullptr) {
+        return failure_;
+    }
+    return reader_->failure();
 }

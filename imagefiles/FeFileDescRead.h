@@ -24,6 +24,8 @@ class FeFileDescRead final : public FeFileDescImp {
     int copyGeometry(const FeImgRep&) override { return 0; }
     int copyAttributes(const FeImgRep&) override { return 0; }
     std::unique_ptr<FeFileWriter> createWriter(FePixArray&) override;
+    // Open's failure, else the reader's.
+    FeFailure failure() const override;
 
   private:
     FeGenReader* reader_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include "imagefiles/FeFileWriter.h"
 #include "imaging/CsSpace.h"
+#include "imaging/FeFailure.h"
 #include "imaging/FeGeometry.h"
 #include "imaging/FePixelType.h"
 
@@ -64,4 +65,7 @@ class FeFileDescRep {
     // Writing: the generic writer over the interface, set up for the pixels; null without an interface
     // or when the set-up fails. Reading: null.
     virtual std::unique_ptr<FeFileWriter> createWriter(FePixArray& pixels) = 0;
+    // Why the file could not be opened or, for reading, why reading it first failed (decoding goes on
+    // long after open); an empty reason while nothing failed.
+    virtual FeFailure failure() const = 0;
 };

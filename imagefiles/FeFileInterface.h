@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "imaging/FeFailure.h"
 #include "imaging/FeGeometry.h"
 #include "platform/win/WinTypes.h"
 
@@ -85,4 +86,7 @@ class FeFileInterface {
     // that a file known to be incomplete is never reported written; 1 otherwise, also from modules that
     // cannot tell.
     virtual int closedCleanly() { return 1; }
+    // Why the first operation that answered 0 failed ("8 bits per pixel", "strip 2 ends 100 bytes
+    // early"); an empty reason when the module cannot tell or nothing failed.
+    virtual FeFailure failure() const { return {}; }
 };

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "imaging/CsSpace.h"
+#include "imaging/FeFailure.h"
 #include "imaging/FeGeometry.h"
 #include "imaging/FePixelType.h"
 #include "platform/win/WinTypes.h"
@@ -70,4 +71,13 @@ class FeFileReader {
     // (0, 0) until an operation on the file failed, then where it failed.
     virtual FePoint failurePoint() const = 0;
     virtual void readerReservedE() = 0;
+    // Why reading the file first failed, with the strip and row where that helps; an empty reason while
+    // nothing failed. Chunks are read and decoded lazily, so a failure may come long after open.
+    virtual FeFailure failure() const { return {}; }
+    // A tile that decoded chunk `chunkIndex` with `decoder` tells the reader that the chunk failed, so
+    // that the reader keeps the first such failure with the file's others.
+    virtual void noteDecodeFailure(std::int32_t chunkIndex, const FePlaneCodec& decoder) {
+        static_cast<void>(chunkIndex);
+        static_cast<void>(decoder);
+    }
 };

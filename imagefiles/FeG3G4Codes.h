@@ -5,15 +5,14 @@
 #include <array>
 #include <cstdint>
 
+#include "imagefiles/FeT4Codes.h"
+
 namespace FeG3G4Codes {
 
 enum Colour : int { white = 0, black = 1 };
 
 // One run code, right-aligned in `code`.
-struct RunCode {
-    std::uint16_t code;
-    std::uint8_t length;
-};
+using RunCode = FeT4Codes::CodeWord;
 
 // Codes are never longer than this, so a peek of this many bits always holds a whole code.
 inline constexpr int longestCode = 13;

@@ -3,28 +3,35 @@
 // the bit order of a byte. Rows are one bit a pixel, 1 black, most significant bit first.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "imagefiles/FeCodecInterface.h"
 
-// Variant v is registered under feG3G4Names[v].
-inline constexpr int feG3G4Variants = 8;
-extern const char* const feG3G4Names[feG3G4Variants];
-
 // The variant that reads a TIFF strip of this compression (2, 3, 4 or 32771), T4/T6 options and fill
 // order (1 or 2); -1 when none does, among them two-dimensional Group 3, which must be refused rather
 // than read as one-dimensional rows.
 int feG3G4VariantForTiff(int compression, std::uint32_t options, int fillOrder);
 
+// What follows each row and the bit order of a byte; a variant names only what it sets.
 struct FeG3G4Layout {
-    bool twoDimensional;
-    bool leadEol;
-    bool byteAlign;
-    bool wordAlign;
-    bool lsbFirst;
+    bool twoDimensional = false;
+    bool leadEol = false;
+    bool byteAlign = false;
+    bool wordAlign = false;
+    bool lsbFirst = false;
 };
+
+struct FeG3G4Variant {
+    const char* name;
+    FeG3G4Layout layout;
+};
+
+// Variant v is registered under feG3G4VariantTable[v].name.
+inline constexpr int feG3G4Variants = 8;
+extern const std::array<FeG3G4Variant, feG3G4Variants> feG3G4VariantTable;
 
 // Never writes past ceil(width / 8) bytes of a row and never reads past its input. A damaged row
 // answers FALSE with the pixels found before the damage; the EOL variants then resynchronise at the
@@ -38,13 +45,16 @@ class FeG3G4DecPlaneCodec final : public FeCodecInterface {
     void finish() override {}
     void setBuffer(BYTE* buffer, std::int32_t length) override;
     std::int32_t remaining() const override;
-    const char* name() const override { return feG3G4Names[variant_]; }
+    const char* name() const override { return feG3G4VariantTable[variant_].name; }
     BOOL isDecoder() const override { return TRUE; }
     std::unique_ptr<FeCodecInterface> clone() const override;
+    FeFailure failure() const override;
 
   private:
     void alignRow();
     void seekEol();
+    // Remembers why a row failed: its input ran out, or a code in it is none of the table's.
+    void noteFailure(bool inputEnded);
 
     int variant_;
     FeG3G4Layout layout_;
@@ -64,6 +74,7 @@ class FeG3G4DecPlaneCodec final : public FeCodecInterface {
     // them.
     std::vector<std::int32_t> reference_;
     std::vector<std::int32_t> changes_;
+    bool inputEnded_ = false;
 };
 
 // Codes a row into its own scratch area first and hands it out only when it fits the space left, so
@@ -78,7 +89,7 @@ class FeG3G4EncPlaneCodec final : public FeCodecInterface {
     void finish() override;
     void setBuffer(BYTE* buffer, std::int32_t length) override;
     std::int32_t remaining() const override { return outputLeft_; }
-    const char* name() const override { return feG3G4Names[variant_]; }
+    const char* name() const override { return feG3G4VariantTable[variant_].name; }
     BOOL isDecoder() const override { return FALSE; }
     std::int32_t maxEncodedSize(std::int32_t rowBytes) const override;
     std::unique_ptr<FeCodecInterface> clone() const override;

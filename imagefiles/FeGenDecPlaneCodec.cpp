@@ -37,6 +37,7 @@ void FeGenDecPlaneCodec::begin(FeCell chunkSize, std::int32_t rowsPerCall, std::
     finished_ = false;
     fillingWhite_ = false;
     failurePoint_ = -1;
+    failure_ = FeFailure{};
     state_ = State::begun;
 }
 
@@ -66,7 +67,7 @@ int FeGenDecPlaneCodec::process(FePlaneRowBuf& rows, BYTE* data) {
 
 int FeGenDecPlaneCodec::firstCall(FePlaneRowBuf& rows, BYTE* data) {
     if (rowCodec_ == nullptr) {
-        recordFailure();
+        recordFailure(FeFailure{"no row codec"});
         return answer(State::chunkDone);
     }
     takeRows(rows);
@@ -80,7 +81,7 @@ int FeGenDecPlaneCodec::firstCall(FePlaneRowBuf& rows, BYTE* data) {
     startBuffer(data);
     if (rows_.rowLength() < codedRowBytes_) {
         // The row codec would write past the caller's rows: nothing of this chunk can be coded.
-        recordFailure();
+        recordFailure(FeFailure{"rows longer than the chunk's buffer"});
         if (!decoder_) {
             return answer(State::chunkDone);
         }
@@ -114,7 +115,7 @@ int FeGenDecPlaneCodec::runRows() {
         BYTE* row = rows_.writeRow();
         if (row == nullptr) {
             // The caller's buffer holds fewer rows than the chunk promised.
-            recordFailure();
+            recordFailure(FeFailure{"fewer rows than the chunk"});
             return answer(State::chunkDone);
         }
         if (fillingWhite_) {
@@ -125,7 +126,7 @@ int FeGenDecPlaneCodec::runRows() {
         if (!canStartRow()) {
             if (decoder_) {
                 // A decoder is given its whole chunk at once, so input that is gone is gone for good.
-                recordFailure();
+                recordFailure(FeFailure{"coded data ends early"});
                 fillingWhite_ = true;
                 continue;
             }
@@ -136,14 +137,15 @@ int FeGenDecPlaneCodec::runRows() {
         if (!coded && !decoder_) {
             if (freshBuffer) {
                 // No buffer of this size will ever take the row; asking for another would loop.
-                recordFailure();
+                recordFailure(FeFailure{"a row too large for the buffer"});
                 return answer(State::chunkDone);
             }
             // The row stays current and is coded again into the next buffer.
             return answer(State::bufferUsed);
         }
         if (!coded) {
-            recordFailure();
+            FeFailure why = rowCodec_->failure();
+            recordFailure(why.reason.empty() ? FeFailure{"damaged coded data"} : std::move(why));
         }
         if (decoder_ && normaliser_ != nullptr && normaliser_->outputBits() > 0) {
             const std::int64_t fitting = std::int64_t{rows_.rowLength()} * 8 / normaliser_->outputBits();
@@ -200,9 +202,10 @@ void FeGenDecPlaneCodec::nextRow() {
     --rowsThisCall_;
 }
 
-void FeGenDecPlaneCodec::recordFailure() {
+void FeGenDecPlaneCodec::recordFailure(FeFailure why) {
     if (failurePoint_ < 0) {
         failurePoint_ = rowsDone_;
+        failure_ = std::move(why);
     }
 }
 

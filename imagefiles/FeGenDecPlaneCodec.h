@@ -31,6 +31,7 @@ class FeGenDecPlaneCodec final : public FePlaneCodec {
     std::int32_t* useCount() override { return &useCount_; }
     std::unique_ptr<FePlaneCodec> clone() const override;
     std::int32_t failurePoint() const override { return failurePoint_; }
+    FeFailure failure() const override { return failure_; }
 
   private:
     enum class State { made, begun, bufferUsed, rowsDone, chunkDone };
@@ -44,7 +45,8 @@ class FeGenDecPlaneCodec final : public FePlaneCodec {
     int answer(State state);
     void fillWhite(BYTE* row);
     void nextRow();
-    void recordFailure();
+    // Keeps the first failure of the chunk: where, and why.
+    void recordFailure(FeFailure why);
 
     std::unique_ptr<SampleNormaliser> normaliser_;
     std::unique_ptr<FeCodecInterface> rowCodec_;
@@ -67,4 +69,5 @@ class FeGenDecPlaneCodec final : public FePlaneCodec {
     // Set once a decoder's input is gone: the rest of the chunk is filled instead of decoded.
     bool fillingWhite_ = false;
     std::int32_t failurePoint_ = -1;
+    FeFailure failure_;
 };

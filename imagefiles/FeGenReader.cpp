@@ -100,7 +100,7 @@ int FeGenReader::open() {
         return 0;
     }
     if (interface_->open(0) == 0) {
-        recordFailure();
+        recordFailure("the file cannot be read");
         return 0;
     }
     rawRows_ = false;
@@ -119,19 +119,23 @@ int FeGenReader::open() {
     yResolution_ = file.yResolution;
     centimetres_ = file.unit == 3;
     byteCounts_ = file.byteCounts;
-    if (!takeGeometry(file) || !takeSampleLayout(file)) {
-        return refuse();
+    if (FeResult<void> geometry = takeGeometry(file); !geometry) {
+        return refuse(geometry.failure());
+    }
+    if (FeResult<void> layout = takeSampleLayout(file); !layout) {
+        return refuse(layout.failure());
     }
     const std::uint64_t bytesPerRow =
         ::rowBytes(static_cast<std::uint32_t>(width_), static_cast<std::uint32_t>(bitsPerPixel_));
     if (bytesPerRow > static_cast<std::uint64_t>(maxInt32) ||
         static_cast<std::int64_t>(bytesPerRow) * chunkRows_ > maxChunkBytes) {
-        return refuse();
+        return refuse(
+            FeFailure{"image too large: " + std::to_string(width_) + " x " + std::to_string(height_)});
     }
     rowBytes_ = static_cast<std::int32_t>(bytesPerRow);
     chooseCodec();
-    if (!checkByteCounts()) {
-        return refuse();
+    if (FeResult<void> counts = checkByteCounts(); !counts) {
+        return refuse(counts.failure());
     }
     setUpCodecs();
     endChunks();
@@ -160,7 +164,7 @@ FeGenReader::Attributes FeGenReader::readAttributes() {
     getOptional(ATTR_PHOTOMETRIC, file.photometric);
     get(ATTR_IMAGE_WIDTH, file.width);
     get(ATTR_IMAGE_LENGTH, file.height);
-    get(ATTR_STRIPPED, file.chunksCut);
+    namedChunks_ = get(ATTR_STRIPPED, file.chunksCut);
     getOptional(ATTR_TILE_WIDTH, file.tileWidth);
     getOptional(ATTR_TILE_LENGTH, file.tileLength);
     get(ATTR_STRIP_BYTE_COUNTS, file.byteCounts);
@@ -171,14 +175,20 @@ FeGenReader::Attributes FeGenReader::readAttributes() {
     return file;
 }
 
-bool FeGenReader::takeGeometry(const Attributes& file) {
+FeResult<void> FeGenReader::takeGeometry(const Attributes& file) {
     const std::int64_t width = file.width;
     const std::int64_t height = file.height;
     const std::int64_t columns = file.tileWidth.value_or(file.width);
     const std::int64_t rows = file.tileLength.value_or(file.height);
-    if (width == 0 || height == 0 || width > maxInt32 || height > maxInt32 || columns == 0 || rows == 0 ||
-        columns > maxInt32 || rows > maxInt32 || file.chunksCut > 1) {
-        return false;
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (width == 0 || height == 0) {
+        return FeFailure{"empty image: " + size};
+    }
+    if (width > maxInt32 || height > maxInt32) {
+        return FeFailure{"image too large: " + size};
+    }
+    if (columns == 0 || rows == 0 || columns > maxInt32 || rows > maxInt32 || file.chunksCut > 1) {
+        return FeFailure{"bad strip or tile size"};
     }
     width_ = static_cast<std::int32_t>(width);
     height_ = static_cast<std::int32_t>(height);
@@ -189,18 +199,20 @@ bool FeGenReader::takeGeometry(const Attributes& file) {
     const std::int64_t across = ceilingDivide(width, chunkColumns_);
     const std::int64_t down = ceilingDivide(height, chunkRows_);
     if (across * down > maxInt32) {
-        return false;
+        return FeFailure{"too many strips or tiles"};
     }
     chunksAcross_ = static_cast<std::int32_t>(across);
     chunksDown_ = static_cast<std::int32_t>(down);
-    return true;
+    return {};
 }
 
-bool FeGenReader::takeSampleLayout(const Attributes& file) {
+FeResult<void> FeGenReader::takeSampleLayout(const Attributes& file) {
+    const FeFailure unsupported{std::to_string(file.bits) + " bits per sample and " +
+                                std::to_string(file.samples) + " samples per pixel are not supported"};
     // Samples wider than a byte, or of no known count, have no pixel type to go into: rows of them would
     // be longer than the rows the reader hands out.
     if (file.bits > 8 || file.samples == 0 || file.samples > 4) {
-        return false;
+        return unsupported;
     }
     std::uint32_t photometric = 0;
     if (file.photometric) {
@@ -210,7 +222,7 @@ bool FeGenReader::takeSampleLayout(const Attributes& file) {
     } else if (file.samples >= 3) {
         photometric = 2;
     } else {
-        return false;
+        return unsupported;
     }
     fileBits_ = static_cast<std::int32_t>(std::max<std::uint32_t>(file.bits, 1));
     fileSamples_ = static_cast<std::int32_t>(file.samples);
@@ -222,29 +234,36 @@ bool FeGenReader::takeSampleLayout(const Attributes& file) {
     if (bitsPerPixel_ == 1) {
         colorSpace_ = csBitonalSpace();
         pixelType_ = FePixelType(1);
-        return true;
+        return {};
     }
     switch (photometric) {
         case 0:
         case 1:
             if (samples != 1) {
-                return false;
+                return unsupported;
             }
             colorSpace_ = csGraySpace();
             pixelType_ = FePixelType(2);
-            return true;
+            return {};
         case 2:
             if (samples != 4 || file.bits != 8) {
-                return false;
+                return unsupported;
             }
             colorSpace_ = csRgbSpace();
             pixelType_ = FePixelType(file.samples == 3 ? 3 : 4);
-            return true;
+            return {};
         case 3:
             pixelType_ = FePixelType(2);
-            return samples == 1 && makePalette(file);
+            if (samples != 1) {
+                return unsupported;
+            }
+            if (!makePalette(file)) {
+                return FeFailure{"palette image without a colour map"};
+            }
+            return {};
         default:
-            return false;
+            return FeFailure{"photometric interpretation " + std::to_string(photometric) +
+                             " is not supported"};
     }
 }
 
@@ -334,18 +353,21 @@ void FeGenReader::chooseCodec() {
     codecId_ = codecs->findPlaneCodec(compressionName_->c_str());
 }
 
-bool FeGenReader::checkByteCounts() const {
+FeResult<void> FeGenReader::checkByteCounts() const {
     if (!compressedChunks_) {
-        return true;
+        return {};
     }
     const std::int64_t limit = fileBytes_ > 0 ? std::min(fileBytes_, maxChunkBytes) : maxChunkBytes;
     for (std::int32_t i = 0; i < chunkCount(); ++i) {
         const std::int64_t bytes = byteCounts_[i];
-        if (bytes == 0 || bytes > limit) {
-            return false;
+        if (bytes == 0) {
+            return FeFailure{"no coded data" + chunkName(i)};
+        }
+        if (bytes > limit) {
+            return FeFailure{"coded data" + chunkName(i) + " larger than the file"};
         }
     }
-    return true;
+    return {};
 }
 
 void FeGenReader::setUpCodecs() {
@@ -367,13 +389,39 @@ void FeGenReader::setUpCodecs() {
     }
 }
 
-int FeGenReader::refuse() {
-    recordFailure();
+int FeGenReader::refuse(FeFailure why) {
+    failurePoint_ = interface_ != nullptr ? interface_->origin() : FePoint(0, 0);
+    if (failure_.reason.empty()) {
+        failure_ = std::move(why);
+    }
     return 0;
 }
 
-void FeGenReader::recordFailure() {
+void FeGenReader::recordFailure(const std::string& fallback) {
     failurePoint_ = interface_ != nullptr ? interface_->origin() : FePoint(0, 0);
+    if (!failure_.reason.empty()) {
+        return;
+    }
+    FeFailure why = interface_ != nullptr ? interface_->failure() : FeFailure{};
+    failure_ = why.reason.empty() ? FeFailure{fallback} : std::move(why);
+}
+
+std::string FeGenReader::chunkName(std::int32_t chunkIndex) const {
+    if (!namedChunks_) {
+        return {};
+    }
+    return (chunksCut_ == 1 ? " of strip " : " of tile ") + std::to_string(chunkIndex);
+}
+
+void FeGenReader::noteDecodeFailure(std::int32_t chunkIndex, const FePlaneCodec& decoder) {
+    if (!failure_.reason.empty() || decoder.failurePoint() < 0) {
+        return;
+    }
+    const std::string why = decoder.failure().reason;
+    const std::int64_t row =
+        (chunkIndex >= 0 && chunkIndex < chunkCount() ? firstRowOf(chunkIndex) : 0) + decoder.failurePoint();
+    failure_ = FeFailure{(why.empty() ? std::string("damaged coded data") : why) + " at row " +
+                         std::to_string(row) + chunkName(chunkIndex)};
 }
 
 int FeGenReader::beginChunks() {
@@ -454,12 +502,12 @@ std::int32_t FeGenReader::firstRowOf(std::int32_t chunkIndex) const {
 
 void FeGenReader::readChunk(std::int32_t chunkIndex, BYTE* buffer) {
     if (!opened_ || buffer == nullptr || chunkIndex < 0 || chunkIndex >= chunkCount()) {
-        recordFailure();
+        recordFailure("no such strip or tile: " + std::to_string(chunkIndex));
         return;
     }
     if (compressedChunks_ || rawRows_) {
         if (interface_->readRaw(chunkIndex, buffer) == 0) {
-            recordFailure();
+            recordFailure("the data" + chunkName(chunkIndex) + " cannot be read");
         }
         return;
     }
@@ -469,7 +517,7 @@ void FeGenReader::readChunk(std::int32_t chunkIndex, BYTE* buffer) {
 void FeGenReader::readChunkRows(std::int32_t chunkIndex, BYTE* buffer) {
     // Rows are whole image rows: only strips can be assembled from them.
     if (chunksAcross_ != 1) {
-        recordFailure();
+        recordFailure("tiles cannot be read as rows");
         return;
     }
     const std::int32_t first = firstRowOf(chunkIndex);
@@ -481,7 +529,7 @@ void FeGenReader::readChunkRows(std::int32_t chunkIndex, BYTE* buffer) {
         BYTE* row = buffer + std::int64_t{bufferRow} * rowBytes_;
         std::memset(row + rowBytes_ - 4, 0, 4);
         if (interface_->readRow(stored, row) == 0) {
-            recordFailure();
+            recordFailure("row " + std::to_string(stored) + " cannot be read");
             return;
         }
         normaliser_.apply(row, width_);
@@ -491,13 +539,13 @@ void FeGenReader::readChunkRows(std::int32_t chunkIndex, BYTE* buffer) {
 void FeGenReader::readRow(FePlaneRowBuf& rowBuffer) {
     BYTE* row = rowBuffer.writeRow();
     if (!opened_ || row == nullptr || rowBuffer.rowLength() < rowBytes_) {
-        recordFailure();
+        recordFailure("no room for a row");
         return;
     }
     std::memset(row + rowBytes_ - 4, 0, 4);
     if (nextRow_ >= height_) {
         std::memset(row, 0, static_cast<std::size_t>(rowBytes_));
-        recordFailure();
+        recordFailure("more rows asked for than the image has");
         return;
     }
     if (compressedChunks_ || rawRows_) {
@@ -508,6 +556,7 @@ void FeGenReader::readRow(FePlaneRowBuf& rowBuffer) {
             std::memset(row, 0, static_cast<std::size_t>(rowBytes_));
         } else if (compressedChunks_) {
             decoder_->process(rowBuffer, chunkBuffer_.data());
+            noteDecodeFailure(chunkCounter_ - 1, *decoder_);
         } else {
             const std::size_t available = chunkBuffer_.size() - chunkCursor_;
             const std::size_t taken = std::min(available, static_cast<std::size_t>(rowBytes_));
@@ -520,7 +569,7 @@ void FeGenReader::readRow(FePlaneRowBuf& rowBuffer) {
             chunkBuffer_.shrink_to_fit();
         }
     } else if (interface_->readRow(nextRow_, row) == 0) {
-        recordFailure();
+        recordFailure("row " + std::to_string(nextRow_) + " cannot be read");
     } else {
         normaliser_.apply(row, width_);
     }
@@ -530,7 +579,8 @@ void FeGenReader::readRow(FePlaneRowBuf& rowBuffer) {
 bool FeGenReader::loadNextStoredChunk() {
     // Row by row, a stored chunk must be a strip: tiles hold pieces of several rows.
     if (chunkCounter_ >= chunkCount() || chunksAcross_ != 1) {
-        recordFailure();
+        recordFailure(chunksAcross_ != 1 ? "tiles cannot be read as rows"
+                                         : "more strips asked for than the file has");
         return false;
     }
     const std::int32_t chunk = chunkCounter_++;
@@ -543,7 +593,7 @@ bool FeGenReader::loadNextStoredChunk() {
     const int read = interface_->readRaw(chunk, chunkBuffer_.data());
     endChunks();
     if (read == 0) {
-        recordFailure();
+        recordFailure("the data" + chunkName(chunk) + " cannot be read");
         chunkBuffer_.clear();
         return true;
     }

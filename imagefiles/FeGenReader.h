@@ -84,6 +84,8 @@ class FeGenReader final : public FeFileReader {
     FeCell nextChunk(FeCell position) const override;
     FePoint failurePoint() const override { return failurePoint_; }
     void readerReservedE() override {}
+    FeFailure failure() const override { return failure_; }
+    void noteDecodeFailure(std::int32_t chunkIndex, const FePlaneCodec& decoder) override;
 
     std::int32_t width() const { return width_; }
     std::int32_t height() const { return height_; }
@@ -104,15 +106,20 @@ class FeGenReader final : public FeFileReader {
     struct Attributes;
 
     Attributes readAttributes();
-    bool takeGeometry(const Attributes& file);
-    bool takeSampleLayout(const Attributes& file);
+    FeResult<void> takeGeometry(const Attributes& file);
+    FeResult<void> takeSampleLayout(const Attributes& file);
     bool makePalette(const Attributes& file);
     void chooseCodec();
-    bool checkByteCounts() const;
+    FeResult<void> checkByteCounts() const;
     void setUpCodecs();
-    // Refuses what open cannot serve: records the failure point and answers 0.
-    int refuse();
-    void recordFailure();
+    // Refuses what open cannot serve: records the failure and answers 0.
+    int refuse(FeFailure why);
+    // Records where the interface says it failed and, unless an earlier failure is kept, why: the
+    // interface's own reason when it gives one, else `fallback`.
+    void recordFailure(const std::string& fallback);
+    // " of strip 3" or " of tile 3" for files that divide themselves into chunks; nothing for the
+    // formats whose one chunk is the reader's own doing.
+    std::string chunkName(std::int32_t chunkIndex) const;
 
     std::int32_t chunkCount() const;
     std::int32_t firstRowOf(std::int32_t chunkIndex) const;
@@ -133,6 +140,9 @@ class FeGenReader final : public FeFileReader {
     CsSpace colorSpace_;
     FePixelType pixelType_;
     FePoint failurePoint_;
+    FeFailure failure_;
+    // The file names its chunks itself (TIFF strips and tiles), so reasons can say which one failed.
+    bool namedChunks_ = false;
     bool opened_ = false;
     std::string fileName_;
     std::int32_t orientation_ = 1;

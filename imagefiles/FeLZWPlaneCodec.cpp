@@ -71,6 +71,7 @@ std::int32_t FeLZWDecPlaneCodec::init(std::int32_t width, std::int32_t bitsPerPi
     pendingAt_ = 0;
     pendingEnd_ = 0;
     ended_ = false;
+    badCode_ = false;
     return rowBytes_;
 }
 
@@ -253,6 +254,7 @@ std::int32_t FeLZWDecPlaneCodec::decodeInto(BYTE* row, std::int32_t filled) {
             // Only a single byte can start a table: there is no string yet for a longer code to extend.
             if (code > 255) {
                 ended_ = true;
+                badCode_ = true;
                 break;
             }
             row[filled++] = static_cast<BYTE>(code);
@@ -263,6 +265,7 @@ std::int32_t FeLZWDecPlaneCodec::decodeInto(BYTE* row, std::int32_t filled) {
         // The one code a decoder may meet before it has made it is the entry it is about to make.
         if (!known && (code != nextFree || nextFree >= decoderTableEnd)) {
             ended_ = true;
+            badCode_ = true;
             break;
         }
         if (nextFree < decoderTableEnd) {
@@ -313,6 +316,10 @@ std::int32_t FeLZWDecPlaneCodec::decodeInto(BYTE* row, std::int32_t filled) {
     threshold_ = threshold;
     previous_ = previous;
     return filled;
+}
+
+FeFailure FeLZWDecPlaneCodec::failure() const {
+    return FeFailure{badCode_ ? "bad LZW code" : "LZW data ends early"};
 }
 
 void FeLZWDecPlaneCodec::undoPredictor(BYTE* row, std::int32_t bytes) const {

@@ -33,6 +33,7 @@ class FeLZWDecPlaneCodec final : public FeCodecInterface {
     const char* name() const override;
     BOOL isDecoder() const override { return TRUE; }
     std::unique_ptr<FeCodecInterface> clone() const override;
+    FeFailure failure() const override;
 
   private:
     // A string of the table, kept so that it can be written with whole 8-byte stores rather than one
@@ -73,6 +74,8 @@ class FeLZWDecPlaneCodec final : public FeCodecInterface {
     std::int32_t codeWidth_ = 9;
     std::uint32_t threshold_ = 0;
     bool ended_ = false;
+    // The stream ended at a code that cannot be, rather than at its end or at the end of its input.
+    bool badCode_ = false;
 };
 
 // Refuses a row unless the space left holds its worst case, so it never writes past its buffer; the

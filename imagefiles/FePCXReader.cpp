@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "imagefiles/FeAttributes.h"
+#include "imagefiles/FeByteReader.h"
 #include "imagefiles/FeFileAccess.h"
 
 namespace {
@@ -21,8 +22,34 @@ constexpr BYTE defaultTable[headerEntries * 3] = {
     192, 192, 192, 0, 0, 255, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255, 0, 255, 255, 255, 0, 255, 255, 255,
 };
 
-std::uint32_t u16(const BYTE* p) {
-    return static_cast<std::uint32_t>(p[0] | p[1] << 8);
+constexpr BYTE manufacturerMark = 10;
+constexpr BYTE runLengthEncoding = 1;
+constexpr BYTE versionWithPalette = 5;
+
+// The fields of the 128-byte header that the reader takes; the rest is unused or padding.
+struct Header {
+    BYTE manufacturer = 0;
+    BYTE version = 0;
+    BYTE encoding = 0;
+    BYTE bitsPerPixel = 0;
+    std::uint16_t xMin = 0;
+    std::uint16_t yMin = 0;
+    std::uint16_t xMax = 0;
+    std::uint16_t yMax = 0;
+    std::uint16_t xDpi = 0;
+    std::uint16_t yDpi = 0;
+    BYTE palette[headerEntries * 3] = {};
+    BYTE reserved = 0;
+    BYTE planes = 0;
+    std::uint16_t bytesPerLine = 0;
+};
+
+bool readHeaderFields(FeByteReader& bytes, Header& header) {
+    return bytes.Byte(header.manufacturer) && bytes.Byte(header.version) && bytes.Byte(header.encoding) &&
+           bytes.Byte(header.bitsPerPixel) && bytes.U16(header.xMin) && bytes.U16(header.yMin) &&
+           bytes.U16(header.xMax) && bytes.U16(header.yMax) && bytes.U16(header.xDpi) &&
+           bytes.U16(header.yDpi) && bytes.Bytes(header.palette, sizeof header.palette) &&
+           bytes.Byte(header.reserved) && bytes.Byte(header.planes) && bytes.U16(header.bytesPerLine);
 }
 
 bool acceptedLayout(std::int32_t bits, std::int32_t planes) {
@@ -49,37 +76,55 @@ int FePCXReader::open(int mode) {
         return 0;
     }
     accessOpen_ = true;
-    if (!readHeader()) {
+    if (FeResult<void> header = readHeader(); !header) {
         close();
-        return 0;
+        return fail(header.failure());
     }
     return 1;
 }
 
-bool FePCXReader::readHeader() {
-    BYTE header[headerBytes];
-    if (access_->read(header, sizeof header) != sizeof header || header[0] != 10 || header[2] != 1) {
-        return false;
+int FePCXReader::fail(FeFailure why) {
+    if (failure_.reason.empty()) {
+        failure_ = std::move(why);
     }
-    bits_ = header[3];
-    planes_ = header[65];
-    const std::uint32_t xMin = u16(header + 4);
-    const std::uint32_t yMin = u16(header + 6);
-    const std::uint32_t xMax = u16(header + 8);
-    const std::uint32_t yMax = u16(header + 10);
-    bytesPerLine_ = static_cast<std::int32_t>(u16(header + 66));
-    if (!acceptedLayout(bits_, planes_) || xMax < xMin || yMax < yMin) {
-        return false;
+    return 0;
+}
+
+FeResult<void> FePCXReader::readHeader() {
+    BYTE bytes[headerBytes];
+    if (access_->read(bytes, sizeof bytes) != sizeof bytes) {
+        return FeFailure{"short PCX header"};
+    }
+    FeByteReader fields{std::span<const BYTE>(bytes)};
+    Header header;
+    if (!readHeaderFields(fields, header) || header.manufacturer != manufacturerMark ||
+        header.encoding != runLengthEncoding) {
+        return FeFailure{"bad PCX header"};
+    }
+    bits_ = header.bitsPerPixel;
+    planes_ = header.planes;
+    const std::uint32_t xMin = header.xMin;
+    const std::uint32_t yMin = header.yMin;
+    const std::uint32_t xMax = header.xMax;
+    const std::uint32_t yMax = header.yMax;
+    bytesPerLine_ = header.bytesPerLine;
+    if (!acceptedLayout(bits_, planes_)) {
+        return FeFailure{"PCX with " + std::to_string(planes_) + " planes of " + std::to_string(bits_) +
+                         " bits per pixel is not supported"};
+    }
+    if (xMax < xMin || yMax < yMin) {
+        return FeFailure{"bad PCX image window"};
     }
     width_ = static_cast<std::int32_t>(xMax - xMin + 1);
     height_ = static_cast<std::int32_t>(yMax - yMin + 1);
     // A plane row shorter than its pixels would make every merge read past it.
     if (bytesPerLine_ == 0 || bytesPerLine_ < (width_ * bits_ + 7) / 8) {
-        return false;
+        return FeFailure{"PCX bytes per line " + std::to_string(bytesPerLine_) + " too few for " +
+                         std::to_string(width_) + " pixels"};
     }
     const std::int64_t fileSize = access_->size();
     if (fileSize < headerBytes || fileSize - headerBytes > std::numeric_limits<std::uint32_t>::max()) {
-        return false;
+        return FeFailure{"PCX file too large"};
     }
     std::int64_t dataSize = fileSize - headerBytes;
     const std::int32_t bitsPerPixel = bits_ * planes_;
@@ -87,14 +132,14 @@ bool FePCXReader::readHeader() {
         BYTE mark = 0;
         if (dataSize < trailerBytes || access_->seek(fileSize - trailerBytes, 0) < 0 ||
             access_->read(&mark, 1) != 1 || mark != trailerMark) {
-            return false;
+            return FeFailure{"PCX colour table missing"};
         }
         dataSize -= trailerBytes;
     }
     dataSize_ = static_cast<std::uint32_t>(dataSize);
     needsPlaneBuffer_ = planes_ > 1 || bits_ == 2 || bits_ == 4;
-    if (!readColourTable(header, header[1])) {
-        return false;
+    if (!readColourTable(header.palette, header.version)) {
+        return FeFailure{"short PCX colour table"};
     }
     const std::int32_t lineBytes = bytesPerLine_ * planes_;
     line_.assign(static_cast<std::size_t>(lineBytes), 0);
@@ -107,10 +152,10 @@ bool FePCXReader::readHeader() {
     }
     decoderInUse().init(width_, bitsPerPixel);
     extraBytes_ = lineBytes - decodedRowBytes_;
-    return true;
+    return {};
 }
 
-bool FePCXReader::readColourTable(const BYTE* header, std::uint32_t version) {
+bool FePCXReader::readColourTable(const BYTE* headerPalette, std::uint32_t version) {
     std::int32_t colours = planes_ * bits_ >= 24 ? 0 : 1 << (planes_ * bits_);
     if (needsPlaneBuffer_) {
         colours = 256;
@@ -120,12 +165,12 @@ bool FePCXReader::readColourTable(const BYTE* header, std::uint32_t version) {
     }
     colourTable_.assign(static_cast<std::size_t>(colours) * 3, 0);
     colourOrder_ = 1;
-    if (version == 5) {
+    if (version == versionWithPalette) {
         if (planes_ * bits_ == 8) {
             // The trailer's mark was just read: its entries follow.
             return access_->read(colourTable_.data(), colourTable_.size()) == colourTable_.size();
         }
-        std::memcpy(colourTable_.data(), header + 16, headerEntries * 3);
+        std::memcpy(colourTable_.data(), headerPalette, headerEntries * 3);
         return true;
     }
     std::memcpy(colourTable_.data(), defaultTable, sizeof defaultTable);
@@ -170,7 +215,8 @@ int FePCXReader::readRaw(std::int32_t chunkIndex, BYTE* destination) {
         access_->seek(headerBytes, 0) != headerBytes) {
         return 0;
     }
-    return access_->read(destination, dataSize_) == dataSize_ ? 1 : 0;
+    return access_->read(destination, dataSize_) == dataSize_ ? 1
+                                                              : fail(FeFailure{"PCX data cannot be read"});
 }
 
 void FePCXReader::refill() {
@@ -210,7 +256,7 @@ int FePCXReader::readRow(std::int32_t rowIndex, BYTE* row) {
     left_ = static_cast<std::size_t>(decoder.remaining());
     cursor_ = given_ - left_;
     deliver(row);
-    return decoded ? 1 : 0;
+    return decoded ? 1 : fail(FeFailure{"PCX data ends early at row " + std::to_string(rowIndex)});
 }
 
 void FePCXReader::deliver(BYTE* row) const {

@@ -28,9 +28,14 @@ class FePCXReader final : public FeFileInterface {
     int readRow(std::int32_t rowIndex, BYTE* row) override;
     int getAttribute(std::int32_t code, void* value) override;
 
+    FeFailure failure() const override { return failure_; }
+
   private:
-    bool readHeader();
-    bool readColourTable(const BYTE* header, std::uint32_t version);
+    FeResult<void> readHeader();
+    // The header's 16 entries, or the trailer's 256, or the default table, by version and depth.
+    bool readColourTable(const BYTE* headerPalette, std::uint32_t version);
+    // Keeps the first failure and answers 0.
+    int fail(FeFailure why);
     bool oneChunk() const { return !needsPlaneBuffer_ && extraBytes_ == 0; }
     FePCXRowDecoder& decoderInUse();
     void refill();
@@ -49,6 +54,7 @@ class FePCXReader final : public FeFileInterface {
     std::size_t given_ = 0;
     FeFileAccess* access_;
     bool accessOpen_ = false;
+    FeFailure failure_;
     std::uint32_t colourOrder_ = 1;
     bool moreData_ = false;
     std::vector<BYTE> colourTable_;

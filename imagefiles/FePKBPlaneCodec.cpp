@@ -227,7 +227,12 @@ BOOL FePKBDecPlaneCodec::processRow(BYTE* row) {
     }
     input_ = input;
     inputLeft_ = inputLeft;
+    pastRowEnd_ = pastRowEnd;
     return filled == rowBytes_ && !pastRowEnd ? TRUE : FALSE;
+}
+
+FeFailure FePKBDecPlaneCodec::failure() const {
+    return FeFailure{pastRowEnd_ ? "PackBits run past the row end" : "PackBits data ends early"};
 }
 
 std::unique_ptr<FeCodecInterface> FePKBDecPlaneCodec::clone() const {

@@ -22,11 +22,14 @@ class FePKBDecPlaneCodec final : public FeCodecInterface {
     const char* name() const override { return fePackBitsName; }
     BOOL isDecoder() const override { return TRUE; }
     std::unique_ptr<FeCodecInterface> clone() const override;
+    FeFailure failure() const override;
 
   private:
     const BYTE* input_ = nullptr;
     std::int32_t rowBytes_ = 0;
     std::int32_t inputLeft_ = 0;
+    // The last row failed on an item reaching past its end, not on input that ran out.
+    bool pastRowEnd_ = false;
 };
 
 // Grows literals in place and folds a pair of equal bytes between literals back into the literal, so

@@ -7,6 +7,7 @@
 
 #include "imagefiles/SampleNormaliser.h"
 #include "imaging/CsSpace.h"
+#include "imaging/FeFailure.h"
 #include "imaging/FeGeometry.h"
 #include "imaging/FePixelType.h"
 #include "imaging/FePlaneRowBuf.h"
@@ -51,4 +52,7 @@ class FePlaneCodec {
     // every row so far was. A chunk that failed still ends with fePlaneCodecChunkDone, so callers that
     // must not keep a damaged chunk look here.
     virtual std::int32_t failurePoint() const = 0;
+    // Why the current chunk failed at its failure point ("bad Group 4 code"), without saying where:
+    // the caller knows which chunk and row that is. An empty reason while no row failed.
+    virtual FeFailure failure() const { return {}; }
 };

@@ -25,11 +25,34 @@ int FeTIFFReader::open(int mode) {
     }
     accessOpen_ = true;
     tiff_ = feOpenTiff(*access_, false);
-    if (tiff_ == nullptr || !layoutIsReadable() || !copyByteCounts()) {
+    if (tiff_ == nullptr) {
         close();
-        return 0;
+        return fail(FeFailure{"bad or short TIFF header"});
+    }
+    FeResult<void> readable = layoutIsReadable();
+    if (readable) {
+        readable = copyByteCounts();
+    }
+    if (!readable) {
+        close();
+        return fail(readable.failure());
     }
     return 1;
+}
+
+int FeTIFFReader::fail(FeFailure why) {
+    if (failure_.reason.empty()) {
+        failure_ = std::move(why);
+    }
+    return 0;
+}
+
+FeFailure FeTIFFReader::chunkFailure(std::uint32_t chunk) const {
+    const std::string name = (tiled_ ? "tile " : "strip ") + std::to_string(chunk);
+    if (chunk < missingBytes_.size() && missingBytes_[chunk] > 0) {
+        return FeFailure{name + " ends " + std::to_string(missingBytes_[chunk]) + " bytes early"};
+    }
+    return FeFailure{name + " cannot be read"};
 }
 
 void FeTIFFReader::close() {
@@ -58,51 +81,66 @@ std::uint32_t FeTIFFReader::tag32(std::uint32_t tag, std::uint32_t fallback) con
     return feGetTiffTag(tiff_, static_cast<std::int32_t>(tag), &value) != 0 ? value : fallback;
 }
 
-bool FeTIFFReader::layoutIsReadable() {
+FeResult<void> FeTIFFReader::layoutIsReadable() {
     const std::uint32_t width = tag32(TIFFTAG_IMAGEWIDTH, 0);
     height_ = tag32(TIFFTAG_IMAGELENGTH, 0);
     const std::uint32_t bits = tag32(TIFFTAG_BITSPERSAMPLE, 1);
     const std::uint32_t samples = tag32(TIFFTAG_SAMPLESPERPIXEL, 1);
     const std::uint32_t planar = tag32(TIFFTAG_PLANARCONFIG, 1);
     const std::uint32_t photometric = tag32(TIFFTAG_PHOTOMETRIC, samples >= 3 ? 2 : 1);
-    if (width == 0 || height_ == 0 || width > (1u << 26)) {
-        return false;
+    const std::string size = std::to_string(width) + " x " + std::to_string(height_);
+    if (width == 0 || height_ == 0) {
+        return FeFailure{"empty TIFF image: " + size};
+    }
+    if (width > (1u << 26)) {
+        return FeFailure{"TIFF image too large: " + size};
     }
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8) {
-        return false;
+        return FeFailure{"TIFF with " + std::to_string(bits) + " bits per sample is not supported"};
     }
     if (samples != 1 && !((samples == 3 || samples == 4) && bits == 8 && planar == 1)) {
-        return false;
+        return FeFailure{"TIFF with " + std::to_string(samples) + " samples of " + std::to_string(bits) +
+                         " bits per pixel is not supported"};
     }
     if ((photometric == 2) != (samples >= 3) || photometric > 3) {
-        return false;
+        return FeFailure{"TIFF photometric interpretation " + std::to_string(photometric) +
+                         " is not supported"};
     }
     const std::uint64_t rowBytes = (std::uint64_t{width} * bits * samples + 7) / 8;
     const std::uint64_t scanline = TIFFScanlineSize64(tiff_);
     if (scanline == 0 || scanline > rowBytes) {
-        return false;
+        return FeFailure{"TIFF sample layout is not supported"};
     }
     tiled_ = TIFFIsTiled(tiff_) != 0;
-    if (tiled_) {
-        return tag32(TIFFTAG_TILEWIDTH, 0) != 0 && tag32(TIFFTAG_TILELENGTH, 0) != 0;
+    if (tiled_ ? tag32(TIFFTAG_TILEWIDTH, 0) == 0 || tag32(TIFFTAG_TILELENGTH, 0) == 0
+               : tag32(TIFFTAG_ROWSPERSTRIP, 1) == 0) {
+        return FeFailure{tiled_ ? "TIFF tile size 0" : "TIFF rows per strip 0"};
     }
-    return tag32(TIFFTAG_ROWSPERSTRIP, 1) != 0;
+    return {};
 }
 
-bool FeTIFFReader::copyByteCounts() {
+FeResult<void> FeTIFFReader::copyByteCounts() {
     const std::uint32_t chunks = tiled_ ? TIFFNumberOfTiles(tiff_) : TIFFNumberOfStrips(tiff_);
     if (chunks == 0 || chunks > mostChunks) {
-        return false;
+        return FeFailure{"TIFF with " + std::to_string(chunks) + (tiled_ ? " tiles" : " strips")};
     }
     const std::int64_t fileSize = access_->size();
-    const std::uint64_t largest = std::min<std::uint64_t>(
-        fileSize < 0 ? 0 : static_cast<std::uint64_t>(fileSize), std::numeric_limits<std::uint32_t>::max());
+    const std::uint64_t fileBytes = fileSize < 0 ? 0 : static_cast<std::uint64_t>(fileSize);
+    const std::uint64_t largest =
+        std::min<std::uint64_t>(fileBytes, std::numeric_limits<std::uint32_t>::max());
     byteCounts_.resize(chunks);
+    missingBytes_.assign(chunks, 0);
     for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
-        byteCounts_[chunk] =
-            static_cast<std::uint32_t>(std::min(TIFFGetStrileByteCount(tiff_, chunk), largest));
+        const std::uint64_t count = TIFFGetStrileByteCount(tiff_, chunk);
+        byteCounts_[chunk] = static_cast<std::uint32_t>(std::min(count, largest));
+        const std::uint64_t offset = TIFFGetStrileOffset(tiff_, chunk);
+        if (offset <= fileBytes && count > fileBytes - offset) {
+            missingBytes_[chunk] = count - (fileBytes - offset);
+        } else if (offset > fileBytes) {
+            missingBytes_[chunk] = count;
+        }
     }
-    return true;
+    return {};
 }
 
 std::uint32_t FeTIFFReader::chunkRows() const {
@@ -115,10 +153,20 @@ std::uint32_t FeTIFFReader::chunkRows() const {
 
 int FeTIFFReader::readRow(std::int32_t rowIndex, BYTE* row) {
     if (tiff_ == nullptr || row == nullptr || rowIndex < 0 ||
-        static_cast<std::uint32_t>(rowIndex) >= height_ || tag32(TIFFTAG_COMPRESSION, 1) != 1) {
+        static_cast<std::uint32_t>(rowIndex) >= height_) {
         return 0;
     }
-    return TIFFReadScanline(tiff_, row, static_cast<std::uint32_t>(rowIndex), 0) >= 0 ? 1 : 0;
+    if (tag32(TIFFTAG_COMPRESSION, 1) != 1) {
+        // Only files our codecs cannot read come here row by row.
+        const FeResult<std::string> name = compressionName();
+        return fail(name ? FeFailure{*name + " is not supported"} : name.failure());
+    }
+    if (TIFFReadScanline(tiff_, row, static_cast<std::uint32_t>(rowIndex), 0) < 0) {
+        const std::uint32_t strip = TIFFComputeStrip(tiff_, static_cast<std::uint32_t>(rowIndex), 0);
+        return fail(
+            FeFailure{"row " + std::to_string(rowIndex) + " cannot be read: " + chunkFailure(strip).reason});
+    }
+    return 1;
 }
 
 int FeTIFFReader::readRaw(std::int32_t chunkIndex, BYTE* destination) {
@@ -133,16 +181,15 @@ int FeTIFFReader::readRaw(std::int32_t chunkIndex, BYTE* destination) {
     const auto chunk = static_cast<std::uint32_t>(chunkIndex);
     const tmsize_t read = tiled_ ? TIFFReadRawTile(tiff_, chunk, destination, bytes)
                                  : TIFFReadRawStrip(tiff_, chunk, destination, bytes);
-    return read >= 0 ? 1 : 0;
+    return read >= 0 ? 1 : fail(chunkFailure(chunk));
 }
 
-bool FeTIFFReader::compressionName() {
+FeResult<std::string> FeTIFFReader::compressionName() const {
     const std::uint32_t fillOrder = tag32(TIFFTAG_FILLORDER, 1);
     std::string suffix = fillOrder == 2 ? " LSB-TO-MSB" : "";
     std::uint32_t compression = 0;
     if (feGetTiffTag(tiff_, TIFFTAG_COMPRESSION, &compression) == 0) {
-        name_ = "UNCOMPRESSED" + suffix;
-        return true;
+        return "UNCOMPRESSED" + suffix;
     }
     switch (compression) {
         case 2:
@@ -154,23 +201,24 @@ bool FeTIFFReader::compressionName() {
             const std::uint32_t options = tag32(compression == 4 ? TIFFTAG_T6OPTIONS : TIFFTAG_T4OPTIONS, 0);
             const int variant =
                 feG3G4VariantForTiff(static_cast<int>(compression), options, static_cast<int>(fillOrder));
-            if (variant < 0) {
-                return false;
+            if (variant >= 0) {
+                return std::string(feG3G4VariantTable[variant].name);
             }
-            name_ = feG3G4Names[variant];
-            return true;
+            if (compression == 3 && (options & 1) != 0) {
+                return FeFailure{"TIFF Group 3 with 2-D coding is not supported"};
+            }
+            return FeFailure{"TIFF Group " + std::string(compression == 4 ? "4" : "3") +
+                             " with uncompressed mode is not supported"};
         }
         case 5:
             if (tag32(TIFFTAG_PREDICTOR, 1) == 2) {
                 suffix += " PREDICTOR";
             }
-            name_ = "TIFF LZW" + suffix;
-            return true;
+            return "TIFF LZW" + suffix;
         case 32773:
-            name_ = "MACPAINT PACKBITS" + suffix;
-            return true;
+            return "MACPAINT PACKBITS" + suffix;
         default:
-            return false;
+            return FeFailure{"TIFF compression " + std::to_string(compression) + " is not supported"};
     }
 }
 
@@ -179,11 +227,14 @@ int FeTIFFReader::getAttribute(std::int32_t code, void* value) {
         return 0;
     }
     switch (code) {
-        case ATTR_COMPRESSION:
-            if (!compressionName()) {
+        case ATTR_COMPRESSION: {
+            FeResult<std::string> name = compressionName();
+            if (!name) {
                 return 0;
             }
+            name_ = std::move(*name);
             return feAnswerAttribute<const char*>(value, name_.c_str());
+        }
         case ATTR_STRIP_BYTE_COUNTS:
             return feAnswerAttribute<const std::uint32_t*>(value, byteCounts_.data());
         case ATTR_TILE_BYTE_COUNTS:

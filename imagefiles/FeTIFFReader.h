@@ -30,13 +30,19 @@ class FeTIFFReader final : public FeFileInterface {
     // Exactly the byte count that attribute 279 reports for the chunk.
     int readRaw(std::int32_t chunkIndex, BYTE* destination) override;
     int getAttribute(std::int32_t code, void* value) override;
+    FeFailure failure() const override { return failure_; }
 
   private:
-    bool layoutIsReadable();
-    bool copyByteCounts();
+    FeResult<void> layoutIsReadable();
+    FeResult<void> copyByteCounts();
     std::uint32_t tag32(std::uint32_t tag, std::uint32_t fallback) const;
-    bool compressionName();
+    // The codec name of the file's compression, or why none of ours reads it.
+    FeResult<std::string> compressionName() const;
     std::uint32_t chunkRows() const;
+    // Keeps the first failure and answers 0.
+    int fail(FeFailure why);
+    // Why chunk `chunk` cannot be read: the file ending inside it, or simply that it cannot.
+    FeFailure chunkFailure(std::uint32_t chunk) const;
 
     FeFileAccess* access_;
     bool accessOpen_ = false;
@@ -46,6 +52,9 @@ class FeTIFFReader final : public FeFileInterface {
     std::string name_;
     // libtiff keeps 64-bit counts; the vocabulary has 32-bit ones, none beyond the file's size.
     std::vector<std::uint32_t> byteCounts_;
+    // Bytes of each chunk that lie beyond the end of the file.
+    std::vector<std::uint64_t> missingBytes_;
+    FeFailure failure_;
     bool tiled_ = false;
     std::uint32_t height_ = 0;
 };

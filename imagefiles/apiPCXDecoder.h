@@ -25,6 +25,8 @@ class FePCXRowDecoder : public FeCodecInterface {
     void setBuffer(BYTE* buffer, std::int32_t length) override;
     std::int32_t remaining() const override { return inputLeft_; }
     BOOL isDecoder() const override { return TRUE; }
+    // Its rows fail only for want of input.
+    FeFailure failure() const override { return FeFailure{"PCX data ends early"}; }
     // Consumes this many coded bytes a row from now on and writes them all: the reader's own rows of
     // every plane with their padding.
     void setLineBytes(std::int32_t bytes);

@@ -33,6 +33,9 @@ class FeImg : public FeHandle<FeImgRep> {
         return rep()->readRect(size, origin, orientation, byteIndex);
     }
     int writeTo(const FeFileDesc& desc) const { return rep()->writeTo(desc); }
+    // Why the image's file could not be read, or why reading its chunks first failed; an empty reason
+    // for an image that reads whole or comes from no file.
+    FeFailure fileFailure() const { return rep()->fileDesc().failure(); }
     // Gives this handle a body of its own, sharing the tiles, when other handles hold the body too.
     void makeUnique();
 };

@@ -322,6 +322,9 @@ void FeTile::decodeInto(BYTE* compressedData, std::int32_t compressedBytes, BYTE
             break;
         }
     }
+    if (decoder_->failurePoint() >= 0 && compressed_ != nullptr) {
+        compressed_->noteDecodeFailure(*decoder_);
+    }
     decoder_->end();
 }
 

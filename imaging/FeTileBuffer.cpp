@@ -72,6 +72,12 @@ void FeTileBuffer::readChunk(FeFileReader& reader) {
     reader.endChunks();
 }
 
+void FeTileBuffer::noteDecodeFailure(const FePlaneCodec& decoder) const {
+    if (source_ != nullptr) {
+        source_->noteDecodeFailure(chunk_, decoder);
+    }
+}
+
 void FeTileBuffer::releaseSource() {
     if (source_ == nullptr) {
         return;

@@ -9,6 +9,7 @@
 #include "platform/win/WinTypes.h"
 
 class FeFileReader;
+class FePlaneCodec;
 
 class FeTileBuffer {
   public:
@@ -46,6 +47,10 @@ class FeTileBuffer {
 
     BYTE* data() const { return data_; }
     std::int32_t size() const { return size_; }
+
+    // Passes a failed decode of these bytes on to the reader they came from; bytes that no longer come
+    // from a file have no reader to tell.
+    void noteDecodeFailure(const FePlaneCodec& decoder) const;
 
   private:
     void takeTrackedData();

@@ -749,7 +749,13 @@ BOOL CVorlatixDoc::LoadDocForm(const char* path) {
         if (form.LoadImageFile(file.c_str())) {
             return TRUE;
         }
-        ReportNotRegularFile("LoadDocForm", file.c_str());
+        // A path that is no regular file has its own line; any other failure says what the scan lacks.
+        if (!NotARegularFileReason(file.c_str()).empty()) {
+            ReportNotRegularFile("LoadDocForm", file.c_str());
+        } else if (m_diagnostics != nullptr) {
+            *m_diagnostics << "LoadDocForm: " << file << ": " << form.LoadFailure().reason << '\n'
+                           << std::flush;
+        }
         return FALSE;
     });
 }

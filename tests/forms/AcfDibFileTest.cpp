@@ -16,6 +16,7 @@
 #include "forms/AcfDib.h"
 #include "forms/CAcfDataImage.h"
 #include "forms/CAcfForm.h"
+#include "tests/forms/ScanFileBytes.h"
 #include "tests/platform/win/NonRegularFiles.h"
 #include "tools/RunProgram.h"
 
@@ -57,6 +58,55 @@ bool WriteTiff(const std::string& path, const TiffSpec& spec,
     }
     TIFFClose(tiff);
     return ok;
+}
+
+// A one-bit min-is-white TIFF of one strip in `compression` (with Group 3 options `t4Options`), row y
+// being `row(y)`; then `patch` is written over the strip's bytes from `at` on, to damage them.
+bool WriteDamagedTiff(const std::string& path, std::uint32_t width, std::uint32_t height,
+                      std::uint16_t compression, std::uint32_t t4Options,
+                      const std::function<Bytes(std::uint32_t)>& row, std::uint64_t at, const Bytes& patch) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (tiff == nullptr) {
+        return false;
+    }
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+    if (compression == COMPRESSION_CCITTFAX3) {
+        TIFFSetField(tiff, TIFFTAG_GROUP3OPTIONS, t4Options);
+    }
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    bool ok = true;
+    for (std::uint32_t y = 0; y < height && ok; ++y) {
+        Bytes bytes = row(y);
+        ok = TIFFWriteScanline(tiff, bytes.data(), y, 0) == 1;
+    }
+    TIFFClose(tiff);
+    if (!ok || patch.empty()) {
+        return ok;
+    }
+    tiff = TIFFOpen(path.c_str(), "r");
+    if (tiff == nullptr) {
+        return false;
+    }
+    const std::uint64_t offset = TIFFGetStrileOffset(tiff, 0);
+    const std::uint64_t count = TIFFGetStrileByteCount(tiff, 0);
+    TIFFClose(tiff);
+    if (at + patch.size() > count) {
+        return false;
+    }
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(offset + at));
+    file.write(reinterpret_cast<const char*>(patch.data()), static_cast<std::streamsize>(patch.size()));
+    return file.good();
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 class AcfDibFileTest : public ::testing::Test {
@@ -256,4 +306,98 @@ TEST_F(AcfDibFileTest, AFormSavesItsFullBitmapAndLoadsItBack) {
     EXPECT_EQ(dib.GetBits()[dib.GetStride() * 2], 0x81);
     const CAcfForm empty;
     EXPECT_FALSE(empty.SaveImageTiff(Path("empty.tif").c_str()));
+}
+
+TEST_F(AcfDibFileTest, AScanThatCannotBeReadWholeIsRefusedWithItsReason) {
+    const auto white = [](std::uint32_t) { return Bytes(8, 0); };
+    // Rows that LZW codes as long strings, so that the damage lands in the middle of the strip.
+    const auto stripes = [](std::uint32_t y) { return Bytes(8, static_cast<BYTE>(y * 37)); };
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> make;
+        std::string reason;
+        // The file reads, as a bitmap of another depth: only the form refuses it.
+        bool fileReads = false;
+    };
+    const std::vector<Case> cases = {
+        {"missing.tif", [](const std::string&) { return true; },
+         "cannot be opened (no such file or directory)"},
+        {"text.tif",
+         [](const std::string& path) {
+             return static_cast<bool>(std::ofstream(path) << "II*  not an image");
+         },
+         "bad or short TIFF header"},
+        {"gray.tif",
+         [](const std::string& path) {
+             return WriteTiff(path, TiffSpec{16, 4, 8}, [](std::uint32_t) { return Bytes(16, 9); });
+         },
+         "8 bits per pixel; a scan must be one bit per pixel", true},
+        {"g3-2d.tif",
+         [&](const std::string& path) {
+             return WriteDamagedTiff(path, 64, 10, COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING, white, 0, {});
+         },
+         "TIFF Group 3 with 2-D coding is not supported"},
+        // All-paper rows are one bit each in Group 4: byte 5 holds rows 40 to 47, and 0x02 is no code.
+        {"bad-g4.tif",
+         [&](const std::string& path) {
+             return WriteDamagedTiff(path, 64, 100, COMPRESSION_CCITTFAX4, 0, white, 5, {0x02});
+         },
+         "bad Group 4 code at row 40 of strip 0"},
+        {"bad-lzw.tif",
+         [&](const std::string& path) {
+             return WriteDamagedTiff(path, 64, 200, COMPRESSION_LZW, 0, stripes, 40, Bytes(8, 0xFF));
+         },
+         "bad LZW code at row "},
+        {"bad-packbits.tif",
+         [&](const std::string& path) {
+             return WriteDamagedTiff(path, 64, 4, COMPRESSION_PACKBITS, 0, white, 0, {0x81});
+         },
+         "PackBits run past the row end at row 0 of strip 0"},
+        {"cut.tif",
+         [](const std::string& path) { return WriteFile(path, scanbytes::Tiff(64, 10, 80, 30)), true; },
+         "strip 0 ends 50 bytes early"},
+        {"huge.tif",
+         [](const std::string& path) {
+             return WriteFile(path, scanbytes::Tiff(1u << 27, 1, 1u << 24, 16)), true;
+         },
+         "TIFF image too large: 134217728 x 1"},
+        {"cut.bmp", [](const std::string& path) { return WriteFile(path, scanbytes::Bmp(64, 10, 50)), true; },
+         "BMP pixel data ends 30 bytes early"},
+        {"short.bmp",
+         [](const std::string& path) {
+             return WriteFile(path, Bytes{'B', 'M', 1, 2, 3}), true;
+         },
+         "short BMP header"},
+        {"cut.pcx", [](const std::string& path) { return WriteFile(path, scanbytes::Pcx(64, 10, 40)), true; },
+         "data ends early at row 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path(c.name);
+        ASSERT_TRUE(c.make(path));
+        CAcfForm form;
+        const BYTE rows[] = {0x80, 0x00};
+        ASSERT_TRUE(form.LoadImageBits(8, 2, rows, 1));
+        EXPECT_EQ(form.LoadFailure().reason, "");
+        EXPECT_FALSE(form.LoadImageFile(path.c_str()));
+        EXPECT_NE(form.LoadFailure().reason.find(c.reason), std::string::npos) << form.LoadFailure().reason;
+        EXPECT_EQ(form.GetImageSize(), CSize(8, 2)) << "the form is as it was";
+        AcfDib dib;
+        EXPECT_EQ(dib.LoadFromFile(path.c_str()) != FALSE, c.fileReads);
+        EXPECT_EQ(dib.GetBits() != nullptr, c.fileReads);
+    }
+    // The same files whole load, and a load that succeeds leaves no reason behind.
+    CAcfForm form;
+    EXPECT_FALSE(form.LoadImageBits(0, 10, nullptr, 0));
+    EXPECT_EQ(form.LoadFailure().reason, "no rows");
+    WriteFile(Path("whole.bmp"), scanbytes::Bmp(64, 10, 80));
+    EXPECT_TRUE(form.LoadImageFile(Path("whole.bmp").c_str()));
+    EXPECT_EQ(form.LoadFailure().reason, "");
+    WriteFile(Path("whole.pcx"), scanbytes::Pcx(64, 10, 80));
+    EXPECT_TRUE(form.LoadImageFile(Path("whole.pcx").c_str()));
+    WriteFile(Path("whole.tif"), scanbytes::Tiff(64, 10, 80, 80));
+    EXPECT_TRUE(form.LoadImageFile(Path("whole.tif").c_str()));
+    ASSERT_TRUE(WriteDamagedTiff(Path("whole-g4.tif"), 64, 100, COMPRESSION_CCITTFAX4, 0, white, 0, {}));
+    EXPECT_TRUE(form.LoadImageFile(Path("whole-g4.tif").c_str()));
+    EXPECT_EQ(form.LoadFailure().reason, "");
 }

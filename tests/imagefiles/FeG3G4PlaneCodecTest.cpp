@@ -152,7 +152,7 @@ TEST(FeG3G4PlaneCodec, EveryVariantRoundTripsPagesThroughSmallBuffers) {
     for (const Page kind : {Page::text, Page::nearWhite, Page::dithered}) {
         const Bytes page = makePage(kind, 333, 40, 9);
         for (int variant = 0; variant < feG3G4Variants; ++variant) {
-            SCOPED_TRACE(feG3G4Names[variant]);
+            SCOPED_TRACE(feG3G4VariantTable[variant].name);
             const Bytes coded = encodeChunk(variant, page, 333, 40, 1000);
             EXPECT_EQ(coded, encodeChunk(variant, page, 333, 40, 1 << 20)) << "buffer size changed the code";
             const DecodedChunk decoded = decodeChunk(variant, coded, 333, 40);
@@ -184,7 +184,7 @@ TEST(FeG3G4PlaneCodec, NoRowTakesMoreThanTheBound) {
     }
     const Bytes dithered = makePage(Page::dithered, width, 64, 3);
     for (int variant = 0; variant < feG3G4Variants; ++variant) {
-        SCOPED_TRACE(feG3G4Names[variant]);
+        SCOPED_TRACE(feG3G4VariantTable[variant].name);
         auto encoder = newFeG3G4PlaneCodec(0, variant);
         const std::int32_t rowBytes = encoder->init(width, 1);
         const std::int32_t bound = encoder->maxEncodedSize(rowBytes);
@@ -305,12 +305,12 @@ TEST(FeG3G4PlaneCodec, PicksTheVariantOfATiffStripAndRefusesTwoDimensionalGroup3
     registerAllPlaneCodecs(table);
     for (int variant = 0; variant < feG3G4Variants; ++variant) {
         // The family follows PackBits (1), so variant v has identifier v + 2 in every context.
-        EXPECT_EQ(table.findPlaneCodec(feG3G4Names[variant]), variant + 2);
+        EXPECT_EQ(table.findPlaneCodec(feG3G4VariantTable[variant].name), variant + 2);
         EXPECT_NE(table.encoderFor(static_cast<FePlaneCodecId>(variant + 2)), nullptr);
     }
     for (int variant = 0; variant < feG3G4Variants; ++variant) {
-        EXPECT_STREQ(newFeG3G4PlaneCodec(1, variant)->name(), feG3G4Names[variant]);
-        EXPECT_STREQ(newFeG3G4PlaneCodec(0, variant)->clone()->name(), feG3G4Names[variant]);
+        EXPECT_STREQ(newFeG3G4PlaneCodec(1, variant)->name(), feG3G4VariantTable[variant].name);
+        EXPECT_STREQ(newFeG3G4PlaneCodec(0, variant)->clone()->name(), feG3G4VariantTable[variant].name);
     }
 }
 
@@ -422,7 +422,7 @@ TEST(FeG3G4PlaneCodec, AgreesWithLibtiffBothWays) {
                     // strip, so past its first flush (8 KB) its own strips lose the alignment.
                     continue;
                 }
-                SCOPED_TRACE(std::string(feG3G4Names[variant]) + " options " +
+                SCOPED_TRACE(std::string(feG3G4VariantTable[variant].name) + " options " +
                              std::to_string(setting.options) + " rows per strip " +
                              std::to_string(rowsPerStrip) + " page " +
                              std::to_string(static_cast<int>(kind)));

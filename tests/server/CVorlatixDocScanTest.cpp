@@ -527,7 +527,9 @@ TEST_F(CVorlatixDocScanTest, APathThatIsNoRegularFileFailsAtOnceSayingWhy) {
         EXPECT_EQ(doc_.GetFieldImageCount(), 0u);
         const std::string reason = NotARegularFileReason(path.c_str());
         if (reason.empty()) {
+            // A form or scan that is not there says so too, in one line of its own.
             expected += "OpenRefForm: " + path + ": cannot be opened (no such file or directory)\n";
+            expected += "LoadDocForm: " + path + ": cannot be opened (no such file or directory)\n";
         } else {
             expected += "OpenRefForm: " + path + ": " + reason + "\n";
             expected += "LoadDocForm: " + path + ": " + reason + "\n";

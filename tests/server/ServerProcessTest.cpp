@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/automation/Json.h"
+#include "tests/forms/ScanFileBytes.h"
 #include "tests/server/LiveServer.h"
 #include "tests/server/RefFixture.h"
 #include "tests/server/ScanFixture.h"
@@ -365,6 +366,33 @@ TEST(ServerProcessTest, AFailedLoadOrRegistrationSaysWhyOnStderr) {
         EXPECT_EQ(errors.substr(said.size()), call.line.empty() ? "" : call.line + "\n");
         said = errors;
     }
+}
+
+TEST(ServerProcessTest, AScanThatCannotBeReadIsRefusedWithOneLineSayingWhy) {
+    TempFolder folder{"vorlatix-server"};
+    const std::string ref = MakeEveryKindRef(folder);
+    ASSERT_FALSE(ref.empty());
+    const auto write = [&folder](const char* name, const std::vector<BYTE>& bytes) {
+        const std::string path = folder.Path(name).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    const std::string cut = write("cut.bmp", scanbytes::Bmp(64, 10, 50));
+    const std::string text = write("notes.tif", {'n', 'o', 't', 'e', 's'});
+    const std::string strip = write("cut.tif", scanbytes::Tiff(64, 10, 80, 30));
+    LiveServer server(folder);
+    ASSERT_TRUE(server.Started());
+    EXPECT_EQ(server.Call(Request(1, "OpenRefForm", {ref})).value_or(nullptr)["result"], true);
+    EXPECT_EQ(server.Call(Request(2, "LoadDocForm", {cut})).value_or(nullptr)["result"], false);
+    EXPECT_EQ(server.Call(Request(3, "LoadDocForm", {text})).value_or(nullptr)["result"], false);
+    EXPECT_EQ(server.Call(Request(4, "LoadDocForm", {strip})).value_or(nullptr)["result"], false);
+    ASSERT_EQ(kill(server.Pid(), SIGTERM), 0);
+    EXPECT_EQ(server.WaitForExit(), 0);
+    EXPECT_EQ(server.Errors(), "LoadDocForm: " + cut + ": BMP pixel data ends 30 bytes early\n" +
+                                   "LoadDocForm: " + text + ": not a TIFF, BMP or PCX file\n" +
+                                   "LoadDocForm: " + strip +
+                                   ": row 0 cannot be read: strip 0 ends 50 bytes early\n");
 }
 
 }  // namespace

@@ -1,0 +1,431 @@
+#include "imagefiles/FeG3G4PlaneCodec.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+#include "imagefiles/FeG3G4Changes.h"
+#include "imagefiles/FeG3G4Codes.h"
+
+using namespace FeG3G4Codes;
+using namespace FeG3G4Changes;
+
+namespace {
+
+// Stands before the changes of a decoded row: no position equals it.
+constexpr std::int32_t changeGuard = -1;
+constexpr std::size_t inputPadding = 16;
+
+}  // namespace
+
+FeG3G4DecPlaneCodec::FeG3G4DecPlaneCodec(int variant)
+    : variant_(variant), layout_(feG3G4VariantTable[variant].layout) {}
+
+std::int32_t FeG3G4DecPlaneCodec::init(std::int32_t width, std::int32_t bitsPerPixel) {
+    static_cast<void>(bitsPerPixel);
+    width_ = clampedWidth(width);
+    rowBytes_ = (width_ + 7) / 8;
+    // No input yet, only the padding that the bit cursor may read.
+    input_.assign(inputPadding, 0);
+    bitPos_ = 0;
+    bitCount_ = 0;
+    leadBytes_ = 0;
+    stripOffset_ = 0;
+    if (layout_.twoDimensional) {
+        // The guard, at most `width` changes, then the sentinels; a reference of sentinels alone is a
+        // white row. Nothing past the sentinels is ever read.
+        const std::size_t capacity = 1 + static_cast<std::size_t>(width_) + sentinels;
+        reference_.resize(capacity);
+        changes_.resize(capacity);
+        reference_[0] = changeGuard;
+        changes_[0] = changeGuard;
+        std::fill_n(reference_.begin() + 1, sentinels, width_);
+    }
+    return rowBytes_;
+}
+
+void FeG3G4DecPlaneCodec::setBuffer(BYTE* buffer, std::int32_t length) {
+    const std::int32_t bytes = buffer != nullptr ? std::max(0, length) : 0;
+    std::vector<BYTE> next;
+    next.reserve(static_cast<std::size_t>(bytes) + 1 + inputPadding);
+    const std::int64_t previousBytes = bitCount_ / 8 - leadBytes_;
+    std::int64_t carriedBits = 0;
+    if (bitPos_ < bitCount_ && (bitPos_ & 7) != 0) {
+        next.push_back(input_[static_cast<std::size_t>(bitPos_ >> 3)]);
+        carriedBits = bitPos_ & 7;
+    }
+    if (bytes > 0) {
+        if (layout_.lsbFirst) {
+            const auto& reversal = bitReversal();
+            for (std::int32_t i = 0; i < bytes; ++i) {
+                next.push_back(reversal[buffer[i]]);
+            }
+        } else {
+            next.insert(next.end(), buffer, buffer + bytes);
+        }
+    }
+    stripOffset_ += std::max<std::int64_t>(0, previousBytes);
+    leadBytes_ = static_cast<std::int32_t>(next.size()) - bytes;
+    bitCount_ = static_cast<std::int64_t>(next.size()) * 8;
+    bitPos_ = carriedBits;
+    next.insert(next.end(), inputPadding, 0);
+    input_ = std::move(next);
+}
+
+std::int32_t FeG3G4DecPlaneCodec::remaining() const {
+    const std::int64_t unread = (bitCount_ - bitPos_) / 8;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(unread, 0, bitCount_ / 8 - leadBytes_));
+}
+
+namespace {
+
+// Kept out of line, on scalars only, so that the cursor of the row loops never has to live in memory.
+[[gnu::noinline]] bool findEolEnd(const BYTE* data, std::int64_t end, std::int64_t& position);
+
+// Reads the input MSB first from a 64-bit window held in a register; the window is reloaded from the
+// byte under the position once fewer than 32 bits are left in it. The input's zero padding lets every
+// reload take 8 bytes without a bounds check; a position past the end reads those zeros.
+class BitCursor {
+  public:
+    BitCursor(const BYTE* data, std::int64_t position, std::int64_t end)
+        : data_(data), position_(position), end_(end) {
+        reload();
+    }
+
+    std::int64_t position() const { return position_; }
+    bool atEnd() const { return position_ >= end_; }
+    bool exhausted() const { return position_ > end_; }
+
+    // At most 32 bits.
+    std::uint32_t peek(int bits) const { return static_cast<std::uint32_t>(window_ >> (64 - bits)); }
+    // At most 32 bits.
+    void skip(int bits) {
+        position_ += bits;
+        window_ <<= bits;
+        left_ -= bits;
+        if (left_ < 32) {
+            reload();
+        }
+    }
+    void moveTo(std::int64_t position) {
+        position_ = position;
+        reload();
+    }
+    // Skips an EOL that starts here; false, and nothing skipped, when none does.
+    bool skipEol() {
+        std::int64_t position = position_;
+        if (!findEolEnd(data_, end_, position)) {
+            return false;
+        }
+        moveTo(position);
+        return true;
+    }
+
+  private:
+    void reload() {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data_ + (position_ >> 3), sizeof word);
+        if constexpr (std::endian::native == std::endian::little) {
+            word = __builtin_bswap64(word);
+        }
+        const int used = static_cast<int>(position_ & 7);
+        window_ = word << used;
+        left_ = 64 - used;
+    }
+
+    const BYTE* data_;
+    std::int64_t position_;
+    std::int64_t end_;
+    std::uint64_t window_ = 0;
+    int left_ = 0;
+};
+
+// Where the EOL that starts at `position` ends.
+bool findEolEnd(const BYTE* data, std::int64_t end, std::int64_t& position) {
+    // Fill bits may stand before an EOL, so any number of zeros from eleven on counts.
+    BitCursor bits(data, position, end);
+    std::int64_t zeros = 0;
+    while (!bits.atEnd()) {
+        const std::uint32_t peeked = bits.peek(24);
+        if (peeked == 0) {
+            bits.skip(24);
+            zeros += 24;
+            continue;
+        }
+        const int leading = std::countl_zero(peeked) - 8;
+        bits.skip(leading);
+        zeros += leading;
+        if (zeros >= eolZeros && !bits.atEnd()) {
+            bits.skip(1);
+            position = bits.position();
+            return true;
+        }
+        break;
+    }
+    return false;
+}
+
+struct RunTables {
+    const RunEntry* quick;
+    const RunEntry* full;
+};
+
+// The tables a row is decoded through, looked up once rather than on every row.
+struct DecodeTables {
+    RunTables runs[2];
+    const ModeEntry* modes;
+};
+
+const DecodeTables& decodeTables() {
+    static const DecodeTables tables{
+        {{quickRunTable(white).data(), runTable(white).data()},
+         {quickRunTable(black).data(), runTable(black).data()}},
+        modeTable().data(),
+    };
+    return tables;
+}
+
+// One run of `colour`: its make-up codes and its terminating code. At an EOL instead of the first
+// code, eol is set.
+[[gnu::always_inline]] inline bool decodeRun(BitCursor& bits, const RunTables& tables, std::int32_t width,
+                                             std::int32_t& run, bool& eol) {
+    std::int32_t pending = 0;
+    eol = false;
+    for (;;) {
+        if (bits.atEnd()) {
+            return false;
+        }
+        const std::uint32_t peeked = bits.peek(longestCode);
+        RunEntry entry = tables.quick[peeked >> (longestCode - quickPeekBits)];
+        if (entry.length == 0) {
+            entry = tables.full[peeked];
+        }
+        if (entry.length == 0) {
+            if ((peeked >> (longestCode - eolOnlyZeros)) == 0 && pending == 0 && bits.skipEol()) {
+                eol = true;
+                return true;
+            }
+            return false;
+        }
+        bits.skip(entry.length);
+        if (bits.exhausted()) {
+            return false;
+        }
+        if (entry.makeUp == 0) {
+            run = pending + entry.run;
+            return true;
+        }
+        // A chain of make-up codes cannot grow without bound: nothing longer than the row is kept.
+        pending = std::min(pending + entry.run, width);
+    }
+}
+
+bool decode1D(BitCursor& bits, BYTE* row, std::int32_t width) {
+    const RunTables* const tables = decodeTables().runs;
+    std::int32_t at = 0;
+    int colour = white;
+    while (at < width) {
+        std::int32_t run = 0;
+        bool eol = false;
+        if (!decodeRun(bits, tables[colour], width, run, eol)) {
+            return false;
+        }
+        if (eol) {
+            if (at == 0 && colour == white) {
+                continue;
+            }
+            return true;
+        }
+        const std::int32_t end = at + std::min(run, width - at);
+        if (colour == black) {
+            FeT4Codes::setBitRun(row, at, end);
+        }
+        at = end;
+        colour ^= 1;
+    }
+    return true;
+}
+
+// The changing elements of a row as it is decoded. Positions only ever grow, and two changes at one
+// pixel cancel (a zero-length run leaves the colour as it was), so there are never more than the
+// width of them. The element before the first holds changeGuard, so that the first change needs no
+// test of its own.
+class ChangeList {
+  public:
+    explicit ChangeList(std::int32_t* first) : end_(first) {}
+
+    void add(std::int32_t position) {
+        if (end_[-1] == position) {
+            --end_;
+        } else {
+            *end_++ = position;
+        }
+    }
+    std::int32_t* end() const { return end_; }
+
+  private:
+    std::int32_t* end_;
+};
+
+// Decodes a row against `reference`; its changes, without the sentinels, are written from
+// `changesEnd` on, which is left after the last of them.
+bool decode2D(BitCursor& bits, BYTE* row, std::int32_t width, const std::int32_t* reference,
+              std::int32_t*& changesEnd) {
+    ChangeList changes(changesEnd);
+    const ModeEntry* const modes = decodeTables().modes;
+    const RunTables* const tables = decodeTables().runs;
+    std::int32_t a0 = -1;
+    int colour = white;
+    std::size_t j = 0;
+    while (a0 < width) {
+        if (bits.atEnd()) {
+            return false;
+        }
+        const ModeEntry& mode = modes[bits.peek(modePeekBits)];
+        const std::int32_t start = std::max(a0, 0);
+        switch (mode.mode) {
+            case Mode::pass: {
+                bits.skip(mode.length);
+                j = findB1(reference, j, a0, colour);
+                const std::int32_t b2 = reference[j + 1];
+                if (colour == black) {
+                    FeT4Codes::setBitRun(row, start, b2);
+                }
+                a0 = b2;
+                break;
+            }
+            case Mode::vertical: {
+                bits.skip(mode.length);
+                j = findB1(reference, j, a0, colour);
+                const std::int32_t a1 = reference[j] + mode.offset;
+                // Changing elements only ever move right, and never past the row.
+                if (a1 <= a0 || a1 < 0 || a1 > width) {
+                    return false;
+                }
+                if (colour == black) {
+                    FeT4Codes::setBitRun(row, start, a1);
+                }
+                if (a1 < width) {
+                    changes.add(a1);
+                }
+                a0 = a1;
+                colour ^= 1;
+                break;
+            }
+            case Mode::horizontal: {
+                bits.skip(mode.length);
+                std::int32_t first = 0;
+                std::int32_t second = 0;
+                bool eol = false;
+                if (!decodeRun(bits, tables[colour], width, first, eol) || eol ||
+                    !decodeRun(bits, tables[colour ^ 1], width, second, eol) || eol) {
+                    return false;
+                }
+                const std::int32_t a1 = start + std::min(first, width - start);
+                const std::int32_t a2 = a1 + std::min(second, width - a1);
+                FeT4Codes::setBitRun(row, colour == black ? start : a1, colour == black ? a1 : a2);
+                if (a1 < width) {
+                    changes.add(a1);
+                }
+                if (a2 < width) {
+                    changes.add(a2);
+                }
+                a0 = a2;
+                break;
+            }
+            case Mode::zeros:
+                if (!bits.skipEol()) {
+                    return false;
+                }
+                if (a0 < 0) {
+                    continue;
+                }
+                // An EOL inside a row ends it; the rest of the row stays white.
+                if (colour == black) {
+                    changes.add(a0);
+                }
+                a0 = width;
+                break;
+            case Mode::none:
+            case Mode::extension:
+                return false;
+        }
+        if (bits.exhausted()) {
+            return false;
+        }
+    }
+    changesEnd = changes.end();
+    return true;
+}
+
+}  // namespace
+
+void FeG3G4DecPlaneCodec::seekEol() {
+    BitCursor bits(input_.data(), bitPos_, bitCount_);
+    while (!bits.atEnd()) {
+        if (bits.skipEol()) {
+            break;
+        }
+        bits.skip(std::max(1, std::countl_one(bits.peek(24) << 8)));
+    }
+    bitPos_ = bits.position();
+}
+
+void FeG3G4DecPlaneCodec::alignRow() {
+    bitPos_ = (bitPos_ + 7) & ~std::int64_t{7};
+    if (layout_.wordAlign && ((stripOffset_ - leadBytes_ + (bitPos_ >> 3)) & 1) != 0) {
+        bitPos_ += 8;
+    }
+    bitPos_ = std::min(bitPos_, bitCount_);
+}
+
+BOOL FeG3G4DecPlaneCodec::processRow(BYTE* row) {
+    if (rowBytes_ == 0) {
+        return TRUE;
+    }
+    if (row == nullptr) {
+        return FALSE;
+    }
+    std::memset(row, 0, static_cast<std::size_t>(rowBytes_));
+    // The cursor and the change list live in locals while the row is decoded, so that the stores into
+    // the row do not make the compiler read them back from the codec.
+    BitCursor bits(input_.data(), bitPos_, bitCount_);
+    if (layout_.twoDimensional) {
+        std::int32_t* changesEnd = changes_.data() + 1;
+        const bool decoded = decode2D(bits, row, width_, reference_.data() + 1, changesEnd);
+        bitPos_ = std::min(bits.position(), bitCount_);
+        if (!decoded) {
+            noteFailure(bits.exhausted() || bits.atEnd());
+            return FALSE;
+        }
+        std::fill_n(changesEnd, sentinels, width_);
+        std::swap(reference_, changes_);
+        return TRUE;
+    }
+    const bool decoded = decode1D(bits, row, width_);
+    if (!decoded) {
+        noteFailure(bits.exhausted() || bits.atEnd());
+    }
+    bitPos_ = std::min(bits.position(), bitCount_);
+    if (layout_.byteAlign) {
+        alignRow();
+    } else if (!decoded) {
+        seekEol();
+    }
+    return decoded ? TRUE : FALSE;
+}
+
+void FeG3G4DecPlaneCodec::noteFailure(bool inputEnded) {
+    inputEnded_ = inputEnded;
+}
+
+FeFailure FeG3G4DecPlaneCodec::failure() const {
+    const char* group = layout_.twoDimensional ? "Group 4" : "Group 3";
+    return FeFailure{inputEnded_ ? std::string(group) + " data ends early"
+                                 : std::string("bad ") + group + " code"};
+}
+
+std::unique_ptr<FeCodecInterface> FeG3G4DecPlaneCodec::clone() const {
+    return std::make_unique<FeG3G4DecPlaneCodec>(variant_);
+}

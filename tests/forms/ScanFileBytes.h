@@ -1,0 +1,102 @@
+// Scan files written byte by byte, for the faults that the usual tools will not write: strips and pixel
+// data that the file does not hold whole, and sizes no scan has. Each is one bit per pixel; the sizes
+// given are in bytes of the file's own stored or coded rows.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/win/WinTypes.h"
+
+namespace scanbytes {
+
+using Bytes = std::vector<BYTE>;
+
+inline void Put16(Bytes& out, std::uint32_t value) {
+    out.push_back(static_cast<BYTE>(value));
+    out.push_back(static_cast<BYTE>(value >> 8));
+}
+
+inline void Put32(Bytes& out, std::uint32_t value) {
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+// An uncompressed min-is-white TIFF of one strip whose directory says it holds `declaredBytes` bytes,
+// followed by only `storedBytes` of them.
+inline Bytes Tiff(std::uint32_t width, std::uint32_t height, std::uint32_t declaredBytes,
+                  std::uint32_t storedBytes) {
+    struct Entry {
+        std::uint16_t tag;
+        std::uint16_t type;
+        std::uint32_t value;
+    };
+    constexpr std::uint16_t kShort = 3;
+    constexpr std::uint16_t kLong = 4;
+    constexpr std::uint32_t kEntries = 8;
+    constexpr std::uint32_t kStripOffset = 8 + 2 + kEntries * 12 + 4;
+    const Entry entries[kEntries] = {
+        {256, kLong, width}, {257, kLong, height},       {258, kShort, 1},     {259, kShort, 1},
+        {262, kShort, 0},    {273, kLong, kStripOffset}, {278, kLong, height}, {279, kLong, declaredBytes},
+    };
+    Bytes out{'I', 'I', 42, 0};
+    Put32(out, 8);
+    Put16(out, kEntries);
+    for (const Entry& entry : entries) {
+        Put16(out, entry.tag);
+        Put16(out, entry.type);
+        Put32(out, 1);
+        if (entry.type == kShort) {
+            Put16(out, entry.value);
+            Put16(out, 0);
+        } else {
+            Put32(out, entry.value);
+        }
+    }
+    Put32(out, 0);
+    out.resize(out.size() + storedBytes, 0);
+    return out;
+}
+
+// A one-bit BMP (40-byte information header, black and white table) cut to `storedBytes` of its rows.
+inline Bytes Bmp(std::int32_t width, std::int32_t height, std::uint32_t storedBytes) {
+    constexpr std::uint32_t kRowsOffset = 14 + 40 + 8;
+    const auto stride = static_cast<std::uint32_t>((width + 31) / 32 * 4);
+    Bytes out{'B', 'M'};
+    Put32(out, kRowsOffset + stride * static_cast<std::uint32_t>(height));
+    Put32(out, 0);
+    Put32(out, kRowsOffset);
+    Put32(out, 40);
+    Put32(out, static_cast<std::uint32_t>(width));
+    Put32(out, static_cast<std::uint32_t>(height));
+    Put16(out, 1);
+    Put16(out, 1);
+    for (int field = 0; field < 6; ++field) {
+        Put32(out, 0);
+    }
+    Put32(out, 0);
+    Put32(out, 0x00FFFFFF);
+    out.resize(out.size() + storedBytes, 0xFF);
+    return out;
+}
+
+// A one-bit PCX whose rows are coded as literal bytes, cut to `storedBytes` of them.
+inline Bytes Pcx(std::uint32_t width, std::uint32_t height, std::uint32_t storedBytes) {
+    Bytes out(128, 0);
+    out[0] = 10;
+    out[1] = 5;
+    out[2] = 1;
+    out[3] = 1;
+    out[8] = static_cast<BYTE>(width - 1);
+    out[9] = static_cast<BYTE>((width - 1) >> 8);
+    out[10] = static_cast<BYTE>(height - 1);
+    out[11] = static_cast<BYTE>((height - 1) >> 8);
+    out[65] = 1;
+    const std::uint32_t lineBytes = (width + 15) / 16 * 2;
+    out[66] = static_cast<BYTE>(lineBytes);
+    out[67] = static_cast<BYTE>(lineBytes >> 8);
+    out.resize(out.size() + storedBytes, 0x3F);
+    return out;
+}
+
+}  // namespace scanbytes
