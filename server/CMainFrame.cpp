@@ -106,7 +106,7 @@ void CMainFrame::CreateToolBar() {
 void CMainFrame::CreateMenu() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     // Loading and printing are for the client to drive; the user cannot reach them.
-    auto disabled = [this, file](const char* text, QKeySequence keys) {
+    auto disabled = [file](const char* text, QKeySequence keys) {
         QAction* action = file->addAction(QString::fromUtf8(text));
         action->setShortcut(keys);
         action->setEnabled(false);
