@@ -130,8 +130,9 @@ class CAcfTwoWidthReco : public CAcfBarcodeReco {
     virtual BOOL SplitsByTwoMeans() const { return FALSE; }
     // Whether a line that no split reads cleanly is read once more with each element whose width could
     // be narrow or wide tried both ways. Only symbologies whose characters all have the same count of
-    // wide elements take it: there one element put in the wrong class always spoils its character, so
-    // the trials seldom read cleanly more than once, and a line that does is refused.
+    // wide elements take it: there one element put in the wrong class always spoils its character, so a
+    // wrong trial reads cleanly only where two open elements of one character trade classes, and then
+    // the right one, among the trials, reads as well and the line is refused.
     virtual BOOL TriesOpenWidths() const { return FALSE; }
     // What a complete text gives the caller (start, stop and check characters off); empty text when
     // its check fails.
