@@ -21,6 +21,8 @@ class CAcfCode39Reco : public CAcfTwoWidthReco {
     CString DecodeAll() const override;
     CString Result(const CString& text) const override;
     BOOL SplitsByTwoMeans() const override { return TRUE; }
+    // Every character has three wide elements of nine.
+    BOOL TriesOpenWidths() const override { return TRUE; }
     // TRUE when the character before the stop is the modulo-43 sum of the data before it.
     static BOOL VerifyCheck(const CString& text);
 };

@@ -12,6 +12,9 @@ namespace {
 
 constexpr BYTE kNarrow = 0;
 constexpr BYTE kWide = 1;
+// The most elements of a line whose class is tried both ways; each one doubles the trials, and the
+// chance that a wrong one reads.
+constexpr std::size_t kMostOpenElements = 4;
 
 }  // namespace
 
@@ -54,6 +57,12 @@ CString CAcfTwoWidthReco::RecognizeRuns(std::span<const DWORD> runs, DWORD paper
             }
         }
     }
+    if ((line.IsEmpty() || line.Find(kUnread) >= 0) && TriesOpenWidths()) {
+        const CString open = ReadOpenWidths(runs);
+        if (!open.IsEmpty()) {
+            line = open;
+        }
+    }
     if (line.GetLength() != length || !Merge(line)) {
         return CString();
     }
@@ -69,6 +78,57 @@ CString CAcfTwoWidthReco::ReadLine(std::span<const DWORD> runs,
         return CString();
     }
     return DecodeAll();
+}
+
+// Off scale, a printed width measures as one of two neighbouring widths and spread ink moves every
+// element of a colour alike, so each class of a colour spans at most two widths. When the narrowest and
+// the widest lie two pixels apart, the width between them may be either, and no threshold parts a line
+// whose elements of that width fall on both sides, or whose groups are so unequal that the two-means
+// split takes the wrong side.
+CString CAcfTwoWidthReco::ReadOpenWidths(std::span<const DWORD> runs) {
+    std::array<DWORD, 2> narrowest{~DWORD{0}, ~DWORD{0}};
+    std::array<DWORD, 2> widest{};
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        narrowest[i % 2] = std::min(narrowest[i % 2], runs[i]);
+        widest[i % 2] = std::max(widest[i % 2], runs[i]);
+    }
+    for (std::size_t colour = 0; colour < 2; ++colour) {
+        if (widest[colour] < narrowest[colour] + 2 || widest[colour] > narrowest[colour] + 3) {
+            return CString();
+        }
+    }
+    std::array<std::size_t, kMostOpenElements> open{};
+    std::size_t opened = 0;
+    m_classes.resize(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const bool mayBeNarrow = runs[i] <= narrowest[i % 2] + 1;
+        const bool mayBeWide = runs[i] + 1 >= widest[i % 2];
+        if (mayBeNarrow && mayBeWide) {
+            if (opened == open.size()) {
+                return CString();
+            }
+            open[opened++] = i;
+        }
+        m_classes[i] = mayBeNarrow ? kNarrow : kWide;
+    }
+    CString found;
+    for (unsigned trial = 0; trial < 1u << opened; ++trial) {
+        for (std::size_t k = 0; k < opened; ++k) {
+            m_classes[open[k]] = (trial >> k) & 1u ? kWide : kNarrow;
+        }
+        if (!CheckStart() || !CheckStop() || !MeasureClasses(runs) || !SpreadIsEven() || !CheckLine()) {
+            continue;
+        }
+        const CString line = DecodeAll();
+        if (line.Find(kUnread) >= 0) {
+            continue;
+        }
+        if (!found.IsEmpty()) {
+            return CString();
+        }
+        found = line;
+    }
+    return found;
 }
 
 int CAcfTwoWidthReco::CountWide(std::size_t first, std::size_t count, std::size_t step) const {
@@ -153,11 +213,16 @@ BOOL CAcfTwoWidthReco::SpreadExplainsSplits(std::span<const DWORD> runs) {
         return FALSE;
     }
     const CAcfClassWidths& w = m_classWidths;
-    const double narrowSpread = w.mean[0][kNarrow] - w.mean[1][kNarrow];
-    const double wideSpread = w.mean[0][kWide] - w.mean[1][kWide];
     const double widestNarrow = std::max(w.Printed(0, w.most[0][kNarrow]), w.Printed(1, w.most[1][kNarrow]));
     const double narrowestWide = std::min(w.Printed(0, w.least[0][kWide]), w.Printed(1, w.least[1][kWide]));
-    return std::abs(narrowSpread - wideSpread) < w.Narrow() && widestNarrow < narrowestWide ? TRUE : FALSE;
+    return SpreadIsEven() && widestNarrow < narrowestWide ? TRUE : FALSE;
+}
+
+BOOL CAcfTwoWidthReco::SpreadIsEven() const {
+    const CAcfClassWidths& w = m_classWidths;
+    const double narrowSpread = w.mean[0][kNarrow] - w.mean[1][kNarrow];
+    const double wideSpread = w.mean[0][kWide] - w.mean[1][kWide];
+    return std::abs(narrowSpread - wideSpread) < w.Narrow() ? TRUE : FALSE;
 }
 
 BOOL CAcfTwoWidthReco::SplitTwoMeans(std::span<const DWORD> runs) {

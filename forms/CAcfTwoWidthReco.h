@@ -1,6 +1,7 @@
 // The shared work of the two-width symbologies, in which every bar and space is narrow or wide: split
 // the widths of a scan line at the largest gap between them (or, where a symbology allows it and that
-// fails, at the threshold that best separates two groups), check the start and stop patterns, read the
+// fails, at the threshold that best separates two groups, and last by trying both classes for the few
+// elements whose width either class could have), check the start and stop patterns, read the
 // characters by their narrow/wide patterns, and fill the characters one line could not read from the
 // lines that follow, until the text is complete. Each symbology supplies its counts, patterns and check.
 #pragma once
@@ -127,6 +128,12 @@ class CAcfTwoWidthReco : public CAcfBarcodeReco {
     // neighbouring pixels, so the largest gap can fall inside a group; symbologies whose cut prints the
     // looser split would read as fragments keep it off.
     virtual BOOL SplitsByTwoMeans() const { return FALSE; }
+    // Whether a line that no split reads cleanly is read once more with each element whose width could
+    // be narrow or wide tried both ways. Only symbologies whose characters all have the same count of
+    // wide elements take it: there one element put in the wrong class always spoils its character, so a
+    // wrong trial reads cleanly only where two open elements of one character trade classes, and then
+    // the right one, among the trials, reads as well and the line is refused.
+    virtual BOOL TriesOpenWidths() const { return FALSE; }
     // What a complete text gives the caller (start, stop and check characters off); empty text when
     // its check fails.
     virtual CString Result(const CString& text) const = 0;
@@ -196,6 +203,11 @@ class CAcfTwoWidthReco : public CAcfBarcodeReco {
     // The same made for the bars and for the spaces apart, held to the even spread of ink as the
     // colour split is.
     BOOL SplitTwoMeansByColour(std::span<const DWORD> runs);
+    // Classifies the bars and the spaces each by their range alone, narrow within a pixel of the
+    // narrowest and wide within a pixel of the widest, and reads the line under every classification of
+    // the elements both could hold that shows an even spread of ink; the one clean reading, or empty text
+    // when there is none or more than one, or when the range leaves too many elements open.
+    CString ReadOpenWidths(std::span<const DWORD> runs);
     // Finds that wide minimum among the widths of `runs` from `first`, every `step`-th one.
     BOOL TwoMeansMinimum(std::span<const DWORD> runs, std::size_t first, std::size_t step, DWORD& wideMin);
     // Finds the wide minimum among the widths of `runs` from `first`, every `step`-th one.
@@ -209,6 +221,8 @@ class CAcfTwoWidthReco : public CAcfBarcodeReco {
     BOOL ClassifyByColour(std::span<const DWORD> runs, WideMinimumFinder find);
     // Whether one even spread of ink explains the current classes of bars and spaces split apart.
     BOOL SpreadExplainsSplits(std::span<const DWORD> runs);
+    // Whether the measured classes show the same spread of ink for narrow and for wide elements.
+    BOOL SpreadIsEven() const;
     // Whether the measured widths of each colour and class span at most two neighbouring widths.
     BOOL EachClassWithinAPixel() const;
     // The widths of the current classes into m_classWidths; FALSE when a colour lacks a class.

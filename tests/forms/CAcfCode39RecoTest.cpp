@@ -124,8 +124,8 @@ TEST(CAcfCode39Reco, ReadsZintSymbolsScannedOffScale) {
         double scale;
     };
     const std::vector<Case> cases = {
-        {"A1B2C3", 2, 0, 0.90}, {"FORM 42", 2, 0, 0.94}, {"-7.5/%+", 2, 0, 0.97},
-        {"A1B2C3", 2, 0, 1.03}, {"A1B2C3", 2, 1, 0.97},  {"A1B2C3", 2, 1, 1.06},
+        {"A1B2C3", 2, 0, 0.90}, {"FORM 42", 2, 0, 0.94}, {"-7.5/%+", 2, 0, 0.97}, {"A1B2C3", 2, 0, 1.03},
+        {"A1B2C3", 2, 1, 0.97}, {"A1B2C3", 2, 1, 1.06},  {"-7.5/%+", 2, 1, 1.03},
     };
     TempFolder folder;
     for (const Case& c : cases) {
@@ -134,6 +134,30 @@ TEST(CAcfCode39Reco, ReadsZintSymbolsScannedOffScale) {
         EXPECT_EQ(ReadScaledPrint(modules, c.module, c.gain, c.scale, 13, {13, 14}), c.data)
             << c.data << ", module " << c.module << ", gain " << c.gain << ", scale " << c.scale;
     }
+}
+
+// Narrow bars 3 px and wide 5, narrow spaces 1 px and wide 3, as a 2 px module with a pixel of spread
+// ink gives them, with spaces of the character "1" (bar, space, ... "100100001") measuring 2 px, which
+// may be either class: alone, the wide space stays where it was and the symbol reads; when the wide
+// space is open too, "A" ("100001001") reads as well, and a line that reads two ways is refused.
+TEST_F(Code39Runs, TriesBothClassesOfAnOpenWidthAndTakesOnlyOneReading) {
+    Runs spread = RunsOf(ZintModules(folder_, kZintCode39, "1"), 2);
+    ASSERT_EQ(spread.size(), 29u);
+    for (std::size_t i = 0; i < spread.size(); ++i) {
+        spread[i] = i % 2 == 0 ? spread[i] + 1 : spread[i] - 1;
+    }
+    Runs oneOpen = spread;
+    oneOpen[10 + 5] = 2;
+    Runs twoOpen = oneOpen;
+    twoOpen[10 + 3] = 2;
+
+    // Each line in a recognition of its own, as a line that reads nothing leaves a text gathered
+    // before complete.
+    CAcfCode39Reco reco(false);
+    EXPECT_EQ(ReadLines(reco, {spread}), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(ReadLines(reco, {oneOpen}), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(ReadLines(reco, {twoOpen}), (std::vector<std::string>{""}));
+    EXPECT_EQ(reco.GetAccumulatedText(), "*~*");
 }
 
 // The split takes the first of equal largest gaps, at small widths and at widths too far apart to be
