@@ -35,6 +35,15 @@ int SelectionKind(const AcfCheckBoxAttr& box) {
     return static_cast<int>(box.flags & 3);
 }
 
+// The data options word of the current data record: a barcode or linear-mark record keeps it in its
+// ShowInput, and without a record it is 0.
+LONG DataOptions(const AcfDataAttr* data, const AcfMarkAttr* mark) {
+    if (data != nullptr) {
+        return data->options;
+    }
+    return mark != nullptr ? mark->ShowInput : 0;
+}
+
 }  // namespace
 
 void CVorlatixDoc::ResetCurrentRecords() {
@@ -258,11 +267,7 @@ CString CVorlatixDoc::GetDtAttrName() const {
 }
 
 BOOL CVorlatixDoc::GetDtAttrShowInput() const {
-    if (const AcfDataAttr* data = CurrentDataOnly()) {
-        return (data->options & 1) ? TRUE : FALSE;
-    }
-    const AcfMarkAttr* mark = CurrentDataShared();
-    return mark && (mark->ShowInput & 1) ? TRUE : FALSE;
+    return (DataOptions(CurrentDataOnly(), CurrentDataShared()) & 1) ? TRUE : FALSE;
 }
 
 CString CVorlatixDoc::GetDtAttrInputTitle() const {
@@ -407,11 +412,7 @@ BOOL CVorlatixDoc::GetOCR(SHORT index) {
         return FALSE;
     }
     MakeCurrentAsChkbox(*field);
-    if (const AcfDataAttr* data = CurrentDataOnly()) {
-        return (data->options & 2) ? TRUE : FALSE;
-    }
-    const AcfMarkAttr* mark = CurrentDataShared();
-    return mark && (mark->ShowInput & 2) ? TRUE : FALSE;
+    return (DataOptions(CurrentDataOnly(), CurrentDataShared()) & 2) ? TRUE : FALSE;
 }
 
 LONG CVorlatixDoc::GetLanguageID(SHORT index) {
@@ -420,12 +421,7 @@ LONG CVorlatixDoc::GetLanguageID(SHORT index) {
         return 0;
     }
     MakeCurrentAsChkbox(*field);
-    LONG options = 0;
-    if (const AcfDataAttr* data = CurrentDataOnly()) {
-        options = data->options;
-    } else if (const AcfMarkAttr* mark = CurrentDataShared()) {
-        options = mark->ShowInput;
-    }
+    const LONG options = DataOptions(CurrentDataOnly(), CurrentDataShared());
     return LanguageCode(static_cast<int>((options >> 8) & 0xFF));
 }
 
