@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "forms/AcfHough.h"
+#include "imagefiles/FeByteReader.h"
 #include "platform/win/RegularFile.h"
 
 namespace {
@@ -35,55 +36,9 @@ constexpr std::size_t kMinFieldBytes = 4 + 3 + 16 + 3 + 4 + 4 + 4;
 constexpr double kAnalysisStep = 0.25;
 constexpr int kAnalysisSpan = 6;
 
-// Reads little-endian items from the bytes of a file, refusing any that the bytes left cannot hold.
-class ByteReader {
-  public:
-    explicit ByteReader(std::span<const BYTE> bytes) : bytes_(bytes) {}
+static_assert(std::endian::native == std::endian::little, "the .ref layout is written by copying bytes");
 
-    std::size_t Left() const { return bytes_.size() - offset_; }
-    std::span<const BYTE> Rest() const { return bytes_.subspan(offset_); }
-
-    bool Tag(std::string_view tag) {
-        if (Left() < tag.size() || std::memcmp(bytes_.data() + offset_, tag.data(), tag.size()) != 0) {
-            return false;
-        }
-        offset_ += tag.size();
-        return true;
-    }
-    bool Int(LONG& value) {
-        DWORD bits = 0;
-        if (!Bytes(&bits, 4)) {
-            return false;
-        }
-        value = static_cast<LONG>(bits);
-        return true;
-    }
-    bool Double(double& value) { return Bytes(&value, 8); }
-    bool Bytes(void* out, std::size_t count) {
-        if (Left() < count) {
-            return false;
-        }
-        // The file is little-endian, as the hosts this builds for are.
-        std::memcpy(out, bytes_.data() + offset_, count);
-        offset_ += count;
-        return true;
-    }
-    bool Skip(std::size_t count) {
-        if (Left() < count) {
-            return false;
-        }
-        offset_ += count;
-        return true;
-    }
-
-  private:
-    std::span<const BYTE> bytes_;
-    std::size_t offset_ = 0;
-};
-
-static_assert(std::endian::native == std::endian::little, "the .ref layout is read by copying bytes");
-
-// Writes the same items to a stream.
+// Writes the items FeByteReader reads back, little-endian as the hosts this builds for are.
 class ByteWriter {
   public:
     explicit ByteWriter(std::ostream& out) : out_(out) {}
@@ -107,7 +62,7 @@ class SpanBuffer : public std::streambuf {
     }
 };
 
-bool ReadLine(ByteReader& reader, AcfLine& line) {
+bool ReadLine(FeByteReader& reader, AcfLine& line) {
     LONG next = 0;
     LONG reserved = 0;
     return reader.Tag(kLineTag) && reader.Int(line.distance) && reader.Int(reserved) &&
@@ -146,7 +101,7 @@ std::string EndsEarly(std::string_view item, std::size_t missing) {
 }
 
 // The bytes an item of `need` bytes lacks.
-std::size_t Missing(const ByteReader& reader, std::size_t need) {
+std::size_t Missing(const FeByteReader& reader, std::size_t need) {
     return need > reader.Left() ? need - reader.Left() : 0;
 }
 
@@ -183,7 +138,7 @@ LONG NormalisedType(LONG type) {
 }
 
 // Field `index` (counted from 0, in file order, as the automation methods count fields).
-FeResult<std::unique_ptr<CAcfDataField>> ReadField(ByteReader& reader, LONG index) {
+FeResult<std::unique_ptr<CAcfDataField>> ReadField(FeByteReader& reader, LONG index) {
     const std::string field = "field " + std::to_string(index);
     // id, "RT", rectangle, "FD", record length.
     constexpr std::size_t kHeadBytes = 4 + 3 + 16 + 3 + 4;
@@ -371,7 +326,7 @@ FeResult<void> CAcfRefForm::ReadRef(std::istream& in) {
 }
 
 FeResult<void> CAcfRefForm::LoadRefBytes(const std::vector<BYTE>& bytes) {
-    ByteReader reader(bytes);
+    FeByteReader reader(bytes);
     if (bytes.empty()) {
         return FeFailure{"the file is empty"};
     }

@@ -1,7 +1,8 @@
-// Reads little-endian items from the bytes of a file, refusing any that the bytes left cannot hold: the
-// headers of image files come from anyone, so no field is read past what was read from the file.
+// Reads little-endian items from the bytes of a file, refusing any that the bytes left cannot hold: image
+// files and reference forms come from anyone, so no field is read past what was read from the file.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,6 +48,15 @@ class FeByteReader {
             return false;
         }
         value = static_cast<std::int32_t>(bits);
+        return true;
+    }
+    // An IEEE double stored lowest byte first.
+    bool Double(double& value) {
+        std::uint64_t bits = 0;
+        if (!Little(bits, 8)) {
+            return false;
+        }
+        value = std::bit_cast<double>(bits);
         return true;
     }
     bool Bytes(void* out, std::size_t count) {

@@ -2,6 +2,8 @@
 // bytes it was given.
 #include "imagefiles/FeByteReader.h"
 
+#include <array>
+
 #include <gtest/gtest.h>
 
 TEST(FeByteReader, ReadsLittleEndianItemsAndRefusesThoseTheBytesLeftCannotHold) {
@@ -31,4 +33,29 @@ TEST(FeByteReader, ReadsLittleEndianItemsAndRefusesThoseTheBytesLeftCannotHold) 
     EXPECT_FALSE(reader.Byte(byte));
     EXPECT_FALSE(reader.Tag("B"));
     EXPECT_TRUE(reader.Rest().empty());
+}
+
+TEST(FeByteReader, ReadsDoublesLowestByteFirstAndRefusesAShortOne) {
+    struct Case {
+        std::array<BYTE, 8> bytes;
+        double value;
+    };
+    const Case cases[] = {
+        {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF8, 0x3F}, 1.5},
+        {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xD0, 0xBF}, -0.25},
+        {{0x18, 0x2D, 0x44, 0x54, 0xFB, 0x21, 0x09, 0x40}, 3.141592653589793},
+    };
+    for (const Case& c : cases) {
+        FeByteReader reader{std::span<const BYTE>(c.bytes)};
+        double value = 0.0;
+        ASSERT_TRUE(reader.Double(value));
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(reader.Left(), 0u);
+    }
+    const BYTE seven[] = {0, 0, 0, 0, 0, 0, 0xF8};
+    FeByteReader reader{std::span<const BYTE>(seven)};
+    double value = 2.0;
+    EXPECT_FALSE(reader.Double(value));
+    EXPECT_EQ(value, 2.0);
+    EXPECT_EQ(reader.Left(), 7u);
 }

@@ -280,7 +280,10 @@ TEST_F(CVorlatixDocTest, OcrFlagAndLanguageFromTheDataOptionsWord) {
         {"id": 2, "rect": [60, 100, 300, 130], "kind": "data", "record": {"Name": "b", "options": 5377}},
         {"id": 3, "rect": [60, 140, 300, 170], "kind": "data", "record": {"Name": "c", "options": 5633}},
         {"id": 4, "rect": [60, 220, 300, 250], "kind": "data", "record": {"Name": "d", "options": 3843}},
-        {"id": 5, "rect": [60, 260, 80, 280], "kind": "checkbox", "record": {"Desc": "box", "options": 3843}}
+        {"id": 5, "rect": [60, 260, 80, 280], "kind": "checkbox", "record": {"Desc": "box", "options": 3843}},
+        {"id": 6, "rect": [60, 300, 300, 330], "kind": "barcode", "barcodeType": 15, "orientation": 0,
+         "record": {"Name": "e", "ShowInput": 5378}},
+        {"id": 7, "rect": [60, 340, 300, 370], "kind": "linear", "record": {"Name": "f", "ShowInput": 257}}
     ])");
     CVorlatixDoc doc(settings_, prompter_);
     ASSERT_TRUE(doc.OpenRefForm(ref.c_str()));
@@ -289,17 +292,22 @@ TEST_F(CVorlatixDocTest, OcrFlagAndLanguageFromTheDataOptionsWord) {
         BOOL ocr;
         LONG language;
         const char* currentData;
+        BOOL showInput;
     };
     doc.SetCurField(3);
-    // A check box answers FALSE / 0 and leaves the current data record alone.
-    for (Case c : {Case{4, FALSE, 0, "d"},
-                   {0, FALSE, 21, "a"},
-                   {1, FALSE, 31, "b"},
-                   {2, FALSE, 0, "c"},
-                   {3, TRUE, 21, "d"}}) {
+    // A check box answers FALSE / 0 and leaves the current data record alone; a barcode or linear mark
+    // record keeps its options word in ShowInput.
+    for (Case c : {Case{4, FALSE, 0, "d", TRUE},
+                   {0, FALSE, 21, "a", TRUE},
+                   {1, FALSE, 31, "b", TRUE},
+                   {2, FALSE, 0, "c", TRUE},
+                   {3, TRUE, 21, "d", TRUE},
+                   {5, TRUE, 31, "e", FALSE},
+                   {6, FALSE, 0x0404, "f", TRUE}}) {
         EXPECT_EQ(doc.GetOCR(c.index), c.ocr) << c.index;
         EXPECT_EQ(doc.GetLanguageID(c.index), c.language) << c.index;
         EXPECT_STREQ(doc.GetDtAttrName(), c.currentData) << c.index;
+        EXPECT_EQ(doc.GetDtAttrShowInput(), c.showInput) << c.index;
     }
 }
 

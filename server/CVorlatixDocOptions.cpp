@@ -1,0 +1,134 @@
+// The document's recognition options, as the settings hold them and as the client sets them, and the
+// opening of a reference form.
+#include "server/CVorlatixDoc.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win/RegularFile.h"
+
+namespace {
+
+// |value| taken in 32 bits, so that -32768 has a magnitude.
+LONG Magnitude(SHORT value) {
+    return std::abs(static_cast<LONG>(value));
+}
+
+}  // namespace
+
+void CVorlatixDoc::LoadOptions() {
+    // An absent value reads as 0, which every range accepts: a first start turns the options off.
+    auto read = [&](const char* entry, LONG low, LONG high, LONG& member) {
+        const LONG value = static_cast<LONG>(m_settings.GetProfileInt(kOptionsSection, entry, 0));
+        if (value >= low && value <= high) {
+            member = value;
+        }
+    };
+    read("AutoOrient", 0, 1, m_autoOrient);
+    read("AutoScale", 0, 1, m_autoScale);
+    read("MaxSkew", 0, 5, m_maxSkew);
+    read("OMRThreshold", -5, 5, m_omrThreshold);
+    read("WarningLevel", 0, 2, m_warningLevel);
+}
+
+void CVorlatixDoc::WriteOptions() {
+    // One replace of the file, so that a kill or another server never leaves a mix of two sessions' options.
+    const SettingsStore::ProfileInt options[] = {
+        {"AutoOrient", m_autoOrient},
+        {"AutoScale", m_autoScale},
+        {"MaxSkew", static_cast<int>(m_maxSkew)},
+        {"OMRThreshold", static_cast<int>(m_omrThreshold)},
+        {"WarningLevel", static_cast<int>(m_warningLevel)},
+    };
+    m_settings.WriteProfileInts(kOptionsSection, options);
+}
+
+BOOL CVorlatixDoc::OpenRefForm(const char* path) {
+    if (m_view != nullptr) {
+        m_view->ForgetForms();
+    }
+    m_docForm.reset();
+    m_refForm.reset();
+    const std::string_view fullPath = path ? path : "";
+    const std::size_t slash = fullPath.rfind('\\');
+    m_refFileTitle = std::string(slash == std::string_view::npos ? fullPath : fullPath.substr(slash + 1));
+
+    const WaitLevel wait(*this);
+
+    // Everything is built aside and taken over at the end, so a failure leaves the open reference whole.
+    auto form = std::make_unique<CAcfRefForm>();
+    const std::string file(fullPath);
+    if (FeResult<void> loaded = form->ReadRef(file.c_str()); !loaded) {
+        // A path that is no regular file is said to be one in the words every method uses for it.
+        if (NotARegularFileReason(file.c_str()).empty()) {
+            Report("OpenRefForm", loaded.failure().reason);
+        } else {
+            ReportNotRegularFile("OpenRefForm", file.c_str());
+        }
+        return FALSE;
+    }
+    const std::string magic = form->GetName().substr(0, kRefMagicLength);
+    const bool storesLines = magic == kRefMagic36;
+    if (!storesLines && magic != kRefMagic10 && magic != kRefMagic30) {
+        m_prompter.ShowMessage(kIncompatibleMessage);
+        return FALSE;
+    }
+    if (!storesLines && !form->AnalyzeLines()) {
+        Report("OpenRefForm", file + ": no line found on the form's image");
+        return FALSE;
+    }
+    std::unique_ptr<CAcfRefInfo> info = form->CreateRefInfo();
+    if (!info) {
+        Report("OpenRefForm", file + ": the form has no lines");
+        return FALSE;
+    }
+    std::unique_ptr<CAcfPackedFieldList> packed = form->CopyFields();
+    if (!packed) {
+        Report("OpenRefForm", file + ": the form has no fields");
+        return FALSE;
+    }
+    std::unique_ptr<CAcfFieldList> list = packed->ToFieldList();
+    CObList* fieldObjects = list->Merge();
+    std::vector<CAcfDataField*> fields;
+    for (int position = 1; position <= list->GetCount(); ++position) {
+        fields.push_back(list->GetAt(position));
+    }
+    std::vector<UINT> columns = BuildColumnIndex(fields);
+
+    ResetCurrentRecords();
+    m_refForm = std::move(form);
+    m_refInfo = std::move(info);
+    m_fieldList = std::move(list);
+    m_fieldObjects = fieldObjects;
+    m_fields = std::move(fields);
+    m_columns = std::move(columns);
+    if (m_view != nullptr) {
+        m_view->ShowReference(*m_refForm, *m_fieldList);
+    }
+    return TRUE;
+}
+
+float CVorlatixDoc::GetSettingLevel() const {
+    switch (m_warningLevel) {
+        case 0:
+            return 0.5f;
+        case 1:
+            return 0.65f;
+        case 2:
+            return 0.8f;
+        default:
+            return 0.0f;
+    }
+}
+
+void CVorlatixDoc::SetMaxSkew(SHORT degrees) {
+    m_maxSkew = std::min<LONG>(Magnitude(degrees), 5);
+}
+
+void CVorlatixDoc::SetWarningLevel(SHORT level) {
+    m_warningLevel = std::clamp<LONG>(Magnitude(level), 1, 3) - 1;
+}
