@@ -256,15 +256,6 @@ FeResult<void> ReadBounded(std::vector<BYTE>& bytes, ReadChunk readChunk) {
     }
 }
 
-// The system's words for an error number, lower-case as the rest of a reason.
-std::string ErrorText(int error) {
-    std::string text = std::strerror(error);
-    if (!text.empty()) {
-        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    }
-    return text;
-}
-
 }  // namespace
 
 CAcfRefForm::CAcfRefForm(std::string name) : m_name(std::move(name)) {}
@@ -287,7 +278,7 @@ FeResult<void> CAcfRefForm::ReadRef(const char* path) {
         return FeFailure{file + "not a regular file (" + opened.refusedKind + ")"};
     }
     if (opened.descriptor < 0) {
-        return FeFailure{file + "cannot be opened (" + ErrorText(errno) + ")"};
+        return FeFailure{file + "cannot be opened (" + feErrorWords(errno) + ")"};
     }
     const int descriptor = opened.descriptor;
     std::vector<BYTE> bytes;
@@ -304,7 +295,7 @@ FeResult<void> CAcfRefForm::ReadRef(const char* path) {
     ::close(descriptor);
     if (!read) {
         return FeFailure{file + read.failure().reason +
-                         (readError != 0 ? " (" + ErrorText(readError) + ")" : "")};
+                         (readError != 0 ? " (" + feErrorWords(readError) + ")" : "")};
     }
     FeResult<void> loaded = LoadRefBytes(bytes);
     if (!loaded) {

@@ -15,11 +15,7 @@ FeFailure openFailure(int error) {
     if (error == 0) {
         return FeFailure{"cannot be opened"};
     }
-    std::string words = std::strerror(error);
-    if (!words.empty()) {
-        words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
-    }
-    return FeFailure{"cannot be opened (" + words + ")"};
+    return FeFailure{"cannot be opened (" + feErrorWords(error) + ")"};
 }
 
 }  // namespace

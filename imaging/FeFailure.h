@@ -3,6 +3,8 @@
 // bit per pixel", "field 12 lies outside the scan"). A failing step returns one and the step above passes
 // it up, adding the file, row or field where that helps; the automation interface keeps answering FALSE,
 // 0 or empty as it always has, and the reason only says why.
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -49,3 +51,12 @@ class FeResult<void> {
     FeFailure failure_;
     bool failed_ = false;
 };
+
+// The system's words for an error number, lower-case to go after a colon ("no such file or directory").
+inline std::string feErrorWords(int error) {
+    std::string words = std::strerror(error);
+    if (!words.empty()) {
+        words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
+    }
+    return words;
+}

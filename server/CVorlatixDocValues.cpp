@@ -65,14 +65,6 @@ bool IsFillIn(const AcfCheckBoxAttr& box) {
     return (box.flags & 4) != 0;
 }
 
-// The system's words for an error begin with a capital; a reason goes on in lower case.
-std::string LowerFirst(std::string text) {
-    if (!text.empty()) {
-        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    }
-    return text;
-}
-
 }  // namespace
 
 CAcfDataImage& CVorlatixDoc::FieldImageAt(SHORT index) const {
@@ -240,7 +232,7 @@ BOOL CVorlatixDoc::SaveImageToFile(SHORT index) {
     std::filesystem::create_directories(path.parent_path(), error);
     if (error) {
         Report("SaveImageToFile",
-               path.parent_path().string() + ": cannot be made (" + LowerFirst(error.message()) + ")");
+               path.parent_path().string() + ": cannot be made (" + feErrorWords(error.value()) + ")");
         return FALSE;
     }
     RemoveAbandonedFileReplacements(path.parent_path().string(), IsSavedImageName);
