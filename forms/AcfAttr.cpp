@@ -23,22 +23,22 @@ void WriteWord(std::vector<BYTE>& block, int offset, LONG value) {
 // The strings of a packed block, read after the header has been checked against the block.
 class StringReader {
   public:
-    StringReader(const BYTE* block, int header) : block_(block), offset_(header) {}
+    StringReader(const BYTE* block, int header) : m_block(block), m_offset(header) {}
 
     AcfText Next(LONG stored) {
         if (stored <= 0) {
             return std::nullopt;
         }
-        const char* start = reinterpret_cast<const char*>(block_ + offset_);
-        offset_ += stored;
+        const char* start = reinterpret_cast<const char*>(m_block + m_offset);
+        m_offset += stored;
         // The stored length counts the terminating zero; a zero earlier in the bytes ends the text there.
         const std::size_t bytes = static_cast<std::size_t>(stored) - 1;
         return std::string(start, strnlen(start, bytes));
     }
 
   private:
-    const BYTE* block_;
-    int offset_;
+    const BYTE* m_block;
+    int m_offset;
 };
 
 // Whether the string lengths at the given header offsets fit the block after the header.
@@ -127,27 +127,27 @@ class PackedWriter {
         for (const AcfText* text : strings) {
             size += static_cast<std::size_t>(StoredLength(*text));
         }
-        block_.assign(size, 0);
+        m_block.assign(size, 0);
         std::size_t offset = static_cast<std::size_t>(header);
         int lengthOffset = 0;
         for (const AcfText* text : strings) {
-            WriteWord(block_, lengthOffset, StoredLength(*text));
+            WriteWord(m_block, lengthOffset, StoredLength(*text));
             lengthOffset += 4;
             if (*text) {
-                std::memcpy(block_.data() + offset, (*text)->data(), (*text)->size());
+                std::memcpy(m_block.data() + offset, (*text)->data(), (*text)->size());
                 offset += (*text)->size() + 1;
             }
         }
     }
 
     PackedWriter& Word(int offset, LONG value) {
-        WriteWord(block_, offset, value);
+        WriteWord(m_block, offset, value);
         return *this;
     }
-    std::vector<BYTE> Take() { return std::move(block_); }
+    std::vector<BYTE> Take() { return std::move(m_block); }
 
   private:
-    std::vector<BYTE> block_;
+    std::vector<BYTE> m_block;
 };
 
 std::vector<BYTE> Pack(const AcfDataAttr& r) {

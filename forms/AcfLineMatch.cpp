@@ -89,10 +89,10 @@ double MatchSingleDocument(AcfLineList& reference, AcfLine& document, double& co
 class ShiftTrial {
   public:
     ShiftTrial(const AcfLineList& reference, const std::vector<long long>& scaled, LONG tolerance)
-        : reference_(reference),
-          scaled_(scaled),
-          tolerance_(tolerance),
-          ordered_(
+        : m_reference(reference),
+          m_scaled(scaled),
+          m_tolerance(tolerance),
+          m_ordered(
               std::is_sorted(reference.begin(), reference.end(),
                              [](const AcfLine& a, const AcfLine& b) { return a.distance < b.distance; }) &&
               std::is_sorted(scaled.begin(), scaled.end())) {}
@@ -100,54 +100,55 @@ class ShiftTrial {
     // The number of pairs, or -1 when fewer than `needed` were still possible. The pairs are in
     // referenceHits() and documentHits(), in document order.
     long long Run(long long shift, long long needed) {
-        referenceHits_.clear();
-        documentHits_.clear();
-        return ordered_ ? RunOrdered(shift, needed) : RunUnordered(shift, needed);
+        m_referenceHits.clear();
+        m_documentHits.clear();
+        return m_ordered ? RunOrdered(shift, needed) : RunUnordered(shift, needed);
     }
-    const std::vector<std::size_t>& referenceHits() const { return referenceHits_; }
-    const std::vector<std::size_t>& documentHits() const { return documentHits_; }
+    const std::vector<std::size_t>& referenceHits() const { return m_referenceHits; }
+    const std::vector<std::size_t>& documentHits() const { return m_documentHits; }
 
   private:
     bool CanStillReach(std::size_t documentIndex, long long needed) const {
-        const auto remaining = static_cast<long long>(scaled_.size() - documentIndex - 1);
-        return static_cast<long long>(documentHits_.size()) + remaining >= needed;
+        const auto remaining = static_cast<long long>(m_scaled.size() - documentIndex - 1);
+        return static_cast<long long>(m_documentHits.size()) + remaining >= needed;
     }
 
     // With both lists in order the positions only grow, and every line that an earlier document line could
     // have marked and did not lies below the window. So the first unmarked line of a window is the first
     // line at or above its lower end that comes after the last marked one: one walk through each list.
     long long RunOrdered(long long shift, long long needed) {
-        const long long low = scaled_.front() - shift - tolerance_;
+        const long long low = m_scaled.front() - shift - m_tolerance;
         std::size_t candidate = static_cast<std::size_t>(
-            std::partition_point(reference_.begin(), reference_.end(),
+            std::partition_point(m_reference.begin(), m_reference.end(),
                                  [low](const AcfLine& line) { return line.distance < low; }) -
-            reference_.begin());
-        for (std::size_t index = 0; index < scaled_.size(); ++index) {
-            const long long position = scaled_[index] - shift;
-            while (candidate < reference_.size() && reference_[candidate].distance < position - tolerance_) {
+            m_reference.begin());
+        for (std::size_t index = 0; index < m_scaled.size(); ++index) {
+            const long long position = m_scaled[index] - shift;
+            while (candidate < m_reference.size() &&
+                   m_reference[candidate].distance < position - m_tolerance) {
                 ++candidate;
             }
-            if (candidate < reference_.size() && reference_[candidate].distance <= position + tolerance_) {
-                referenceHits_.push_back(candidate);
-                documentHits_.push_back(index);
+            if (candidate < m_reference.size() && m_reference[candidate].distance <= position + m_tolerance) {
+                m_referenceHits.push_back(candidate);
+                m_documentHits.push_back(index);
                 ++candidate;
             } else if (!CanStillReach(index, needed)) {
                 return -1;
             }
         }
-        return static_cast<long long>(documentHits_.size());
+        return static_cast<long long>(m_documentHits.size());
     }
 
     long long RunUnordered(long long shift, long long needed) {
-        marked_.assign(reference_.size(), 0);
-        for (std::size_t index = 0; index < scaled_.size(); ++index) {
-            const long long position = scaled_[index] - shift;
+        m_marked.assign(m_reference.size(), 0);
+        for (std::size_t index = 0; index < m_scaled.size(); ++index) {
+            const long long position = m_scaled[index] - shift;
             bool hit = false;
-            for (std::size_t r = 0; r < reference_.size() && !hit; ++r) {
-                if (marked_[r] == 0 && IsWithin(reference_[r].distance, position, tolerance_)) {
-                    marked_[r] = 1;
-                    referenceHits_.push_back(r);
-                    documentHits_.push_back(index);
+            for (std::size_t r = 0; r < m_reference.size() && !hit; ++r) {
+                if (m_marked[r] == 0 && IsWithin(m_reference[r].distance, position, m_tolerance)) {
+                    m_marked[r] = 1;
+                    m_referenceHits.push_back(r);
+                    m_documentHits.push_back(index);
                     hit = true;
                 }
             }
@@ -155,16 +156,16 @@ class ShiftTrial {
                 return -1;
             }
         }
-        return static_cast<long long>(documentHits_.size());
+        return static_cast<long long>(m_documentHits.size());
     }
 
-    const AcfLineList& reference_;
-    const std::vector<long long>& scaled_;
-    long long tolerance_;
-    bool ordered_;
-    std::vector<std::size_t> referenceHits_;
-    std::vector<std::size_t> documentHits_;
-    std::vector<char> marked_;
+    const AcfLineList& m_reference;
+    const std::vector<long long>& m_scaled;
+    long long m_tolerance;
+    bool m_ordered;
+    std::vector<std::size_t> m_referenceHits;
+    std::vector<std::size_t> m_documentHits;
+    std::vector<char> m_marked;
 };
 
 // Remembers the shifts already tried: a shift tried again pairs the same lines and cannot win a second time,
@@ -175,26 +176,26 @@ class ShiftsSeen {
     ShiftsSeen(long long lowest, long long highest) {
         constexpr long long kMaxSpan = 1LL << 22;
         if (highest - lowest < kMaxSpan) {
-            lowest_ = lowest;
-            seen_.assign(static_cast<std::size_t>(highest - lowest + 1), false);
+            m_lowest = lowest;
+            m_seen.assign(static_cast<std::size_t>(highest - lowest + 1), false);
         }
     }
     // TRUE the first time.
     bool Insert(long long shift) {
-        if (seen_.empty()) {
+        if (m_seen.empty()) {
             return true;
         }
-        const auto slot = static_cast<std::size_t>(shift - lowest_);
-        if (seen_[slot]) {
+        const auto slot = static_cast<std::size_t>(shift - m_lowest);
+        if (m_seen[slot]) {
             return false;
         }
-        seen_[slot] = true;
+        m_seen[slot] = true;
         return true;
     }
 
   private:
-    long long lowest_ = 0;
-    std::vector<bool> seen_;
+    long long m_lowest = 0;
+    std::vector<bool> m_seen;
 };
 
 void MarkHits(AcfLineList& lines, const std::vector<std::size_t>& hits) {

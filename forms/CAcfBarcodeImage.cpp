@@ -56,41 +56,41 @@ LONG NextChangeLeft(const BYTE* row, LONG rowBytes, LONG x, LONG stop, bool ink)
 // skipped, paper after the last ink dropped, and a line without ink leaves the single run 0.
 class CAcfBarcodeImage::RunCollector {
   public:
-    explicit RunCollector(std::vector<DWORD>& runs) : runs_(runs) {
-        runs_.clear();
-        runs_.reserve(kTypicalRuns);
+    explicit RunCollector(std::vector<DWORD>& runs) : m_runs(runs) {
+        m_runs.clear();
+        m_runs.reserve(kTypicalRuns);
     }
 
     void Add(bool ink, LONG length) {
-        if (ink == inInk_) {
-            current_ += static_cast<DWORD>(length);
-        } else if (current_ != 0) {
-            runs_.push_back(current_);
-            inInk_ = ink;
-            current_ = static_cast<DWORD>(length);
+        if (ink == m_inInk) {
+            m_current += static_cast<DWORD>(length);
+        } else if (m_current != 0) {
+            m_runs.push_back(m_current);
+            m_inInk = ink;
+            m_current = static_cast<DWORD>(length);
         } else {
-            leading_ += static_cast<DWORD>(length);
+            m_leading += static_cast<DWORD>(length);
         }
     }
 
     void Finish() {
-        if (inInk_) {
-            runs_.push_back(current_);
+        if (m_inInk) {
+            m_runs.push_back(m_current);
         } else {
-            trailing_ = current_;
+            m_trailing = m_current;
         }
     }
 
     // The paper skipped before the first ink and dropped after the last.
-    DWORD Leading() const { return leading_; }
-    DWORD Trailing() const { return trailing_; }
+    DWORD Leading() const { return m_leading; }
+    DWORD Trailing() const { return m_trailing; }
 
   private:
-    std::vector<DWORD>& runs_;
-    bool inInk_ = true;
-    DWORD current_ = 0;
-    DWORD leading_ = 0;
-    DWORD trailing_ = 0;
+    std::vector<DWORD>& m_runs;
+    bool m_inInk = true;
+    DWORD m_current = 0;
+    DWORD m_leading = 0;
+    DWORD m_trailing = 0;
 };
 
 CAcfBarcodeImage::CAcfBarcodeImage(LONG fieldId, std::vector<BYTE> bits, int width, int height,

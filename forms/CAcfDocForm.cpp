@@ -130,29 +130,29 @@ constexpr std::int64_t kBitsPerLoad = 56;
 class SampleRow {
   public:
     // The row's first `skipped` columns stay blank.
-    SampleRow(BYTE* out, LONG skipped) : out_(out), count_(skipped) {}
+    SampleRow(BYTE* out, LONG skipped) : m_out(out), m_count(skipped) {}
 
     // The first n bits (1 to kBitsPerLoad) of `bits`, most significant first.
     void Append(std::uint64_t bits, std::int64_t n) {
-        pending_ |= (bits & ~(~std::uint64_t{0} >> n)) >> count_;
-        count_ += n;
-        while (count_ >= 8) {
-            *out_++ = static_cast<BYTE>(pending_ >> 56);
-            pending_ <<= 8;
-            count_ -= 8;
+        m_pending |= (bits & ~(~std::uint64_t{0} >> n)) >> m_count;
+        m_count += n;
+        while (m_count >= 8) {
+            *m_out++ = static_cast<BYTE>(m_pending >> 56);
+            m_pending <<= 8;
+            m_count -= 8;
         }
     }
     // Writes the byte that holds the last columns, padded with paper.
     void Finish() {
-        if (count_ > 0) {
-            *out_ = static_cast<BYTE>(pending_ >> 56);
+        if (m_count > 0) {
+            *m_out = static_cast<BYTE>(m_pending >> 56);
         }
     }
 
   private:
-    BYTE* out_;
-    std::uint64_t pending_ = 0;
-    std::int64_t count_;
+    BYTE* m_out;
+    std::uint64_t m_pending = 0;
+    std::int64_t m_count;
 };
 
 // How many steps from `position` keep its pixel: those before the fraction carries over or borrows. The

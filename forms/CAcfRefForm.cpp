@@ -41,16 +41,16 @@ static_assert(std::endian::native == std::endian::little, "the .ref layout is wr
 // Writes the items FeByteReader reads back, little-endian as the hosts this builds for are.
 class ByteWriter {
   public:
-    explicit ByteWriter(std::ostream& out) : out_(out) {}
-    void Tag(std::string_view tag) { out_.write(tag.data(), static_cast<std::streamsize>(tag.size())); }
-    void Int(LONG value) { out_.write(reinterpret_cast<const char*>(&value), 4); }
-    void Double(double value) { out_.write(reinterpret_cast<const char*>(&value), 8); }
+    explicit ByteWriter(std::ostream& out) : m_out(out) {}
+    void Tag(std::string_view tag) { m_out.write(tag.data(), static_cast<std::streamsize>(tag.size())); }
+    void Int(LONG value) { m_out.write(reinterpret_cast<const char*>(&value), 4); }
+    void Double(double value) { m_out.write(reinterpret_cast<const char*>(&value), 8); }
     void Bytes(const void* data, std::size_t count) {
-        out_.write(static_cast<const char*>(data), static_cast<std::streamsize>(count));
+        m_out.write(static_cast<const char*>(data), static_cast<std::streamsize>(count));
     }
 
   private:
-    std::ostream& out_;
+    std::ostream& m_out;
 };
 
 // A read-only stream over bytes held elsewhere, so the image rows are decoded where they lie.

@@ -28,17 +28,17 @@ class CAcfPatternIndex {
     template <std::size_t Count>
     consteval explicit CAcfPatternIndex(const std::array<std::string_view, Count>& patterns) {
         static_assert(Count < 128 && Length <= 12);
-        index_.fill(-1);
+        m_index.fill(-1);
         for (std::size_t i = 0; i < Count; ++i) {
             const unsigned code = Code(patterns[i]);
-            if (index_[code] < 0) {
-                index_[code] = static_cast<std::int8_t>(i);
+            if (m_index[code] < 0) {
+                m_index[code] = static_cast<std::int8_t>(i);
             }
         }
     }
 
     // The index of the pattern the code spells, -1 for none.
-    constexpr int Find(unsigned code) const { return code < index_.size() ? index_[code] : -1; }
+    constexpr int Find(unsigned code) const { return code < m_index.size() ? m_index[code] : -1; }
 
   private:
     static constexpr unsigned Code(std::string_view pattern) {
@@ -55,7 +55,7 @@ class CAcfPatternIndex {
         return code;
     }
 
-    std::array<std::int8_t, std::size_t{1} << Length> index_{};
+    std::array<std::int8_t, std::size_t{1} << Length> m_index{};
 };
 
 // Whether every pattern has from `fewest` to `most` wide elements: then no index entry is of another

@@ -7,32 +7,32 @@
 #include "forms/Group3Tables.h"
 #include "imagefiles/FeT4Codes.h"
 
-Group3Decoder::Group3Decoder(std::istream& in, int width) : in_(in), width_(std::max(width, 0)) {}
+Group3Decoder::Group3Decoder(std::istream& in, int width) : m_in(in), m_width(std::max(width, 0)) {}
 
 int Group3Decoder::GetStatus() const {
-    if (in_.eof()) {
+    if (m_in.eof()) {
         return RowCoderEnd;
     }
-    if (in_.fail()) {
+    if (m_in.fail()) {
         return RowCoderFailed;
     }
-    return status_;
+    return m_status;
 }
 
 int Group3Decoder::Reset() {
-    status_ = RowCoderOk;
+    m_status = RowCoderOk;
     return GetStatus();
 }
 
 // Past the end of the stream every bit reads as 1; the stream's end state then stops the row.
 int Group3Decoder::NextBit() {
-    if (mask_ == 0) {
-        int next = in_.get();
-        currentByte_ = next == std::char_traits<char>::eof() ? 0xFF : static_cast<BYTE>(next);
-        mask_ = 0x80;
+    if (m_mask == 0) {
+        int next = m_in.get();
+        m_currentByte = next == std::char_traits<char>::eof() ? 0xFF : static_cast<BYTE>(next);
+        m_mask = 0x80;
     }
-    int bit = (currentByte_ & mask_) != 0 ? 1 : 0;
-    mask_ >>= 1;
+    int bit = (m_currentByte & m_mask) != 0 ? 1 : 0;
+    m_mask >>= 1;
     return bit;
 }
 
@@ -46,27 +46,27 @@ int Group3Decoder::ReadCode(int colour) {
             return run;
         }
     }
-    status_ = RowCoderBadCode;
+    m_status = RowCoderBadCode;
     return -1;
 }
 
 int Group3Decoder::DecodeRow(BYTE* row) {
-    currentByte_ = 0;
-    mask_ = 0;
-    const std::size_t rowBytes = (static_cast<std::size_t>(width_) + 7) / 8;
+    m_currentByte = 0;
+    m_mask = 0;
+    const std::size_t rowBytes = (static_cast<std::size_t>(m_width) + 7) / 8;
     std::vector<BYTE> pixels(rowBytes, 0);
     int colour = kGroup3White;
     int x = 0;
     int lastRun = 0;
     bool badCode = false;
-    while (x < width_ && GetStatus() == RowCoderOk) {
+    while (x < m_width && GetStatus() == RowCoderOk) {
         int run = ReadCode(colour);
         if (run < 0) {
             badCode = true;
             break;
         }
         lastRun = run;
-        int count = std::min(run, width_ - x);
+        int count = std::min(run, m_width - x);
         if (colour == kGroup3Black) {
             FeT4Codes::setBitRun(pixels.data(), x, x + count);
         }

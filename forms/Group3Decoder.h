@@ -22,9 +22,9 @@ class Group3Decoder : public Decoder {
     int NextBit();
     int ReadCode(int colour);
 
-    std::istream& in_;
-    int status_ = RowCoderOk;
-    BYTE currentByte_ = 0;
-    BYTE mask_ = 0;  // the bit to take next from the current byte; 0 when a new byte is needed
-    int width_;
+    std::istream& m_in;
+    int m_status = RowCoderOk;
+    BYTE m_currentByte = 0;
+    BYTE m_mask = 0;  // the bit to take next from the current byte; 0 when a new byte is needed
+    int m_width;
 };

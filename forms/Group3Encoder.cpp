@@ -28,23 +28,23 @@ int RunFrom(const BYTE* row, int x, int width, int colour) {
 
 }  // namespace
 
-Group3Encoder::Group3Encoder(std::ostream& out, int width) : out_(out), width_(std::max(width, 0)) {}
+Group3Encoder::Group3Encoder(std::ostream& out, int width) : m_out(out), m_width(std::max(width, 0)) {}
 
 int Group3Encoder::GetStatus() const {
-    return out_.fail() ? RowCoderFailed : RowCoderOk;
+    return m_out.fail() ? RowCoderFailed : RowCoderOk;
 }
 
 int Group3Encoder::EncodeRow(const BYTE* row) {
-    accumulator_ = 0;
-    mask_ = 0x80;
+    m_accumulator = 0;
+    m_mask = 0x80;
     int colour = kGroup3White;
-    for (int x = 0; x < width_ && GetStatus() == RowCoderOk; colour ^= 1) {
-        int run = RunFrom(row, x, width_, colour);
+    for (int x = 0; x < m_width && GetStatus() == RowCoderOk; colour ^= 1) {
+        int run = RunFrom(row, x, m_width, colour);
         EmitRun(run, colour);
         x += run;
     }
-    if (mask_ != 0x80 && GetStatus() == RowCoderOk) {
-        out_.put(static_cast<char>(accumulator_));
+    if (m_mask != 0x80 && GetStatus() == RowCoderOk) {
+        m_out.put(static_cast<char>(m_accumulator));
     }
     return GetStatus();
 }
@@ -69,15 +69,15 @@ void Group3Encoder::EmitRun(int run, int colour) {
 void Group3Encoder::EmitCode(std::uint16_t code, int length) {
     for (int i = 0; i < length; ++i) {
         if (code & (0x8000u >> i)) {
-            accumulator_ |= mask_;
+            m_accumulator |= m_mask;
         }
-        mask_ >>= 1;
-        if (mask_ == 0) {
-            if (!out_.put(static_cast<char>(accumulator_))) {
+        m_mask >>= 1;
+        if (m_mask == 0) {
+            if (!m_out.put(static_cast<char>(m_accumulator))) {
                 return;
             }
-            accumulator_ = 0;
-            mask_ = 0x80;
+            m_accumulator = 0;
+            m_mask = 0x80;
         }
     }
 }

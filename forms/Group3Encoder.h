@@ -21,8 +21,8 @@ class Group3Encoder : public Encoder {
     void EmitRun(int run, int colour);
     void EmitCode(std::uint16_t code, int length);
 
-    std::ostream& out_;
-    BYTE accumulator_ = 0;
-    BYTE mask_ = 0x80;
-    int width_;
+    std::ostream& m_out;
+    BYTE m_accumulator = 0;
+    BYTE m_mask = 0x80;
+    int m_width;
 };

@@ -109,13 +109,13 @@ void LabelWork::Trim() {
 }
 
 RunLabeller::RunLabeller(int width, LabelWork& work)
-    : width_(width),
-      byteCount_((std::int64_t{width} + 7) / 8),
-      lastMask_(static_cast<BYTE>(0xFFu << ((8 - width % 8) % 8))),
-      tailKeep_(TailKeep(width)),
-      parent_(work.parent),
-      stats_(work.stats),
-      survivors_(work.survivors) {
+    : m_width(width),
+      m_byteCount((std::int64_t{width} + 7) / 8),
+      m_lastMask(static_cast<BYTE>(0xFFu << ((8 - width % 8) % 8))),
+      m_tailKeep(TailKeep(width)),
+      m_parent(work.parent),
+      m_stats(work.stats),
+      m_survivors(work.survivors) {
     // A row holds at most one run in every two pixels, and a sentinel: the run rows never grow once
     // made.
     const auto most = static_cast<std::size_t>(width / 2 + 2);
@@ -123,41 +123,41 @@ RunLabeller::RunLabeller(int width, LabelWork& work)
     work.above.resize(std::max(work.above.size(), most));
     work.current.resize(std::max(work.current.size(), most));
     work.moves.resize(std::max(work.moves.size(), most));
-    changes_ = work.changes.data();
-    moves_ = work.moves.data();
-    above_ = work.above.data();
-    current_ = work.current.data();
-    parent_.assign(1, 0);
-    stats_.assign(1, LabelStats{});
-    parent_.reserve(kFirstLabels);
-    stats_.reserve(kFirstLabels);
+    m_changes = work.changes.data();
+    m_moves = work.moves.data();
+    m_above = work.above.data();
+    m_current = work.current.data();
+    m_parent.assign(1, 0);
+    m_stats.assign(1, LabelStats{});
+    m_parent.reserve(kFirstLabels);
+    m_stats.reserve(kFirstLabels);
 }
 
 void RunLabeller::ScanRow(const BYTE* row, LONG rowIndex, Likeness likeness) {
-    if (previous_ != nullptr &&
+    if (m_previous != nullptr &&
         (likeness == Likeness::kSame || (likeness == Likeness::kUnknown && SameAsPrevious(row)))) {
         return;  // every run goes on as it is
     }
     // Where most runs above would change, looking at every run of the row is quicker.
-    const bool carry = previous_ != nullptr && ListChanges(row, aboveCount_ / 2);
-    previous_ = row;
-    currentCount_ = 0;
-    nextAbove_ = 0;
+    const bool carry = m_previous != nullptr && ListChanges(row, m_aboveCount / 2);
+    m_previous = row;
+    m_currentCount = 0;
+    m_nextAbove = 0;
     if (!carry) {
-        for (std::size_t i = 0; i < aboveCount_; ++i) {
-            Settle(above_[i], rowIndex);
+        for (std::size_t i = 0; i < m_aboveCount; ++i) {
+            Settle(m_above[i], rowIndex);
         }
-        ScanSpan(row, 0, width_, rowIndex);
+        ScanSpan(row, 0, m_width, rowIndex);
         FinishRow();
         return;
     }
     // Rows where only ends move come in stretches (the middle of skewed bars, a speck at a side),
     // and so do the rows where bars begin and end: after a row that needed the full pass, the next
     // few go to it directly.
-    if (movedInPlace_ || ++rowsSinceMoveTried_ >= kRowsBetweenMoveTries) {
-        rowsSinceMoveTried_ = 0;
-        movedInPlace_ = MoveEdgesInPlace(rowIndex);
-        if (movedInPlace_) {
+    if (m_movedInPlace || ++m_rowsSinceMoveTried >= kRowsBetweenMoveTries) {
+        m_rowsSinceMoveTried = 0;
+        m_movedInPlace = MoveEdgesInPlace(rowIndex);
+        if (m_movedInPlace) {
             return;
         }
     }
@@ -166,22 +166,22 @@ void RunLabeller::ScanRow(const BYTE* row, LONG rowIndex, Likeness likeness) {
     LONG from = 0;
     bool changedSinceFrom = false;
     std::size_t undecided = 0;
-    for (std::size_t c = 0; c < changeCount_; ++c) {
-        const Change& change = changes_[c];
+    for (std::size_t c = 0; c < m_changeCount; ++c) {
+        const Change& change = m_changes[c];
         // The runs that end before the change and its neighbours: no change reaches them. They are
         // copied as they are found, after the stretch before them, to pass over them only once.
         std::size_t reached = undecided;
-        if (reached < aboveCount_ && above_[reached].end < change.first - 1) {
+        if (reached < m_aboveCount && m_above[reached].end < change.first - 1) {
             if (changedSinceFrom) {
-                ScanSpan(row, from, above_[reached].start - 1, rowIndex);
+                ScanSpan(row, from, m_above[reached].start - 1, rowIndex);
                 changedSinceFrom = false;
             }
             do {
-                current_[currentCount_++] = above_[reached];
+                m_current[m_currentCount++] = m_above[reached];
                 ++reached;
-            } while (above_[reached].end < change.first - 1);  // the sentinel ends past every change
-            nextAbove_ = reached;
-            from = above_[reached - 1].end + 1;
+            } while (m_above[reached].end < change.first - 1);  // the sentinel ends past every change
+            m_nextAbove = reached;
+            from = m_above[reached - 1].end + 1;
         }
         undecided = reached;
         if (const std::size_t used = MoveEdges(row, c, reached, from, changedSinceFrom, rowIndex); used > 0) {
@@ -191,21 +191,21 @@ void RunLabeller::ScanRow(const BYTE* row, LONG rowIndex, Likeness likeness) {
         }
         // The ends of bars that a skew or a slant leaves one above the other: a run that is gone
         // entirely, and a run that touches no run above.
-        if (reached < aboveCount_ && change.first == above_[reached].start &&
-            change.last == above_[reached].end) {
+        if (reached < m_aboveCount && change.first == m_above[reached].start &&
+            change.last == m_above[reached].end) {
             if (changedSinceFrom) {
                 ScanSpan(row, from, change.first - 1, rowIndex);
                 changedSinceFrom = false;
             }
-            Settle(above_[reached], rowIndex);
+            Settle(m_above[reached], rowIndex);
             undecided = reached + 1;
-            nextAbove_ = reached + 1;
+            m_nextAbove = reached + 1;
             from = change.last + 1;
             continue;
         }
         // A run settled for an earlier change may reach on past this one.
-        if (above_[reached].start > change.last + 1 &&  // the sentinel starts past every change
-            (reached == 0 || above_[reached - 1].end < change.first - 1)) {
+        if (m_above[reached].start > change.last + 1 &&  // the sentinel starts past every change
+            (reached == 0 || m_above[reached - 1].end < change.first - 1)) {
             if (changedSinceFrom) {
                 ScanSpan(row, from, change.first - 1, rowIndex);
                 changedSinceFrom = false;
@@ -217,35 +217,35 @@ void RunLabeller::ScanRow(const BYTE* row, LONG rowIndex, Likeness likeness) {
             continue;
         }
         // The runs that the change or its neighbours reach are labelled again with its stretch.
-        while (undecided < aboveCount_ && above_[undecided].start <= change.last + 1) {
-            Settle(above_[undecided], rowIndex);
+        while (undecided < m_aboveCount && m_above[undecided].start <= change.last + 1) {
+            Settle(m_above[undecided], rowIndex);
             ++undecided;
         }
         changedSinceFrom = true;
     }
-    Carry(row, undecided, aboveCount_, from, changedSinceFrom, rowIndex);
+    Carry(row, undecided, m_aboveCount, from, changedSinceFrom, rowIndex);
     if (changedSinceFrom) {
-        ScanSpan(row, from, width_, rowIndex);
+        ScanSpan(row, from, m_width, rowIndex);
     }
     FinishRow();
 }
 
 const std::vector<std::uint32_t>& RunLabeller::Resolve(LONG rows) {
-    for (std::size_t i = 0; i < aboveCount_; ++i) {
-        Settle(above_[i], rows);
+    for (std::size_t i = 0; i < m_aboveCount; ++i) {
+        Settle(m_above[i], rows);
     }
-    aboveCount_ = 0;
-    std::vector<std::uint32_t>& survivors = survivors_;
+    m_aboveCount = 0;
+    std::vector<std::uint32_t>& survivors = m_survivors;
     survivors.clear();
-    survivors.reserve(parent_.size());
-    for (std::uint32_t label = 1; label < parent_.size(); ++label) {
+    survivors.reserve(m_parent.size());
+    for (std::uint32_t label = 1; label < m_parent.size(); ++label) {
         const std::uint32_t root = Find(label);
         if (root == label) {
             survivors.push_back(label);
             continue;
         }
-        LabelStats& into = stats_[root];
-        const LabelStats& from = stats_[label];
+        LabelStats& into = m_stats[root];
+        const LabelStats& from = m_stats[label];
         into.minX = std::min(into.minX, from.minX);
         into.minRow = std::min(into.minRow, from.minRow);
         into.maxX = std::max(into.maxX, from.maxX);
@@ -256,31 +256,31 @@ const std::vector<std::uint32_t>& RunLabeller::Resolve(LONG rows) {
 }
 
 void RunLabeller::FinishRow() {
-    std::swap(above_, current_);
-    aboveCount_ = currentCount_;
-    above_[aboveCount_] = Run{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(), 0,
-                              std::numeric_limits<LONG>::max()};
+    std::swap(m_above, m_current);
+    m_aboveCount = m_currentCount;
+    m_above[m_aboveCount] = Run{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(), 0,
+                                std::numeric_limits<LONG>::max()};
 }
 
 bool RunLabeller::SameAsPrevious(const BYTE* row) const {
-    return SamePixels(row, previous_, byteCount_, tailKeep_, lastMask_);
+    return SamePixels(row, m_previous, m_byteCount, m_tailKeep, m_lastMask);
 }
 
 bool RunLabeller::ListChanges(const BYTE* row, std::size_t most) {
-    changeCount_ = 0;
+    m_changeCount = 0;
     const bool listed = ForEachStretch(
-        0, width_,
+        0, m_width,
         [&](std::int64_t base) {
-            return loadRowWord(row, base / 8, byteCount_) ^ loadRowWord(previous_, base / 8, byteCount_);
+            return loadRowWord(row, base / 8, m_byteCount) ^ loadRowWord(m_previous, base / 8, m_byteCount);
         },
         [&](LONG first, LONG last) {
-            if (changeCount_ == most) {
+            if (m_changeCount == most) {
                 return false;
             }
-            changes_[changeCount_++] = Change{first, last};
+            m_changes[m_changeCount++] = Change{first, last};
             return true;
         });
-    changes_[changeCount_] = Change{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max()};
+    m_changes[m_changeCount] = Change{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max()};
     return listed;
 }
 
@@ -290,25 +290,25 @@ void RunLabeller::Carry(const BYTE* row, std::size_t first, std::size_t last, LO
         return;
     }
     if (changedSinceFrom) {
-        ScanSpan(row, from, above_[first].start - 1, rowIndex);
+        ScanSpan(row, from, m_above[first].start - 1, rowIndex);
         changedSinceFrom = false;
     }
     // Blocks are short: a loop beats a call to copy them.
     for (std::size_t i = first; i < last; ++i) {
-        current_[currentCount_++] = above_[i];
+        m_current[m_currentCount++] = m_above[i];
     }
-    nextAbove_ = last;
-    from = above_[last - 1].end + 1;
+    m_nextAbove = last;
+    from = m_above[last - 1].end + 1;
 }
 
 RunLabeller::Move RunLabeller::PlanMove(std::size_t c, std::size_t r) const {
-    if (r >= aboveCount_) {
+    if (r >= m_aboveCount) {
         return Move{};
     }
-    const Run& run = above_[r];
+    const Run& run = m_above[r];
     Move move{r, 0, run.start, run.end};
-    for (; c + move.used < changeCount_ && changes_[c + move.used].first <= run.end + 1; ++move.used) {
-        const Change& change = changes_[c + move.used];
+    for (; c + move.used < m_changeCount && m_changes[c + move.used].first <= run.end + 1; ++move.used) {
+        const Change& change = m_changes[c + move.used];
         if (move.used == 2) {
             return Move{};
         }
@@ -326,17 +326,17 @@ RunLabeller::Move RunLabeller::PlanMove(std::size_t c, std::size_t r) const {
     }
     // The run must not vanish, nor reach the run before or after it above. The pixels beside its new
     // ends did not change, and were paper.
-    if (move.start > move.end || (move.start < run.start && r > 0 && above_[r - 1].end >= move.start - 1) ||
-        (move.end > run.end && above_[r + 1].start <= move.end + 1)) {
+    if (move.start > move.end || (move.start < run.start && r > 0 && m_above[r - 1].end >= move.start - 1) ||
+        (move.end > run.end && m_above[r + 1].start <= move.end + 1)) {
         return Move{};
     }
     return move;
 }
 
 void RunLabeller::ApplyMove(const Move& move, LONG rowIndex) {
-    const Run& run = above_[move.run];
+    const Run& run = m_above[move.run];
     Settle(run, rowIndex);
-    LabelStats& stats = stats_[run.label];
+    LabelStats& stats = m_stats[run.label];
     stats.minX = std::min(stats.minX, move.start);
     stats.maxX = std::max(stats.maxX, move.end);
     stats.maxRow = rowIndex;
@@ -354,32 +354,32 @@ std::size_t RunLabeller::MoveEdges(const BYTE* row, std::size_t c, std::size_t r
         changedSinceFrom = false;
     }
     ApplyMove(move, rowIndex);
-    const Run& run = above_[r];
+    const Run& run = m_above[r];
     from = std::max(move.end, run.end) + 1;
     Append(move.start, move.end, run.label, rowIndex);
-    nextAbove_ = r + 1;
+    m_nextAbove = r + 1;
     return move.used;
 }
 
 bool RunLabeller::MoveEdgesInPlace(LONG rowIndex) {
     std::size_t planned = 0;
     std::size_t r = 0;
-    for (std::size_t c = 0; c < changeCount_;) {
-        while (above_[r].end < changes_[c].first - 1) {  // the sentinel ends past every change
+    for (std::size_t c = 0; c < m_changeCount;) {
+        while (m_above[r].end < m_changes[c].first - 1) {  // the sentinel ends past every change
             ++r;
         }
         const Move move = PlanMove(c, r);
         if (move.used == 0) {
             return false;
         }
-        moves_[planned++] = move;
+        m_moves[planned++] = move;
         c += move.used;
         ++r;
     }
     for (std::size_t m = 0; m < planned; ++m) {
-        const Move& move = moves_[m];
+        const Move& move = m_moves[m];
         ApplyMove(move, rowIndex);
-        Run& run = above_[move.run];
+        Run& run = m_above[move.run];
         run.start = move.start;
         run.end = move.end;
         run.pendingFrom = rowIndex + 1;
@@ -391,14 +391,14 @@ void RunLabeller::Settle(const Run& run, LONG rowIndex) {
     if (run.pendingFrom >= rowIndex) {
         return;
     }
-    LabelStats& stats = stats_[run.label];
+    LabelStats& stats = m_stats[run.label];
     stats.maxRow = std::max(stats.maxRow, rowIndex - 1);
     stats.pixelCount += (std::int64_t{rowIndex} - run.pendingFrom) * (std::int64_t{run.end} - run.start + 1);
 }
 
 void RunLabeller::ScanSpan(const BYTE* row, std::int64_t from, std::int64_t to, LONG rowIndex) {
     ForEachStretch(
-        from, to, [&](std::int64_t base) { return loadRowWord(row, base / 8, byteCount_); },
+        from, to, [&](std::int64_t base) { return loadRowWord(row, base / 8, m_byteCount); },
         [&](LONG start, LONG end) {
             CloseRun(start, end, rowIndex);
             return true;
@@ -407,25 +407,25 @@ void RunLabeller::ScanSpan(const BYTE* row, std::int64_t from, std::int64_t to, 
 
 void RunLabeller::CloseRun(LONG start, LONG end, LONG rowIndex) {
     const std::int64_t length = std::int64_t{end} - start + 1;
-    while (nextAbove_ < aboveCount_ && above_[nextAbove_].end < start - 1) {
-        ++nextAbove_;
+    while (m_nextAbove < m_aboveCount && m_above[m_nextAbove].end < start - 1) {
+        ++m_nextAbove;
     }
-    // The run that ends furthest right may touch the next run too, so it stays at nextAbove_.
-    std::size_t touching = nextAbove_;
-    if (touching == aboveCount_ || above_[touching].start > end + 1) {
+    // The run that ends furthest right may touch the next run too, so it stays at m_nextAbove.
+    std::size_t touching = m_nextAbove;
+    if (touching == m_aboveCount || m_above[touching].start > end + 1) {
         Append(start, end, NewLabel(start, end, rowIndex, length), rowIndex);
         return;
     }
     // A one-pixel run keeps the first labelled neighbour of up-left, up, up-right; a longer run ends
     // with the smallest label it meets above, as relabelling the run pixel by pixel would leave it.
-    std::uint32_t label = above_[touching].label;
-    for (; touching < aboveCount_ && above_[touching].start <= end + 1; ++touching) {
+    std::uint32_t label = m_above[touching].label;
+    for (; touching < m_aboveCount && m_above[touching].start <= end + 1; ++touching) {
         if (end > start) {
-            label = std::min(label, above_[touching].label);
+            label = std::min(label, m_above[touching].label);
         }
-        Unite(above_[nextAbove_].label, above_[touching].label);
+        Unite(m_above[m_nextAbove].label, m_above[touching].label);
     }
-    LabelStats& stats = stats_[label];
+    LabelStats& stats = m_stats[label];
     stats.minX = std::min(stats.minX, start);
     stats.maxX = std::max(stats.maxX, end);
     stats.maxRow = rowIndex;
@@ -434,7 +434,7 @@ void RunLabeller::CloseRun(LONG start, LONG end, LONG rowIndex) {
 }
 
 void RunLabeller::Append(LONG start, LONG end, std::uint32_t label, LONG rowIndex) {
-    Run& run = current_[currentCount_++];
+    Run& run = m_current[m_currentCount++];
     run.start = start;
     run.end = end;
     run.label = label;
@@ -442,19 +442,19 @@ void RunLabeller::Append(LONG start, LONG end, std::uint32_t label, LONG rowInde
 }
 
 std::uint32_t RunLabeller::NewLabel(LONG start, LONG end, LONG rowIndex, std::int64_t length) {
-    if (parent_.size() > static_cast<std::size_t>(std::numeric_limits<LONG>::max())) {
+    if (m_parent.size() > static_cast<std::size_t>(std::numeric_limits<LONG>::max())) {
         throw std::length_error("more components than labels");
     }
-    const auto label = static_cast<std::uint32_t>(parent_.size());
-    parent_.push_back(label);
-    stats_.push_back(LabelStats{start, rowIndex, start, rowIndex, end, rowIndex, length});
+    const auto label = static_cast<std::uint32_t>(m_parent.size());
+    m_parent.push_back(label);
+    m_stats.push_back(LabelStats{start, rowIndex, start, rowIndex, end, rowIndex, length});
     return label;
 }
 
 std::uint32_t RunLabeller::Find(std::uint32_t label) {
-    while (parent_[label] != label) {
-        parent_[label] = parent_[parent_[label]];
-        label = parent_[label];
+    while (m_parent[label] != label) {
+        m_parent[label] = m_parent[m_parent[label]];
+        label = m_parent[label];
     }
     return label;
 }
@@ -463,31 +463,31 @@ void RunLabeller::Unite(std::uint32_t a, std::uint32_t b) {
     a = Find(a);
     b = Find(b);
     if (a != b) {
-        parent_[std::min(a, b)] = std::max(a, b);
+        m_parent[std::min(a, b)] = std::max(a, b);
     }
 }
 
 SpecklessRows::SpecklessRows(const BYTE* rows, std::int64_t stride, int width, int height, LabelWork& work)
-    : rows_(work.rows),
-      likeness_(work.likeness),
-      height_(height),
-      stride_(stride),
-      byteCount_((std::int64_t{width} + 7) / 8),
-      words_((byteCount_ + 7) / 8),
-      lastByteKeep_(static_cast<BYTE>(0xFFu << ((8 - width % 8) % 8))),
-      tailKeep_(TailKeep(width)),
-      lastWordKeep_(~std::uint64_t{0} << ((64 - width % 64) % 64)),
-      groups_(static_cast<std::size_t>((words_ + 63) / 64)),
-      image_(rows) {
-    rows_.resize(static_cast<std::size_t>(height));
-    likeness_.resize(static_cast<std::size_t>(height));
-    work.words.resize(groups_);
-    marked_ = work.words.data();
-    work.paper.assign(static_cast<std::size_t>(words_) * 8, 0);
-    paper_ = work.paper.data();
+    : m_rows(work.rows),
+      m_likeness(work.likeness),
+      m_height(height),
+      m_stride(stride),
+      m_byteCount((std::int64_t{width} + 7) / 8),
+      m_words((m_byteCount + 7) / 8),
+      m_lastByteKeep(static_cast<BYTE>(0xFFu << ((8 - width % 8) % 8))),
+      m_tailKeep(TailKeep(width)),
+      m_lastWordKeep(~std::uint64_t{0} << ((64 - width % 64) % 64)),
+      m_groups(static_cast<std::size_t>((m_words + 63) / 64)),
+      m_image(rows) {
+    m_rows.resize(static_cast<std::size_t>(height));
+    m_likeness.resize(static_cast<std::size_t>(height));
+    work.words.resize(m_groups);
+    m_marked = work.words.data();
+    work.paper.assign(static_cast<std::size_t>(m_words) * 8, 0);
+    m_paper = work.paper.data();
     work.storage.resize(std::max(work.storage.size(),
-                                 static_cast<std::size_t>(height) * static_cast<std::size_t>(words_) * 8));
-    storage_ = work.storage.data();
+                                 static_cast<std::size_t>(height) * static_cast<std::size_t>(m_words) * 8));
+    m_storage = work.storage.data();
     // A row equal to a neighbour has no pixel unlike both; a row equal to the one above is answered
     // as it is, and so is the one above.
     // Rows answered as they are keep what is known of their pixels against the row above.
@@ -497,7 +497,7 @@ SpecklessRows::SpecklessRows(const BYTE* rows, std::int64_t stride, int width, i
         const BYTE* row = RowAt(y);
         const bool sameAsBelow = y + 1 < height && Same(row, RowAt(y + 1));
         const BYTE* answered = sameAsAbove || sameAsBelow ? row : Clean(y);
-        rows_[static_cast<std::size_t>(y)] = answered;
+        m_rows[static_cast<std::size_t>(y)] = answered;
         const bool asItIs = answered == row;
         Likeness likeness = Likeness::kUnknown;
         if (sameAsAbove) {
@@ -505,27 +505,27 @@ SpecklessRows::SpecklessRows(const BYTE* rows, std::int64_t stride, int width, i
         } else if (y > 0 && asItIs && aboveAsItIs) {
             likeness = Likeness::kDifferent;
         }
-        likeness_[static_cast<std::size_t>(y)] = static_cast<char>(likeness);
+        m_likeness[static_cast<std::size_t>(y)] = static_cast<char>(likeness);
         sameAsAbove = sameAsBelow;
         aboveAsItIs = asItIs;
     }
 }
 
 bool SpecklessRows::Same(const BYTE* a, const BYTE* b) const {
-    return SamePixels(a, b, byteCount_, tailKeep_, lastByteKeep_);
+    return SamePixels(a, b, m_byteCount, m_tailKeep, m_lastByteKeep);
 }
 
 const BYTE* SpecklessRows::RowAt(LONG y) const {
-    return y >= 0 && y < height_ ? image_ + static_cast<std::ptrdiff_t>(stride_) * y : paper_;
+    return y >= 0 && y < m_height ? m_image + static_cast<std::ptrdiff_t>(m_stride) * y : m_paper;
 }
 
 SpecklessRows::Word SpecklessRows::WordAt(const BYTE* row, std::int64_t i) const {
-    std::uint64_t pixels = loadRowWord(row, i * 8, byteCount_);
-    if (i + 1 == words_) {
-        pixels &= lastWordKeep_;
+    std::uint64_t pixels = loadRowWord(row, i * 8, m_byteCount);
+    if (i + 1 == m_words) {
+        pixels &= m_lastWordKeep;
     }
     const std::uint64_t before = i > 0 ? row[i * 8 - 1] & 1u : 0;
-    const std::uint64_t after = i + 1 < words_ ? row[i * 8 + 8] >> 7 : 0;
+    const std::uint64_t after = i + 1 < m_words ? row[i * 8 + 8] >> 7 : 0;
     return Word{pixels, (pixels >> 1) | (before << 63) | (pixels << 1) | after};
 }
 
@@ -554,30 +554,30 @@ const BYTE* SpecklessRows::Clean(LONG y) {
     // Most rows of a print have no speck: one pass over the whole row, without a branch, says so
     // and marks the words that may hold one. Where specks lie is a matter of chance, so the words
     // are then visited by their marks rather than tested one by one.
-    const std::int64_t wholeWords = byteCount_ / 8;
-    std::fill_n(marked_, groups_, std::uint64_t{0});
+    const std::int64_t wholeWords = m_byteCount / 8;
+    std::fill_n(m_marked, m_groups, std::uint64_t{0});
     std::uint64_t any = 0;
     for (std::int64_t i = 0; i < wholeWords; ++i) {
         const std::uint64_t mark = Unlike(up, row, down, i * 8, ~std::uint64_t{0}) != 0 ? 1 : 0;
-        marked_[i / 64] |= mark << (i % 64);
+        m_marked[i / 64] |= mark << (i % 64);
         any |= mark;
     }
-    if (wholeWords < words_) {
+    if (wholeWords < m_words) {
         const std::uint64_t mark =
-            byteCount_ < 8 || Unlike(up, row, down, byteCount_ - 8, tailKeep_) != 0 ? 1 : 0;
-        marked_[wholeWords / 64] |= mark << (wholeWords % 64);
+            m_byteCount < 8 || Unlike(up, row, down, m_byteCount - 8, m_tailKeep) != 0 ? 1 : 0;
+        m_marked[wholeWords / 64] |= mark << (wholeWords % 64);
         any |= mark;
     }
     if (any == 0) {
         return row;
     }
-    BYTE* copy = storage_ + used_ * static_cast<std::size_t>(words_) * 8;
+    BYTE* copy = m_storage + m_used * static_cast<std::size_t>(m_words) * 8;
     bool copied = false;
     std::uint64_t changed = 0;
-    for (std::size_t group = 0; group < groups_; ++group) {
-        for (std::uint64_t marks = marked_[group]; marks != 0; marks &= marks - 1) {
+    for (std::size_t group = 0; group < m_groups; ++group) {
+        for (std::uint64_t marks = m_marked[group]; marks != 0; marks &= marks - 1) {
             if (!copied) {
-                std::memcpy(copy, row, static_cast<std::size_t>(byteCount_));
+                std::memcpy(copy, row, static_cast<std::size_t>(m_byteCount));
                 copied = true;
             }
             const auto i = static_cast<std::int64_t>(group * 64) + std::countr_zero(marks);
@@ -588,13 +588,13 @@ const BYTE* SpecklessRows::Clean(LONG y) {
             if (i < wholeWords) {
                 std::memcpy(copy + i * 8, &stored, 8);
             } else {
-                std::memcpy(copy + i * 8, &stored, static_cast<std::size_t>(byteCount_ - i * 8));
+                std::memcpy(copy + i * 8, &stored, static_cast<std::size_t>(m_byteCount - i * 8));
             }
         }
     }
     if (changed == 0) {
         return row;  // the copy's room is used by the next row that loses a speck
     }
-    ++used_;
+    ++m_used;
     return copy;
 }

@@ -78,7 +78,7 @@ class RunLabeller {
     const std::vector<std::uint32_t>& Resolve(LONG rows);
 
     // What label `label` adds up to; for a root after Resolve, its whole component.
-    const LabelStats& Stats(std::uint32_t label) const { return stats_[label]; }
+    const LabelStats& Stats(std::uint32_t label) const { return m_stats[label]; }
 
   private:
     void FinishRow();
@@ -130,24 +130,24 @@ class RunLabeller {
 
     void Unite(std::uint32_t a, std::uint32_t b);
 
-    int width_;
-    std::int64_t byteCount_;
-    BYTE lastMask_;             // the pixels of the last byte of a row
-    std::uint64_t tailKeep_;    // the pixels of the last eight bytes of a row, as they lie in memory
-    Change* changes_;           // where the row differs from the last row scanned
-    Move* moves_;               // the moves planned for a row
-    bool movedInPlace_ = true;  // whether the last row tried moved its runs in place
-    int rowsSinceMoveTried_ = 0;
-    std::size_t changeCount_ = 0;
-    const BYTE* previous_ = nullptr;  // the last row scanned; the rows skipped since equal it
-    Run* above_;                      // the runs of the row above, the first aboveCount_ of them
-    Run* current_;
-    std::size_t aboveCount_ = 0;
-    std::size_t currentCount_ = 0;
-    std::size_t nextAbove_ = 0;  // the first run above that may still touch a run of this row
-    std::vector<std::uint32_t>& parent_;
-    std::vector<LabelStats>& stats_;
-    std::vector<std::uint32_t>& survivors_;
+    int m_width;
+    std::int64_t m_byteCount;
+    BYTE m_lastMask;             // the pixels of the last byte of a row
+    std::uint64_t m_tailKeep;    // the pixels of the last eight bytes of a row, as they lie in memory
+    Change* m_changes;           // where the row differs from the last row scanned
+    Move* m_moves;               // the moves planned for a row
+    bool m_movedInPlace = true;  // whether the last row tried moved its runs in place
+    int m_rowsSinceMoveTried = 0;
+    std::size_t m_changeCount = 0;
+    const BYTE* m_previous = nullptr;  // the last row scanned; the rows skipped since equal it
+    Run* m_above;                      // the runs of the row above, the first m_aboveCount of them
+    Run* m_current;
+    std::size_t m_aboveCount = 0;
+    std::size_t m_currentCount = 0;
+    std::size_t m_nextAbove = 0;  // the first run above that may still touch a run of this row
+    std::vector<std::uint32_t>& m_parent;
+    std::vector<LabelStats>& m_stats;
+    std::vector<std::uint32_t>& m_survivors;
 
     friend struct LabelWork;
 };
@@ -192,10 +192,10 @@ class SpecklessRows {
     SpecklessRows(const BYTE* rows, std::int64_t stride, int width, int height, LabelWork& work);
 
     // Row y as answered: the image's own row, or a copy without its specks.
-    const BYTE* Row(LONG y) const { return rows_[static_cast<std::size_t>(y)]; }
+    const BYTE* Row(LONG y) const { return m_rows[static_cast<std::size_t>(y)]; }
     // What is known of row y against the row above, as answered.
     Likeness AgainstAbove(LONG y) const {
-        return static_cast<Likeness>(likeness_[static_cast<std::size_t>(y)]);
+        return static_cast<Likeness>(m_likeness[static_cast<std::size_t>(y)]);
     }
 
   private:
@@ -228,19 +228,19 @@ class SpecklessRows {
     // not end on a word is looked at through the eight bytes that end the row.
     const BYTE* Clean(LONG y);
 
-    std::vector<const BYTE*>& rows_;
-    std::vector<char>& likeness_;
-    int height_;
-    std::int64_t stride_;
-    std::int64_t byteCount_;
-    std::int64_t words_;
-    BYTE lastByteKeep_;           // the pixels of the row's last byte
-    std::uint64_t tailKeep_;      // the pixels of the row's last eight bytes, as they lie in memory
-    std::uint64_t lastWordKeep_;  // the pixels of the row's last word
-    std::size_t groups_;          // words of marks, one mark for each word of a row
-    std::uint64_t* marked_;       // a bit per word of the row being cleaned that may hold a speck
-    const BYTE* image_;
-    const BYTE* paper_;  // the rows above and below the image
-    BYTE* storage_;      // the rows that lost specks, words_ * 8 bytes each
-    std::size_t used_ = 0;
+    std::vector<const BYTE*>& m_rows;
+    std::vector<char>& m_likeness;
+    int m_height;
+    std::int64_t m_stride;
+    std::int64_t m_byteCount;
+    std::int64_t m_words;
+    BYTE m_lastByteKeep;           // the pixels of the row's last byte
+    std::uint64_t m_tailKeep;      // the pixels of the row's last eight bytes, as they lie in memory
+    std::uint64_t m_lastWordKeep;  // the pixels of the row's last word
+    std::size_t m_groups;          // words of marks, one mark for each word of a row
+    std::uint64_t* m_marked;       // a bit per word of the row being cleaned that may hold a speck
+    const BYTE* m_image;
+    const BYTE* m_paper;  // the rows above and below the image
+    BYTE* m_storage;      // the rows that lost specks, m_words * 8 bytes each
+    std::size_t m_used = 0;
 };
