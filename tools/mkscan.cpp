@@ -151,16 +151,16 @@ std::string ReadText(const std::string& path) {
 // A repeatable wobble in [-reach, reach] for the marks drawn with --seed.
 class Hand {
   public:
-    explicit Hand(std::optional<std::uint64_t> seed) : m_state(seed.value_or(0)), m_steady(!seed) {}
+    explicit Hand(std::optional<std::uint64_t> seed) : state_(seed.value_or(0)), steady_(!seed) {}
 
-    bool IsSteady() const { return m_steady; }
+    bool IsSteady() const { return steady_; }
 
     double Wobble(double reach) {
-        if (m_steady) {
+        if (steady_) {
             return 0.0;
         }
-        m_state += 0x9E3779B97F4A7C15ull;
-        std::uint64_t value = m_state;
+        state_ += 0x9E3779B97F4A7C15ull;
+        std::uint64_t value = state_;
         value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ull;
         value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
         value ^= value >> 31;
@@ -168,8 +168,8 @@ class Hand {
     }
 
   private:
-    std::uint64_t m_state;
-    bool m_steady;
+    std::uint64_t state_;
+    bool steady_;
 };
 
 // zint's symbology number for a field's barcode type code, and the option that adds the check character.
@@ -349,7 +349,7 @@ void FindPrintedLine(const PbmImage& form, const CRect& rect, LONG& left, LONG& 
 
 class Filler {
   public:
-    Filler(PbmImage& page, std::optional<std::uint64_t> handSeed) : m_page(page), m_hand(handSeed) {}
+    Filler(PbmImage& page, std::optional<std::uint64_t> handSeed) : page_(page), hand_(handSeed) {}
 
     void Fill(const CAcfDataField& field, const json& value) {
         const CRect rect = field.GetRect();
@@ -357,7 +357,7 @@ class Filler {
         if (rect.Width() <= 0 || rect.Height() <= 0) {
             throw Failure{name + " has an empty rectangle"};
         }
-        if (rect.left < 0 || rect.top < 0 || rect.right > m_page.width || rect.bottom > m_page.height) {
+        if (rect.left < 0 || rect.top < 0 || rect.right > page_.width || rect.bottom > page_.height) {
             throw Failure{name + " reaches outside the form image"};
         }
         PbmImage stamp = MakeBlankPbm(rect.Width(), rect.Height());
@@ -391,7 +391,7 @@ class Filler {
                 throw Failure{name + " is of kind " + std::to_string(field.GetType()) +
                               ", which mkscan does not fill (only check boxes, linear marks and barcodes)"};
         }
-        PastePbm(m_page, stamp, rect.left, rect.top);
+        PastePbm(page_, stamp, rect.left, rect.top);
     }
 
   private:
@@ -403,7 +403,7 @@ class Filler {
             DrawTick(stamp, RECT{0, 0, stamp.width, stamp.height}, inset, pen);
             return;
         }
-        if (m_hand.IsSteady()) {
+        if (hand_.IsSteady()) {
             DrawCross(stamp, RECT{0, 0, stamp.width, stamp.height}, inset, pen);
             return;
         }
@@ -412,7 +412,7 @@ class Filler {
         const double reach = inset / 2.0;
         double ends[8];
         for (double& end : ends) {
-            end = edge + reach + m_hand.Wobble(reach);
+            end = edge + reach + hand_.Wobble(reach);
         }
         DrawLine(stamp, ends[0], ends[1], stamp.width - ends[2], stamp.height - ends[3], pen);
         DrawLine(stamp, ends[4], stamp.height - ends[5], stamp.width - ends[6], ends[7], pen);
@@ -422,11 +422,11 @@ class Filler {
         LONG left = 0;
         LONG right = 0;
         LONG row = 0;
-        FindPrintedLine(m_page, rect, left, right, row);
+        FindPrintedLine(page_, rect, left, right, row);
         const double x = left + 0.5 + position * (right - left);
         const double pen = std::max(3.0, stamp.height / 10.0);
         const double reach = std::min(row, stamp.height - 1 - row) * 0.8;
-        const double slant = m_hand.Wobble(pen);
+        const double slant = hand_.Wobble(pen);
         DrawLine(stamp, x - slant, row + 0.5 - reach, x + slant, row + 0.5 + reach, pen);
     }
 
@@ -443,8 +443,8 @@ class Filler {
                              barcode->GetBarcodeOption(), field.GetId());
     }
 
-    PbmImage& m_page;
-    Hand m_hand;
+    PbmImage& page_;
+    Hand hand_;
 };
 
 bool IsTiffName(const std::string& path) {
