@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -87,8 +88,12 @@ std::vector<BYTE> DeviceRows(const AcfDib& bitmap, std::size_t rowLength) {
     for (std::size_t y = 0; y < height; ++y) {
         const BYTE* source = bitmap.GetBits() + (height - 1 - y) * stride;
         BYTE* target = rows.data() + y * rowLength;
-        for (std::size_t b = 0; b < rowLength; ++b) {
-            target[b] = static_cast<BYTE>((source[b] & keep) ^ flip);
+        if (keep == 0xFF && flip == 0x00) {
+            std::memcpy(target, source, rowLength);
+        } else {
+            for (std::size_t b = 0; b < rowLength; ++b) {
+                target[b] = static_cast<BYTE>((source[b] & keep) ^ flip);
+            }
         }
         target[rowLength - 1] &= lastMask;
     }
