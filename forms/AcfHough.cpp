@@ -347,22 +347,31 @@ struct RowPeak {
 // The strongest column of a row (row 0 alone, any other row summed with its two neighbours), the first
 // column on a tie.
 std::vector<RowPeak> RowPeaks(const AcfHoughAccumulator& accumulator) {
+    const auto columns = static_cast<std::size_t>(accumulator.columns);
     std::vector<RowPeak> peaks(static_cast<std::size_t>(accumulator.rows - 1));
-    for (int row = 0; row < accumulator.rows - 1; ++row) {
-        RowPeak& peak = peaks[static_cast<std::size_t>(row)];
-        int strongest = 0;
-        for (int column = 0; column < accumulator.columns; ++column) {
-            long long sum = accumulator.At(row, column);
-            if (row > 0) {
-                sum +=
-                    static_cast<long long>(accumulator.At(row - 1, column)) + accumulator.At(row + 1, column);
+    // The best so far lives in locals, away from the stores into the peaks.
+    std::vector<long long> sums(columns);
+    for (std::size_t row = 0; row < peaks.size(); ++row) {
+        const std::int32_t* here = accumulator.counts.data() + row * columns;
+        if (row == 0) {
+            std::copy(here, here + columns, sums.begin());
+        } else {
+            const std::int32_t* above = here - columns;
+            const std::int32_t* below = here + columns;
+            for (std::size_t column = 0; column < columns; ++column) {
+                sums[column] = static_cast<long long>(above[column]) + here[column] + below[column];
             }
-            if (column == 0 || sum > peak.strength) {
-                peak.strength = sum;
+        }
+        long long strength = sums[0];
+        std::size_t strongest = 0;
+        for (std::size_t column = 1; column < columns; ++column) {
+            if (sums[column] > strength) {
+                strength = sums[column];
                 strongest = column;
             }
         }
-        peak.angle = accumulator.AngleOf(strongest);
+        peaks[row].strength = strength;
+        peaks[row].angle = accumulator.AngleOf(static_cast<int>(strongest));
     }
     return peaks;
 }
