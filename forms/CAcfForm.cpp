@@ -80,7 +80,8 @@ std::vector<BYTE> DeviceRows(const AcfDib& bitmap, std::size_t rowLength) {
     const auto stride = static_cast<std::size_t>(bitmap.GetStride());
     const auto height = static_cast<std::size_t>(size.cy);
     std::vector<BYTE> rows(rowLength * height);
-    // Index 0 lands on light when the table is turned; index 1 on dark when it is. Both alike fill.
+    // Bits are kept under a table of dark then light, turned under one of light then dark, and all of
+    // one colour when both entries look alike.
     const BYTE flip = light[0] ? 0xFF : 0x00;
     const BYTE keep = light[0] != light[1] ? 0xFF : 0x00;
     const int tailBits = static_cast<int>(rowLength * 8 - static_cast<std::size_t>(size.cx));
