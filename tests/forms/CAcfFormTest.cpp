@@ -315,15 +315,16 @@ TEST(CAcfForm, BlobImageIsTheOneAContextDraws) {
     constexpr RGBQUAD kWhite{255, 255, 255, 0};
     // Rules, a frame and scattered glyphs and dots of every size up to a character's, on pages that fit
     // the display and that are shrunk to it, with widths off a whole byte; bits in the padding of the
-    // rows must not leak through.
+    // rows must not leak through. A page that fits is painted in its own table's colours, a shrunk one
+    // in those of its reduced level.
     struct Case {
         LONG width;
         LONG height;
         RGBQUAD entry0;
         RGBQUAD entry1;
     } const cases[] = {
-        {650, 850, kBlack, kWhite},   {1237, 1751, kBlack, kWhite}, {2483, 3508, kBlack, kWhite},
-        {1237, 1751, kWhite, kBlack}, {643, 851, kWhite, kWhite},
+        {650, 850, kBlack, kWhite}, {1237, 1751, kBlack, kWhite}, {2483, 3508, kBlack, kWhite},
+        {641, 850, kWhite, kBlack}, {643, 851, kWhite, kWhite},
     };
     for (const Case& c : cases) {
         std::mt19937 random(static_cast<unsigned>(c.width));
