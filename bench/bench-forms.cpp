@@ -529,6 +529,49 @@ void HoughA4PerPixel(benchmark::State& state) {
     }
 }
 
+// The detection alone, on a line-detection image made once: what the run voting saves over the
+// per-pixel votes without the image's making, which both of the cases above pay alike.
+void HoughVoteA4(benchmark::State& state, bool perPixel) {
+    AddCounters(state, kFormsCounters);
+    const RuledForm page;
+    CAcfForm form;
+    if (!form.LoadImageBits(RuledForm::kWidth, RuledForm::kHeight, page.bits.data(), RuledForm::kStride)) {
+        state.SkipWithError("loading failed");
+        return;
+    }
+    const std::unique_ptr<AcfDib> image = form.CreateBlobImage();
+    AcfLineSet ours;
+    if (image == nullptr || !DetectFormLines(*image, 6, 0.25, ours) || ours.kind != 5) {
+        state.SkipWithError("the detected lines are not the form's rules");
+        return;
+    }
+    AcfHoughAccumulator accumulators[2] = {*HoughFromDib(*image, kAcfHorizontal, 6, 0.25),
+                                           *HoughFromDib(*image, kAcfVertical, 6, 0.25)};
+    AcfLineSet set;
+    if (!DetectLinesPerPixel(*image, accumulators, set) || !SameLines(set.horizontal, ours.horizontal) ||
+        !SameLines(set.vertical, ours.vertical)) {
+        state.SkipWithError("the per-pixel lines differ from ours");
+        return;
+    }
+    for (auto _ : state) {
+        const bool detected =
+            perPixel ? DetectLinesPerPixel(*image, accumulators, set) : DetectFormLines(*image, 6, 0.25, set);
+        if (!detected) {
+            state.SkipWithError("no lines detected");
+            break;
+        }
+        benchmark::DoNotOptimize(set.horizontal.data());
+    }
+}
+
+void HoughVoteA4Ours(benchmark::State& state) {
+    HoughVoteA4(state, false);
+}
+
+void HoughVoteA4PerPixel(benchmark::State& state) {
+    HoughVoteA4(state, true);
+}
+
 // One direction of a 200 dpi scan against its 300 dpi reference at the fit zoom: the reference's lines
 // unevenly spaced as on a dense ruled form, the scan's shifted by 9 pixels and turned a quarter of a degree,
 // one line in twenty lost and as many extra lines between the others. The tolerance is the smallest spacing,
@@ -810,6 +853,8 @@ BENCHMARK(LoadPage)->Name("BM_LoadPageLevels/ours")->Unit(benchmark::kMillisecon
 BENCHMARK(BlobImage)->Name("BM_BlobImage/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(HoughA4)->Name("BM_HoughA4/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(HoughA4PerPixel)->Name("BM_HoughA4/naive")->Unit(benchmark::kMillisecond);
+BENCHMARK(HoughVoteA4Ours)->Name("BM_HoughVoteA4/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(HoughVoteA4PerPixel)->Name("BM_HoughVoteA4/naive")->Unit(benchmark::kMillisecond);
 BENCHMARK(MatchLines)->Name("BM_MatchLines/ours")->Arg(20)->Arg(80)->Arg(150)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CutOutOurs)->Name("BM_CutOut/ours")->Arg(0)->Arg(15)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CutOutNaive)->Name("BM_CutOut/naive")->Arg(0)->Arg(15)->Unit(benchmark::kMicrosecond);

@@ -2,9 +2,9 @@
 // than one chunk, is assembled piece by piece at whatever bit offsets the chunk edges fall on. The
 // floor is a plain memcpy of the same bytes, which is what a byte-aligned row costs. A page printed
 // goes through the one conversion the system makes, one-bit bi-tonal to 8-bit gray. A scan is read as
-// an image opened lazily over a Group 4 file, in strips or in tiles, every row pulled. Rectangles of a
-// page held in memory are read at random places through a rectangle context, and through a row
-// pipeline over the same rectangle.
+// an image opened lazily over a Group 4 file, in strips or in tiles, every row pulled; the strips also
+// by libtiff's scanline reads, the peer. Rectangles of a page held in memory are read at random places
+// through a rectangle context, and through a row pipeline over the same rectangle.
 #include "imaging/FeStartup.h"
 
 #include <tiffio.h>
@@ -289,6 +289,45 @@ void readA4TiledOurs(benchmark::State& state) {
     readA4(state, true);
 }
 
+// The same file read by libtiff, a TIFFReadScanline a row; with a page given, every row must be the
+// page's (min-is-white, so that ink comes as bit 1 as in ours).
+void readScanlines(const char* path, const FormPage* check, std::vector<BYTE>& row) {
+    TIFF* tiff = TIFFOpen(path, "r");
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (tiff != nullptr) {
+        TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    }
+    if (tiff == nullptr || width != Page::kWidth || height != Page::kHeight ||
+        TIFFScanlineSize(tiff) != Page::kWidth / 8) {
+        std::fprintf(stderr, "%s does not read as the page in libtiff\n", path);
+        std::abort();
+    }
+    row.resize(Page::kWidth / 8);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        if (TIFFReadScanline(tiff, row.data(), y) != 1 ||
+            (check != nullptr && std::memcmp(row.data(), check->rows[y].data(), row.size()) != 0)) {
+            std::fprintf(stderr, "row %u of %s is not the page's in libtiff\n", y, path);
+            std::abort();
+        }
+        benchmark::DoNotOptimize(row.data());
+    }
+    TIFFClose(tiff);
+}
+
+void readA4StripsLibtiff(benchmark::State& state) {
+    const FormPage page;
+    const PageFile file(page, false);
+    std::vector<BYTE> row;
+    readImage(file.path(), &page);
+    readScanlines(file.path(), &page, row);
+    for (auto _ : state) {
+        readScanlines(file.path(), nullptr, row);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Page::kHeight);
+}
+
 // Field-sized rectangles at random places inside the page, all rows of each padded to whole words.
 struct Rects {
     static constexpr FePoint kSize{96, 48};
@@ -543,6 +582,7 @@ BENCHMARK(floodFillGrayNaive)->Name("BM_FloodFillGray/naive")->Unit(benchmark::k
 BENCHMARK(rectReadOurs)->Name("BM_RectRead/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(rectReadRows)->Name("BM_RectRead/rows")->Unit(benchmark::kMillisecond);
 BENCHMARK(readA4StripsOurs)->Name("BM_ReadA4Strips/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(readA4StripsLibtiff)->Name("BM_ReadA4Strips/libtiff")->Unit(benchmark::kMillisecond);
 BENCHMARK(readA4TiledOurs)->Name("BM_ReadA4Tiled/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(bitonalToGrayOurs)->Name("BM_BitonalToGray/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(moveRowOurs)->Name("BM_MoveRow1Bit/ours");

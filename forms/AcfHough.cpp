@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "forms/AcfTruncate.h"
 #include "imaging/BitAddress.h"
@@ -54,6 +55,13 @@ class Voter {
             cosines[column] = std::cos(theta);
             sines[column] = std::sin(theta);
         }
+        // A product is cheaper than a division where a piece's end is guessed at.
+        for (const auto& [factors, inverses] :
+             {std::pair{&pixelFactors_, &pixelInverses_}, std::pair{&rowFactors_, &rowInverses_}}) {
+            inverses->resize(columns);
+            std::transform(factors->begin(), factors->end(), inverses->begin(),
+                           [](double factor) { return 1.0 / factor; });
+        }
     }
 
     // The row's terms are worked out when the row first votes: most rows of a page have no edge.
@@ -74,7 +82,7 @@ class Voter {
         for (std::size_t column = 0; column < rowTerms_.size(); ++column) {
             const double pixelFactor = pixelFactors_[column];
             const double rowTerm = rowTerms_[column];
-            VoteRun(column, from, last, rowTerm, pixelFactor,
+            VoteRun(column, from, last, rowTerm, pixelFactor, pixelInverses_[column],
                     [=](int x) { return static_cast<int>(x * pixelFactor + rowTerm); });
         }
     }
@@ -85,52 +93,71 @@ class Voter {
         for (std::size_t column = 0; column < rowTerms_.size(); ++column) {
             const double pixelTerm = xd * pixelFactors_[column];
             const double rowFactor = rowFactors_[column];
-            VoteRun(column, from, last, pixelTerm, rowFactor,
+            VoteRun(column, from, last, pixelTerm, rowFactor, rowInverses_[column],
                     [=](int y) { return static_cast<int>(pixelTerm + y * rowFactor); });
         }
     }
 
   private:
     // Where along the run the vote of `base + t * factor` is expected to leave `value`, found without
-    // rounding care: the caller tests the positions around it. Truncation keeps every value in a band of
-    // one, except 0, which takes (-1, 1).
-    static double Departure(int value, double base, double factor) {
+    // rounding care (`inverse` is 1 / factor): the caller tests the positions around it. Truncation keeps
+    // every value in a band of one, except 0, which takes (-1, 1).
+    static double Departure(int value, double base, double factor, double inverse) {
         const double boundary =
             factor > 0.0 ? (value >= 0 ? value + 1.0 : value) : (value > 0 ? value : value - 1.0);
-        return std::ceil((boundary - base) / factor);
+        return std::ceil((boundary - base) * inverse);
     }
 
-    // `vote` is `base + t * factor` truncated, as the formula rounds it.
+    // `vote` is `base + t * factor` truncated, as the formula rounds it. The vote only ever moves one
+    // way along the run, so the run is one piece when its ends vote alike, and every piece but the last
+    // ends before the last pixel.
     template <class Vote>
-    void VoteRun(std::size_t column, int from, int last, double base, double factor, Vote vote) {
-        for (int first = from; first <= last;) {
-            const int value = vote(first);
-            int end = last;
-            if (vote(last) != value) {
-                // vote(end) is the value and vote(beyond) is not.
-                int beyond = last;
-                end = first;
-                const double departure = Departure(value, base, factor);
-                if (departure > end && departure <= beyond) {
-                    // guess - 1 lies from end on, where the value is known to hold, to before beyond.
-                    const int guess = static_cast<int>(departure);
-                    if (vote(guess - 1) == value) {
-                        end = guess - 1;
-                        if (guess < beyond) {
-                            (vote(guess) == value ? end : beyond) = guess;
+    void VoteRun(std::size_t column, int from, int last, double base, double factor, double inverse,
+                 Vote vote) {
+        const int lastValue = vote(last);
+        int first = from;
+        int value = vote(first);
+        while (value != lastValue) {
+            // vote(end) is the value and vote(beyond) is not.
+            int end = first;
+            int beyond = last;
+            int beyondValue = lastValue;
+            const double departure = Departure(value, base, factor, inverse);
+            if (departure > end && departure <= beyond) {
+                // guess - 1 lies from end on, where the value is known to hold, to before beyond.
+                const int guess = static_cast<int>(departure);
+                const int before = vote(guess - 1);
+                if (before == value) {
+                    end = guess - 1;
+                    if (guess < beyond) {
+                        const int at = vote(guess);
+                        if (at == value) {
+                            end = guess;
+                        } else {
+                            beyond = guess;
+                            beyondValue = at;
                         }
-                    } else {
-                        beyond = guess - 1;
                     }
+                } else {
+                    beyond = guess - 1;
+                    beyondValue = before;
                 }
-                while (beyond - end > 1) {
-                    const int middle = end + (beyond - end) / 2;
-                    (vote(middle) == value ? end : beyond) = middle;
+            }
+            while (beyond - end > 1) {
+                const int middle = end + (beyond - end) / 2;
+                const int at = vote(middle);
+                if (at == value) {
+                    end = middle;
+                } else {
+                    beyond = middle;
+                    beyondValue = at;
                 }
             }
             Add(column, value, end - first + 1);
-            first = end + 1;
+            first = beyond;
+            value = beyondValue;
         }
+        Add(column, value, last - first + 1);
     }
 
     // |x| and |y| are below the image size and the factors at most 1, so the value fits an int.
@@ -144,6 +171,8 @@ class Voter {
     AcfHoughAccumulator& accumulator_;
     std::vector<double> pixelFactors_;
     std::vector<double> rowFactors_;
+    std::vector<double> pixelInverses_;
+    std::vector<double> rowInverses_;
     std::vector<double> rowTerms_;
     int y_ = 0;
     bool termsReady_ = false;
@@ -318,22 +347,31 @@ struct RowPeak {
 // The strongest column of a row (row 0 alone, any other row summed with its two neighbours), the first
 // column on a tie.
 std::vector<RowPeak> RowPeaks(const AcfHoughAccumulator& accumulator) {
+    const auto columns = static_cast<std::size_t>(accumulator.columns);
     std::vector<RowPeak> peaks(static_cast<std::size_t>(accumulator.rows - 1));
-    for (int row = 0; row < accumulator.rows - 1; ++row) {
-        RowPeak& peak = peaks[static_cast<std::size_t>(row)];
-        int strongest = 0;
-        for (int column = 0; column < accumulator.columns; ++column) {
-            long long sum = accumulator.At(row, column);
-            if (row > 0) {
-                sum +=
-                    static_cast<long long>(accumulator.At(row - 1, column)) + accumulator.At(row + 1, column);
+    // The best so far lives in locals, away from the stores into the peaks.
+    std::vector<long long> sums(columns);
+    for (std::size_t row = 0; row < peaks.size(); ++row) {
+        const std::int32_t* here = accumulator.counts.data() + row * columns;
+        if (row == 0) {
+            std::copy(here, here + columns, sums.begin());
+        } else {
+            const std::int32_t* above = here - columns;
+            const std::int32_t* below = here + columns;
+            for (std::size_t column = 0; column < columns; ++column) {
+                sums[column] = static_cast<long long>(above[column]) + here[column] + below[column];
             }
-            if (column == 0 || sum > peak.strength) {
-                peak.strength = sum;
+        }
+        long long strength = sums[0];
+        std::size_t strongest = 0;
+        for (std::size_t column = 1; column < columns; ++column) {
+            if (sums[column] > strength) {
+                strength = sums[column];
                 strongest = column;
             }
         }
-        peak.angle = accumulator.AngleOf(strongest);
+        peaks[row].strength = strength;
+        peaks[row].angle = accumulator.AngleOf(static_cast<int>(strongest));
     }
     return peaks;
 }

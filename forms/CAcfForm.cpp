@@ -1,12 +1,16 @@
 #include "forms/CAcfForm.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/DeviceContext.h"
-#include "platform/gdi/Drawing.h"
 #include "platform/gdi/GdiObjects.h"
+#include "platform/gdi/GdiSurface.h"
 
 namespace {
 
@@ -56,22 +60,66 @@ void SelectBack(HDC dc, HBITMAP previous) {
     }
 }
 
-// Paints a component's box with paper, in device rows (from the top) of an image `height` rows high.
-void PaintOut(HDC dc, const AcfBlob& blob, LONG height) {
-    const int top = static_cast<int>(height - 1 - blob.maxRow);
-    const int bottom = static_cast<int>(height - 1 - blob.minRow);
-    const int left = static_cast<int>(blob.minX);
-    const int right = static_cast<int>(blob.maxX);
-    if (left == right && top == bottom) {
-        SetPixel(dc, left, top, RGB(0, 0, 0));
-    } else if (left == right) {
-        MoveToEx(dc, left, top, nullptr);
-        LineTo(dc, left, bottom + 1);
-    } else if (top == bottom) {
-        MoveToEx(dc, left, top, nullptr);
-        LineTo(dc, right + 1, top);
-    } else {
-        Rectangle(dc, left, top, right + 1, bottom + 1);
+// The device bit (1 for light) that each index of a one-bit bitmap's table lands on, as a monochrome
+// context shows it.
+std::array<bool, 2> DeviceBitsOf(const AcfDib& bitmap) {
+    RGBQUAD entries[2]{};
+    bitmap.GetMonoPalette(entries[0], entries[1]);
+    std::array<bool, 2> light{};
+    for (int i = 0; i < 2; ++i) {
+        light[i] = GdiIsLight(GdiRgb32(RGB(entries[i].rgbRed, entries[i].rgbGreen, entries[i].rgbBlue)));
+    }
+    return light;
+}
+
+// One-bit rows, top row first, each `rowLength` bytes: the bitmap's rows as a monochrome context holds
+// them, with the pixels past the width dark.
+std::vector<BYTE> DeviceRows(const AcfDib& bitmap, std::size_t rowLength) {
+    const CSize size = bitmap.GetSize();
+    const std::array<bool, 2> light = DeviceBitsOf(bitmap);
+    const auto stride = static_cast<std::size_t>(bitmap.GetStride());
+    const auto height = static_cast<std::size_t>(size.cy);
+    std::vector<BYTE> rows(rowLength * height);
+    // Bits are kept under a table of dark then light, turned under one of light then dark, and all of
+    // one colour when both entries look alike.
+    const BYTE flip = light[0] ? 0xFF : 0x00;
+    const BYTE keep = light[0] != light[1] ? 0xFF : 0x00;
+    const int tailBits = static_cast<int>(rowLength * 8 - static_cast<std::size_t>(size.cx));
+    const auto lastMask = static_cast<BYTE>(0xFFu << tailBits);
+    for (std::size_t y = 0; y < height; ++y) {
+        const BYTE* source = bitmap.GetBits() + (height - 1 - y) * stride;
+        BYTE* target = rows.data() + y * rowLength;
+        if (keep == 0xFF && flip == 0x00) {
+            std::memcpy(target, source, rowLength);
+        } else {
+            for (std::size_t b = 0; b < rowLength; ++b) {
+                target[b] = static_cast<BYTE>((source[b] & keep) ^ flip);
+            }
+        }
+        target[rowLength - 1] &= lastMask;
+    }
+    return rows;
+}
+
+// Paints a component's box dark in top-first rows of an image `height` rows high; boxes lie inside it.
+void PaintOut(std::vector<BYTE>& rows, std::size_t rowLength, const AcfBlob& blob, LONG height) {
+    const auto top = static_cast<std::size_t>(height - 1 - blob.maxRow);
+    const auto bottom = static_cast<std::size_t>(height - 1 - blob.minRow);
+    const auto left = static_cast<std::size_t>(blob.minX);
+    const auto right = static_cast<std::size_t>(blob.maxX);
+    const std::size_t firstByte = left / 8;
+    const std::size_t lastByte = right / 8;
+    const auto firstMask = static_cast<BYTE>(0xFFu >> (left % 8));
+    const auto lastMask = static_cast<BYTE>(0xFFu << (7 - right % 8));
+    for (std::size_t y = top; y <= bottom; ++y) {
+        BYTE* row = rows.data() + y * rowLength;
+        if (firstByte == lastByte) {
+            row[firstByte] &= static_cast<BYTE>(~(firstMask & lastMask));
+            continue;
+        }
+        row[firstByte] &= static_cast<BYTE>(~firstMask);
+        std::fill(row + firstByte + 1, row + lastByte, BYTE{0});
+        row[lastByte] &= static_cast<BYTE>(~lastMask);
     }
 }
 
@@ -344,36 +392,29 @@ std::unique_ptr<CAcfBlobAnalyzer> CAcfForm::AnalyzeBlobs() {
     return analyzer;
 }
 
+// The rows are painted in memory as a monochrome context would paint them, with a black pen and brush
+// over each character's box, rather than through a context: drawing box by box there costs more than
+// all the rest of line detection.
 std::unique_ptr<AcfDib> CAcfForm::CreateBlobImage() {
     const AcfDib* bitmap = BitmapAtFitZoom();
-    if (bitmap == nullptr) {
-        return nullptr;
-    }
-    ScalingContext context;
-    HDC dc = context.Get();
-    if (dc == nullptr) {
-        return nullptr;
-    }
-    HBITMAP previous = bitmap->SelectIntoDC(dc);
-    if (previous == nullptr) {
+    if (bitmap == nullptr || bitmap->GetBitCount() != 1) {
         return nullptr;
     }
     const CSize size = bitmap->GetSize();
-    std::unique_ptr<AcfDib> image;
-    {
-        CAcfBlobAnalyzer analyzer;
-        if (analyzer.Analyze(bitmap->GetBits(), bitmap->GetBitCount(), 32, size.cx, size.cy, 0)) {
-            HGDIOBJ brush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
-            for (const AcfBlob* blob = analyzer.GetCharBlobs(); blob != nullptr; blob = blob->next) {
-                PaintOut(dc, *blob, size.cy);
-            }
-            SelectObject(dc, brush);
-            image = std::make_unique<AcfDib>();
-            if (!image->FromDC(dc, 0, TRUE)) {
-                image.reset();
-            }
-        }
+    CAcfBlobAnalyzer analyzer;
+    if (!analyzer.Analyze(bitmap->GetBits(), bitmap->GetBitCount(), 32, size.cx, size.cy, 0)) {
+        return nullptr;
     }
-    SelectBack(dc, previous);
+    const auto rowLength = static_cast<std::size_t>((size.cx + 7) / 8);
+    std::vector<BYTE> rows = DeviceRows(*bitmap, rowLength);
+    for (const AcfBlob* blob = analyzer.GetCharBlobs(); blob != nullptr; blob = blob->next) {
+        PaintOut(rows, rowLength, *blob, size.cy);
+    }
+    auto image = std::make_unique<AcfDib>();
+    if (!image->FromBits(size.cx, size.cy, rows.data(), static_cast<LONG>(rowLength))) {
+        return nullptr;
+    }
+    // As a capture from a context records it.
+    image->GetBitmapInfo()->bmiHeader.biSizeImage = static_cast<DWORD>(image->GetStride() * size.cy);
     return image;
 }

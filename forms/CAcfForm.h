@@ -58,7 +58,8 @@ class CAcfForm {
     // Turns the bitmaps by 180 degrees when the orientation is 2.
     void Rotate180(int orientation);
 
-    // The line-detection image, owned by the caller; null without a full bitmap or when labelling fails.
+    // The line-detection image, owned by the caller; null without a one-bit full bitmap or when labelling
+    // fails.
     std::unique_ptr<AcfDib> CreateBlobImage();
     // The components of the bitmap at the fit zoom (mode 0), or null.
     std::unique_ptr<CAcfBlobAnalyzer> AnalyzeBlobs();

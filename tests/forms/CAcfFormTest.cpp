@@ -1,11 +1,15 @@
 #include "forms/CAcfForm.h"
 
 #include <cmath>
+#include <memory>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Drawing.h"
 #include "platform/gdi/GdiObjects.h"
 
 namespace {
@@ -46,6 +50,76 @@ void Deselect(HDC dc, HBITMAP previous) {
     if (previous != nullptr) {
         DeleteObject(SelectObject(dc, previous));
     }
+}
+
+// A form over a bitmap of one's own, with its own colour table.
+class OwnBitmapForm : public CAcfForm {
+  public:
+    BOOL Load(LONG width, LONG height, const Bytes& rows, RGBQUAD entry0, RGBQUAD entry1) {
+        auto bitmap = std::make_unique<AcfDib>();
+        if (!bitmap->FromBits(width, height, rows.data(), RowLength(width))) {
+            return FALSE;
+        }
+        bitmap->SetMonoPalette(entry0, entry1);
+        return SetFullBitmap(std::move(bitmap), FitZoomOf(width, height));
+    }
+};
+
+// The line-detection image as a monochrome context draws it: the bitmap at the fit zoom selected into
+// one, every character's box painted with a black pen and brush, and the context's bitmap captured.
+std::unique_ptr<AcfDib> BlobImageDrawn(const CAcfForm& form) {
+    int level = 0;
+    while (form.GetLevelZoom(level) != form.GetFitZoom()) {
+        ++level;
+    }
+    const AcfDib* bitmap = form.GetBitmap(level);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP holder = CreateCompatibleBitmap(dc, 8, 8);
+    HGDIOBJ original = SelectObject(dc, holder);
+    HBITMAP previous = bitmap->SelectIntoDC(dc);
+    const CSize size = bitmap->GetSize();
+    CAcfBlobAnalyzer analyzer;
+    auto image = std::make_unique<AcfDib>();
+    if (previous == nullptr ||
+        !analyzer.Analyze(bitmap->GetBits(), bitmap->GetBitCount(), 32, size.cx, size.cy, 0)) {
+        image.reset();
+    } else {
+        HGDIOBJ brush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+        for (const AcfBlob* blob = analyzer.GetCharBlobs(); blob != nullptr; blob = blob->next) {
+            const int top = static_cast<int>(size.cy - 1 - blob->maxRow);
+            const int bottom = static_cast<int>(size.cy - 1 - blob->minRow);
+            const int left = static_cast<int>(blob->minX);
+            const int right = static_cast<int>(blob->maxX);
+            if (left == right && top == bottom) {
+                SetPixel(dc, left, top, RGB(0, 0, 0));
+            } else if (left == right) {
+                MoveToEx(dc, left, top, nullptr);
+                LineTo(dc, left, bottom + 1);
+            } else if (top == bottom) {
+                MoveToEx(dc, left, top, nullptr);
+                LineTo(dc, right + 1, top);
+            } else {
+                Rectangle(dc, left, top, right + 1, bottom + 1);
+            }
+        }
+        SelectObject(dc, brush);
+        if (!image->FromDC(dc, 0, TRUE)) {
+            image.reset();
+        }
+    }
+    if (previous != nullptr) {
+        DeleteObject(SelectObject(dc, previous));
+    }
+    SelectObject(dc, original);
+    DeleteObject(holder);
+    DeleteDC(dc);
+    return image;
+}
+
+bool SameBlock(const AcfDib& a, const AcfDib& b) {
+    return a.GetBlockSize() == b.GetBlockSize() &&
+           std::equal(a.GetBlock(), a.GetBlock() + a.GetBlockSize(), b.GetBlock()) &&
+           a.GetResolution() == b.GetResolution();
 }
 
 }  // namespace
@@ -234,4 +308,45 @@ TEST(CAcfForm, FailedLoadLeavesAFormThatIsNotBilevel) {
     HDC dc = CreateCompatibleDC(nullptr);
     EXPECT_EQ(form.RenderToDC(dc), nullptr);
     DeleteDC(dc);
+}
+
+TEST(CAcfForm, BlobImageIsTheOneAContextDraws) {
+    constexpr RGBQUAD kBlack{0, 0, 0, 0};
+    constexpr RGBQUAD kWhite{255, 255, 255, 0};
+    // Rules, a frame and scattered glyphs and dots of every size up to a character's, on pages that fit
+    // the display and that are shrunk to it, with widths off a whole byte; bits in the padding of the
+    // rows must not leak through. A page that fits is painted in its own table's colours, a shrunk one
+    // in those of its reduced level.
+    struct Case {
+        LONG width;
+        LONG height;
+        RGBQUAD entry0;
+        RGBQUAD entry1;
+    } const cases[] = {
+        {650, 850, kBlack, kWhite}, {1237, 1751, kBlack, kWhite}, {2483, 3508, kBlack, kWhite},
+        {641, 850, kWhite, kBlack}, {643, 851, kWhite, kWhite},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 random(static_cast<unsigned>(c.width));
+        Bytes rows(static_cast<std::size_t>(RowLength(c.width) * c.height), 0);
+        for (BYTE& byte : rows) {
+            byte = random() % 97 == 0 ? static_cast<BYTE>(random()) : BYTE{0};
+        }
+        const LONG scale = c.width / 650 + 1;
+        for (LONG x = 5 * scale; x < c.width - 5; ++x) {
+            rows[static_cast<std::size_t>(40 * scale * RowLength(c.width) + x / 8)] |=
+                static_cast<BYTE>(0x80u >> (x % 8));
+        }
+        for (LONG y = 60 * scale; y < c.height - 10; ++y) {
+            rows[static_cast<std::size_t>(y * RowLength(c.width) + (c.width - 3) / 8)] |=
+                static_cast<BYTE>(0x80u >> ((c.width - 3) % 8));
+        }
+        OwnBitmapForm form;
+        ASSERT_TRUE(form.Load(c.width, c.height, rows, c.entry0, c.entry1));
+        const std::unique_ptr<AcfDib> drawn = BlobImageDrawn(form);
+        const std::unique_ptr<AcfDib> image = form.CreateBlobImage();
+        ASSERT_NE(drawn, nullptr);
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(SameBlock(*image, *drawn)) << c.width << " x " << c.height;
+    }
 }
