@@ -88,24 +88,24 @@ bool ReplacePlaceholder(HDC dc, HBITMAP previous, HBITMAP device) {
 // A palette selected as a background palette and realised for as long as it lives (none for null).
 class PaletteSelection {
   public:
-    PaletteSelection(HDC dc, HPALETTE palette) : dc_(dc), active_(palette != nullptr) {
-        if (active_) {
-            previous_ = SelectPalette(dc, palette, TRUE);
+    PaletteSelection(HDC dc, HPALETTE palette) : m_dc(dc), m_active(palette != nullptr) {
+        if (m_active) {
+            m_previous = SelectPalette(dc, palette, TRUE);
             RealizePalette(dc);
         }
     }
     ~PaletteSelection() {
-        if (active_) {
-            SelectPalette(dc_, previous_, TRUE);
+        if (m_active) {
+            SelectPalette(m_dc, m_previous, TRUE);
         }
     }
     PaletteSelection(const PaletteSelection&) = delete;
     PaletteSelection& operator=(const PaletteSelection&) = delete;
 
   private:
-    HDC dc_;
-    bool active_;
-    HPALETTE previous_ = nullptr;
+    HDC m_dc;
+    bool m_active;
+    HPALETTE m_previous = nullptr;
 };
 
 }  // namespace

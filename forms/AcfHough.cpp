@@ -43,13 +43,13 @@ int Across(int direction, int width, int height) {
 class Voter {
   public:
     // Horizontal lines: x cos + y sin; vertical lines: y cos + x sin.
-    Voter(AcfHoughAccumulator& accumulator, int direction) : accumulator_(accumulator) {
+    Voter(AcfHoughAccumulator& accumulator, int direction) : m_accumulator(accumulator) {
         const auto columns = static_cast<std::size_t>(accumulator.columns);
-        std::vector<double>& cosines = direction == kAcfHorizontal ? pixelFactors_ : rowFactors_;
-        std::vector<double>& sines = direction == kAcfHorizontal ? rowFactors_ : pixelFactors_;
+        std::vector<double>& cosines = direction == kAcfHorizontal ? m_pixelFactors : m_rowFactors;
+        std::vector<double>& sines = direction == kAcfHorizontal ? m_rowFactors : m_pixelFactors;
         cosines.resize(columns);
         sines.resize(columns);
-        rowTerms_.resize(columns);
+        m_rowTerms.resize(columns);
         for (std::size_t column = 0; column < columns; ++column) {
             const double theta = accumulator.AngleOf(static_cast<int>(column)) * kAcfHoughRadiansPerDegree;
             cosines[column] = std::cos(theta);
@@ -57,7 +57,7 @@ class Voter {
         }
         // A product is cheaper than a division where a piece's end is guessed at.
         for (const auto& [factors, inverses] :
-             {std::pair{&pixelFactors_, &pixelInverses_}, std::pair{&rowFactors_, &rowInverses_}}) {
+             {std::pair{&m_pixelFactors, &m_pixelInverses}, std::pair{&m_rowFactors, &m_rowInverses}}) {
             inverses->resize(columns);
             std::transform(factors->begin(), factors->end(), inverses->begin(),
                            [](double factor) { return 1.0 / factor; });
@@ -66,23 +66,23 @@ class Voter {
 
     // The row's terms are worked out when the row first votes: most rows of a page have no edge.
     void StartRow(int y) {
-        y_ = y;
-        termsReady_ = false;
+        m_y = y;
+        m_termsReady = false;
     }
 
     // Pixels from to last of the row last started.
     void VoteAlongRow(int from, int last) {
-        if (!termsReady_) {
-            const double yd = y_;
-            for (std::size_t column = 0; column < rowTerms_.size(); ++column) {
-                rowTerms_[column] = yd * rowFactors_[column];
+        if (!m_termsReady) {
+            const double yd = m_y;
+            for (std::size_t column = 0; column < m_rowTerms.size(); ++column) {
+                m_rowTerms[column] = yd * m_rowFactors[column];
             }
-            termsReady_ = true;
+            m_termsReady = true;
         }
-        for (std::size_t column = 0; column < rowTerms_.size(); ++column) {
-            const double pixelFactor = pixelFactors_[column];
-            const double rowTerm = rowTerms_[column];
-            VoteRun(column, from, last, rowTerm, pixelFactor, pixelInverses_[column],
+        for (std::size_t column = 0; column < m_rowTerms.size(); ++column) {
+            const double pixelFactor = m_pixelFactors[column];
+            const double rowTerm = m_rowTerms[column];
+            VoteRun(column, from, last, rowTerm, pixelFactor, m_pixelInverses[column],
                     [=](int x) { return static_cast<int>(x * pixelFactor + rowTerm); });
         }
     }
@@ -90,10 +90,10 @@ class Voter {
     // Pixels of column x in rows from to last.
     void VoteDownColumn(int x, int from, int last) {
         const double xd = x;
-        for (std::size_t column = 0; column < rowTerms_.size(); ++column) {
-            const double pixelTerm = xd * pixelFactors_[column];
-            const double rowFactor = rowFactors_[column];
-            VoteRun(column, from, last, pixelTerm, rowFactor, rowInverses_[column],
+        for (std::size_t column = 0; column < m_rowTerms.size(); ++column) {
+            const double pixelTerm = xd * m_pixelFactors[column];
+            const double rowFactor = m_rowFactors[column];
+            VoteRun(column, from, last, pixelTerm, rowFactor, m_rowInverses[column],
                     [=](int y) { return static_cast<int>(pixelTerm + y * rowFactor); });
         }
     }
@@ -162,20 +162,20 @@ class Voter {
 
     // |x| and |y| are below the image size and the factors at most 1, so the value fits an int.
     void Add(std::size_t column, int value, int votes) {
-        const long long row = accumulator_.offset + static_cast<long long>(value);
-        if (row >= 0 && row < accumulator_.rows) {
-            accumulator_.counts[static_cast<std::size_t>(row) * rowTerms_.size() + column] += votes;
+        const long long row = m_accumulator.offset + static_cast<long long>(value);
+        if (row >= 0 && row < m_accumulator.rows) {
+            m_accumulator.counts[static_cast<std::size_t>(row) * m_rowTerms.size() + column] += votes;
         }
     }
 
-    AcfHoughAccumulator& accumulator_;
-    std::vector<double> pixelFactors_;
-    std::vector<double> rowFactors_;
-    std::vector<double> pixelInverses_;
-    std::vector<double> rowInverses_;
-    std::vector<double> rowTerms_;
-    int y_ = 0;
-    bool termsReady_ = false;
+    AcfHoughAccumulator& m_accumulator;
+    std::vector<double> m_pixelFactors;
+    std::vector<double> m_rowFactors;
+    std::vector<double> m_pixelInverses;
+    std::vector<double> m_rowInverses;
+    std::vector<double> m_rowTerms;
+    int m_y = 0;
+    bool m_termsReady = false;
 };
 
 // Gathers the edge pixels, row by row, into the runs that the voter counts: along each row for
@@ -184,69 +184,69 @@ class Voter {
 class RunCollector {
   public:
     RunCollector(Voter& voter, int direction, int width)
-        : voter_(voter), alongRows_(direction == kAcfHorizontal) {
-        if (!alongRows_) {
-            columnStart_.assign(static_cast<std::size_t>(width), -1);
-            columnLast_.assign(static_cast<std::size_t>(width), -1);
+        : m_voter(voter), m_alongRows(direction == kAcfHorizontal) {
+        if (!m_alongRows) {
+            m_columnStart.assign(static_cast<std::size_t>(width), -1);
+            m_columnLast.assign(static_cast<std::size_t>(width), -1);
         }
     }
 
     void StartRow(int y) {
-        voter_.StartRow(y);
-        y_ = y;
+        m_voter.StartRow(y);
+        m_y = y;
     }
-    bool AlongRows() const { return alongRows_; }
+    bool AlongRows() const { return m_alongRows; }
     // Edge pixels from to last of the current row, for horizontal lines.
     void AddAlongRow(int from, int last) {
-        if (runStart_ >= 0 && from == runLast_ + 1) {
-            runLast_ = last;
+        if (m_runStart >= 0 && from == m_runLast + 1) {
+            m_runLast = last;
             return;
         }
         EndRowRun();
-        runStart_ = from;
-        runLast_ = last;
+        m_runStart = from;
+        m_runLast = last;
     }
     // One edge pixel of the current row, for vertical lines.
     void AddDownColumn(int x) {
         const auto index = static_cast<std::size_t>(x);
-        if (columnStart_[index] >= 0 && columnLast_[index] == y_ - 1) {
-            columnLast_[index] = y_;
+        if (m_columnStart[index] >= 0 && m_columnLast[index] == m_y - 1) {
+            m_columnLast[index] = m_y;
             return;
         }
         EndColumnRun(x);
-        columnStart_[index] = y_;
-        columnLast_[index] = y_;
+        m_columnStart[index] = m_y;
+        m_columnLast[index] = m_y;
     }
     void EndRow() { EndRowRun(); }
     void Finish() {
         EndRowRun();
-        for (std::size_t x = 0; x < columnStart_.size(); ++x) {
+        for (std::size_t x = 0; x < m_columnStart.size(); ++x) {
             EndColumnRun(static_cast<int>(x));
         }
     }
 
   private:
     void EndRowRun() {
-        if (runStart_ >= 0) {
-            voter_.VoteAlongRow(runStart_, runLast_);
-            runStart_ = -1;
+        if (m_runStart >= 0) {
+            m_voter.VoteAlongRow(m_runStart, m_runLast);
+            m_runStart = -1;
         }
     }
     void EndColumnRun(int x) {
         const auto index = static_cast<std::size_t>(x);
-        if (columnStart_[index] >= 0) {
-            voter_.VoteDownColumn(x, columnStart_[index], columnLast_[index]);
-            columnStart_[index] = -1;
+        if (m_columnStart[index] >= 0) {
+            m_voter.VoteDownColumn(x, m_columnStart[index], m_columnLast[index]);
+            m_columnStart[index] = -1;
         }
     }
 
-    Voter& voter_;
-    bool alongRows_;
-    int y_ = 0;
-    int runStart_ = -1;
-    int runLast_ = -1;
-    std::vector<int> columnStart_;
-    std::vector<int> columnLast_;
+    Voter& m_voter;
+    bool m_alongRows;
+    int m_y = 0;
+    int m_runStart = -1;
+    int m_runLast = -1;
+    std::vector<int> m_columnStart;
+    std::vector<int> m_columnLast;
 };
 
 // Hands the set bits of `edges`, pixels `first` on, to the collector: whole runs of them along a row.

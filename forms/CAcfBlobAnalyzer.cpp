@@ -78,25 +78,25 @@ class BoxUnion {
   public:
     template <class Box>
     void Add(const Box& box) {
-        if (any_) {
-            Include(united_, box);
+        if (m_any) {
+            Include(m_united, box);
         } else {
-            united_ = BoxOf(box);
-            any_ = true;
+            m_united = BoxOf(box);
+            m_any = true;
         }
     }
 
     RECT Bounds() const {
-        if (any_ && std::int64_t{united_.right} - united_.left >= 1 &&
-            std::int64_t{united_.bottom} - united_.top >= 1) {
-            return united_;
+        if (m_any && std::int64_t{m_united.right} - m_united.left >= 1 &&
+            std::int64_t{m_united.bottom} - m_united.top >= 1) {
+            return m_united;
         }
         return RECT{0, 0, 0, 0};
     }
 
   private:
-    bool any_ = false;
-    CRect united_;
+    bool m_any = false;
+    CRect m_united;
 };
 
 template <class Visit>
@@ -185,19 +185,19 @@ void CAcfBlobAnalyzer::Label(const BYTE* rows, std::int64_t stride, int width, i
     RunLabeller labeller(width, work);
     LabelRows(labeller, rows, stride, height);
     const std::vector<std::uint32_t>& survivors = labeller.Resolve(height);
-    blobs_.InitHashTable(static_cast<UINT>(survivors.size()));
+    m_blobs.InitHashTable(static_cast<UINT>(survivors.size()));
     // Reserved in full, so that the table's pointers into it never move.
-    records_.reserve(survivors.size());
+    m_records.reserve(survivors.size());
     for (const std::uint32_t label : survivors) {
         const LabelStats& stats = labeller.Stats(label);
         const auto signedLabel = static_cast<LONG>(label);
         const LONG pixels =
             static_cast<LONG>(std::min<std::int64_t>(stats.pixelCount, std::numeric_limits<LONG>::max()));
-        records_.push_back(AcfBlob{signedLabel, signedLabel, kReservedMark, stats.firstRunX,
-                                   stats.firstRunRow, stats.minX, stats.minRow, stats.maxX, stats.maxRow,
-                                   pixels, AcfBlob::kUnclassified, nullptr});
-        blobs_[label] = &records_.back();
-        ++blobCount_;
+        m_records.push_back(AcfBlob{signedLabel, signedLabel, kReservedMark, stats.firstRunX,
+                                    stats.firstRunRow, stats.minX, stats.minRow, stats.maxX, stats.maxRow,
+                                    pixels, AcfBlob::kUnclassified, nullptr});
+        m_blobs[label] = &m_records.back();
+        ++m_blobCount;
     }
 }
 
@@ -205,7 +205,7 @@ void CAcfBlobAnalyzer::ComputeAreas() {
     std::array<std::int64_t, kHistogramBins> histogram{};
     std::int64_t sum = 0;
     std::int64_t counted = 0;
-    for (const AcfBlob& blob : records_) {
+    for (const AcfBlob& blob : m_records) {
         const std::int64_t area = blob.Area();
         if (area > kLargestHistogramArea) {
             continue;
@@ -220,10 +220,10 @@ void CAcfBlobAnalyzer::ComputeAreas() {
     if (counted == 0) {
         return;
     }
-    meanArea_ = static_cast<LONG>(sum / counted);
+    m_meanArea = static_cast<LONG>(sum / counted);
     const auto modeBin =
         static_cast<LONG>(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
-    typicalArea_ = modeBin * modeBin * 100;
+    m_typicalArea = modeBin * modeBin * 100;
 }
 
 LONG CAcfBlobAnalyzer::Classify(const AcfBlob& blob, std::int64_t referenceArea, int mode, int imageHeight) {
@@ -247,11 +247,11 @@ LONG CAcfBlobAnalyzer::Classify(const AcfBlob& blob, std::int64_t referenceArea,
 }
 
 void CAcfBlobAnalyzer::ClassifyAll(int mode, int imageHeight) {
-    const std::int64_t referenceArea = std::max(typicalArea_, meanArea_);
-    AcfBlob** lineTail = &lineList_;
-    AcfBlob** largeTail = &largeList_;
-    AcfBlob** charTail = &charList_;
-    for (AcfBlob& record : records_) {
+    const std::int64_t referenceArea = std::max(m_typicalArea, m_meanArea);
+    AcfBlob** lineTail = &m_lineList;
+    AcfBlob** largeTail = &m_largeList;
+    AcfBlob** charTail = &m_charList;
+    for (AcfBlob& record : m_records) {
         AcfBlob* blob = &record;
         const LONG blobClass = Classify(*blob, referenceArea, mode, imageHeight);
         AcfBlob*** tail = nullptr;
@@ -259,15 +259,15 @@ void CAcfBlobAnalyzer::ClassifyAll(int mode, int imageHeight) {
         switch (blobClass) {
             case AcfBlob::kLine:
                 tail = &lineTail;
-                count = &lineCount_;
+                count = &m_lineCount;
                 break;
             case AcfBlob::kLarge:
                 tail = &largeTail;
-                count = &largeCount_;
+                count = &m_largeCount;
                 break;
             case AcfBlob::kCharacter:
                 tail = &charTail;
-                count = &charCount_;
+                count = &m_charCount;
                 break;
             default:
                 blob->blobClass = AcfBlob::kUnclassified;
@@ -282,21 +282,21 @@ void CAcfBlobAnalyzer::ClassifyAll(int mode, int imageHeight) {
 }
 
 std::array<CAcfBlobAnalyzer::ClassList, 4> CAcfBlobAnalyzer::ClassLists() {
-    return {ClassList{&lineList_, &lineCount_}, ClassList{&largeList_, &largeCount_},
-            ClassList{&charList_, &charCount_}, ClassList{&noiseList_, &noiseCount_}};
+    return {ClassList{&m_lineList, &m_lineCount}, ClassList{&m_largeList, &m_largeCount},
+            ClassList{&m_charList, &m_charCount}, ClassList{&m_noiseList, &m_noiseCount}};
 }
 
 void CAcfBlobAnalyzer::RemoveAll() {
-    blobs_.RemoveAll();
-    records_.clear();
-    blobCount_ = 0;
+    m_blobs.RemoveAll();
+    m_records.clear();
+    m_blobCount = 0;
     Reset();
 }
 
 void CAcfBlobAnalyzer::Reset() {
-    lineList_ = largeList_ = charList_ = noiseList_ = nullptr;
-    lineCount_ = largeCount_ = charCount_ = noiseCount_ = 0;
-    typicalArea_ = meanArea_ = 0;
+    m_lineList = m_largeList = m_charList = m_noiseList = nullptr;
+    m_lineCount = m_largeCount = m_charCount = m_noiseCount = 0;
+    m_typicalArea = m_meanArea = 0;
 }
 
 template <class Predicate>
@@ -312,10 +312,10 @@ void CAcfBlobAnalyzer::RemoveWhere(Predicate remove) {
             }
         }
     }
-    ForEachBlob(blobs_, [&](DWORD key, AcfBlob& blob) {
+    ForEachBlob(m_blobs, [&](DWORD key, AcfBlob& blob) {
         if (remove(blob)) {
-            blobs_.RemoveKey(key);
-            --blobCount_;
+            m_blobs.RemoveKey(key);
+            --m_blobCount;
         }
     });
 }
@@ -334,13 +334,13 @@ void CAcfBlobAnalyzer::RemoveElongated(double ratio) {
 void CAcfBlobAnalyzer::KeepElongatedBounds(double factor, RECT& bounds) {
     RemoveWhere([factor](const AcfBlob& blob) { return IsShortForItsWidth(blob, factor); });
     BoxUnion united;
-    ForEachBlob(blobs_, [&](DWORD, const AcfBlob& blob) { united.Add(blob); });
+    ForEachBlob(m_blobs, [&](DWORD, const AcfBlob& blob) { united.Add(blob); });
     bounds = united.Bounds();
 }
 
 AcfBlob* CAcfBlobAnalyzer::GetLargest() const {
     AcfBlob* largest = nullptr;
-    ForEachBlob(blobs_, [&largest](DWORD, AcfBlob& blob) {
+    ForEachBlob(m_blobs, [&largest](DWORD, AcfBlob& blob) {
         if (largest == nullptr || blob.Area() > largest->Area()) {
             largest = &blob;
         }

@@ -55,20 +55,20 @@ class CAcfBlobAnalyzer {
     BOOL Analyze(const BYTE* rows, int bitsPerPixel, int alignment, int width, int height, int mode);
 
     // The records by label, visited in ascending label order. The analyser owns the records.
-    const CMapDWordToPtr& GetBlobMap() const { return blobs_; }
-    LONG GetBlobCount() const { return blobCount_; }
+    const CMapDWordToPtr& GetBlobMap() const { return m_blobs; }
+    LONG GetBlobCount() const { return m_blobCount; }
 
-    AcfBlob* GetLineBlobs() const { return lineList_; }
-    AcfBlob* GetLargeBlobs() const { return largeList_; }
-    AcfBlob* GetCharBlobs() const { return charList_; }
+    AcfBlob* GetLineBlobs() const { return m_lineList; }
+    AcfBlob* GetLargeBlobs() const { return m_largeList; }
+    AcfBlob* GetCharBlobs() const { return m_charList; }
     // Noise components join no list, so this list stays empty and its count 0.
-    AcfBlob* GetNoiseBlobs() const { return noiseList_; }
-    LONG GetLineBlobCount() const { return lineCount_; }
-    LONG GetLargeBlobCount() const { return largeCount_; }
-    LONG GetCharBlobCount() const { return charCount_; }
-    LONG GetNoiseBlobCount() const { return noiseCount_; }
-    LONG GetTypicalArea() const { return typicalArea_; }
-    LONG GetMeanArea() const { return meanArea_; }
+    AcfBlob* GetNoiseBlobs() const { return m_noiseList; }
+    LONG GetLineBlobCount() const { return m_lineCount; }
+    LONG GetLargeBlobCount() const { return m_largeCount; }
+    LONG GetCharBlobCount() const { return m_charCount; }
+    LONG GetNoiseBlobCount() const { return m_noiseCount; }
+    LONG GetTypicalArea() const { return m_typicalArea; }
+    LONG GetMeanArea() const { return m_meanArea; }
 
     // Frees every record; the class lists go with them.
     void RemoveAll();
@@ -117,17 +117,17 @@ class CAcfBlobAnalyzer {
     template <class Predicate>
     void RemoveWhere(Predicate remove);
 
-    std::vector<AcfBlob> records_;  // every record made, in label order; the table points into it
-    CMapDWordToPtr blobs_{10};
-    AcfBlob* lineList_ = nullptr;
-    AcfBlob* largeList_ = nullptr;
-    AcfBlob* charList_ = nullptr;
-    AcfBlob* noiseList_ = nullptr;
-    LONG typicalArea_ = 0;
-    LONG meanArea_ = 0;
-    LONG blobCount_ = 0;
-    LONG lineCount_ = 0;
-    LONG charCount_ = 0;
-    LONG largeCount_ = 0;
-    LONG noiseCount_ = 0;
+    std::vector<AcfBlob> m_records;  // every record made, in label order; the table points into it
+    CMapDWordToPtr m_blobs{10};
+    AcfBlob* m_lineList = nullptr;
+    AcfBlob* m_largeList = nullptr;
+    AcfBlob* m_charList = nullptr;
+    AcfBlob* m_noiseList = nullptr;
+    LONG m_typicalArea = 0;
+    LONG m_meanArea = 0;
+    LONG m_blobCount = 0;
+    LONG m_lineCount = 0;
+    LONG m_charCount = 0;
+    LONG m_largeCount = 0;
+    LONG m_noiseCount = 0;
 };

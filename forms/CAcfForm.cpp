@@ -24,32 +24,32 @@ int Rounded(double value) {
 // A memory context compatible with the screen, holding a small bitmap of its own while it lives.
 class ScalingContext {
   public:
-    ScalingContext() : dc_(CreateCompatibleDC(nullptr)) {
-        if (dc_ != nullptr) {
-            holder_ = CreateCompatibleBitmap(dc_, 8, 8);
-            original_ = holder_ != nullptr ? static_cast<HBITMAP>(SelectObject(dc_, holder_)) : nullptr;
+    ScalingContext() : m_dc(CreateCompatibleDC(nullptr)) {
+        if (m_dc != nullptr) {
+            m_holder = CreateCompatibleBitmap(m_dc, 8, 8);
+            m_original = m_holder != nullptr ? static_cast<HBITMAP>(SelectObject(m_dc, m_holder)) : nullptr;
         }
     }
     ~ScalingContext() {
-        if (original_ != nullptr) {
-            SelectObject(dc_, original_);
+        if (m_original != nullptr) {
+            SelectObject(m_dc, m_original);
         }
-        if (holder_ != nullptr) {
-            DeleteObject(holder_);
+        if (m_holder != nullptr) {
+            DeleteObject(m_holder);
         }
-        if (dc_ != nullptr) {
-            DeleteDC(dc_);
+        if (m_dc != nullptr) {
+            DeleteDC(m_dc);
         }
     }
     ScalingContext(const ScalingContext&) = delete;
     ScalingContext& operator=(const ScalingContext&) = delete;
 
-    HDC Get() const { return original_ != nullptr ? dc_ : nullptr; }
+    HDC Get() const { return m_original != nullptr ? m_dc : nullptr; }
 
   private:
-    HDC dc_;
-    HBITMAP holder_ = nullptr;
-    HBITMAP original_ = nullptr;
+    HDC m_dc;
+    HBITMAP m_holder = nullptr;
+    HBITMAP m_original = nullptr;
 };
 
 // Selects `previous` back and deletes the device bitmap that it replaces.
