@@ -49,16 +49,14 @@ CAcfDataField* CVorlatixDoc::FieldAt(SHORT index) const {
     return m_fields[static_cast<std::size_t>(index)];
 }
 
-void CVorlatixDoc::ReportNotRegularFile(const char* method, const char* path) const {
+void CVorlatixDoc::ReportFileFailure(const char* method, const char* path, const std::string& reason) const {
     if (m_diagnostics == nullptr) {
         return;
     }
     // Looked at after the failure, by stat alone: the open already refused without waiting, and this
     // only finds the words for why.
-    const std::string reason = NotARegularFileReason(path);
-    if (!reason.empty()) {
-        *m_diagnostics << method << ": " << path << ": " << reason << '\n' << std::flush;
-    }
+    const std::string special = NotARegularFileReason(path);
+    Report(method, special.empty() ? reason : std::string(path) + ": " + special);
 }
 
 void CVorlatixDoc::Report(const char* method, const std::string& reason) const {

@@ -254,8 +254,9 @@ class CVorlatixDoc {
     FeResult<void> CutOutFieldImages();
     void ForgetScanResults();
     void BeginWait();
-    // Says on the diagnostics why `method` could not use `path` when it names no regular file.
-    void ReportNotRegularFile(const char* method, const char* path) const;
+    // Says on the diagnostics why `method` could not use `path`: that it names no regular file when it
+    // does not, whatever the failure was then, and `reason` (the whole line after the method) otherwise.
+    void ReportFileFailure(const char* method, const char* path, const std::string& reason) const;
     // Says on the diagnostics why `method` failed: "Method: reason", a line.
     void Report(const char* method, const std::string& reason) const;
     // What a registration that found or matched no line owes to the options: a search at the form's own

@@ -5,8 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/win/RegularFile.h"
-
 namespace {
 
 // The widest registration: five degrees either way.
@@ -29,13 +27,7 @@ BOOL CVorlatixDoc::LoadDocForm(const char* path) {
         if (form.LoadImageFile(file.c_str())) {
             return TRUE;
         }
-        // A path that is no regular file has its own line; any other failure says what the scan lacks.
-        if (!NotARegularFileReason(file.c_str()).empty()) {
-            ReportNotRegularFile("LoadDocForm", file.c_str());
-        } else if (m_diagnostics != nullptr) {
-            *m_diagnostics << "LoadDocForm: " << file << ": " << form.LoadFailure().reason << '\n'
-                           << std::flush;
-        }
+        ReportFileFailure("LoadDocForm", file.c_str(), file + ": " + form.LoadFailure().reason);
         return FALSE;
     });
 }

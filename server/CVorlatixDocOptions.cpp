@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/win/RegularFile.h"
-
 namespace {
 
 // |value| taken in 32 bits, so that -32768 has a magnitude.
@@ -63,12 +61,7 @@ BOOL CVorlatixDoc::OpenRefForm(const char* path) {
     auto form = std::make_unique<CAcfRefForm>();
     const std::string file(fullPath);
     if (FeResult<void> loaded = form->ReadRef(file.c_str()); !loaded) {
-        // A path that is no regular file is said to be one in the words every method uses for it.
-        if (NotARegularFileReason(file.c_str()).empty()) {
-            Report("OpenRefForm", loaded.failure().reason);
-        } else {
-            ReportNotRegularFile("OpenRefForm", file.c_str());
-        }
+        ReportFileFailure("OpenRefForm", file.c_str(), loaded.failure().reason);
         return FALSE;
     }
     const std::string magic = form->GetName().substr(0, kRefMagicLength);

@@ -12,7 +12,6 @@
 
 #include "platform/afx/Exceptions.h"
 #include "platform/win/FileReplacement.h"
-#include "platform/win/RegularFile.h"
 #include "platform/win/ShellFolders.h"
 #include "server/CVorlatixDocShared.h"
 
@@ -237,11 +236,7 @@ BOOL CVorlatixDoc::SaveImageToFile(SHORT index) {
     }
     RemoveAbandonedFileReplacements(path.parent_path().string(), IsSavedImageName);
     if (!image.SaveToTiff(path.c_str())) {
-        if (NotARegularFileReason(path.c_str()).empty()) {
-            Report("SaveImageToFile", path.string() + ": cannot be written");
-        } else {
-            ReportNotRegularFile("SaveImageToFile", path.c_str());
-        }
+        ReportFileFailure("SaveImageToFile", path.c_str(), path.string() + ": cannot be written");
         return FALSE;
     }
     return TRUE;
