@@ -294,7 +294,10 @@ void AccumulateRows(const BYTE* rows, int width, int height, int direction,
         const BYTE* next = bytes + stride;
         runs.StartRow(y);
         for (int byte = firstByte; byte < endByte; byte += 8) {
-            const std::uint64_t pixels = RowWord(bytes, byte, usedBytes, lastMask);
+            // A word clear of the last used byte needs no masking: most words of a row are such.
+            const bool clear = byte + 8 < usedBytes;
+            const std::uint64_t pixels =
+                clear ? loadMsbFirst(bytes + byte) : RowWord(bytes, byte, usedBytes, lastMask);
             // Only the bytes inside the margins can vote; the byte after them still borders them.
             const int inside = std::min(8, endByte - byte);
             const std::uint64_t ink = inside == 8 ? pixels : pixels & ~(~std::uint64_t{0} >> (8 * inside));
@@ -303,8 +306,10 @@ void AccumulateRows(const BYTE* rows, int width, int height, int direction,
             }
             const std::uint64_t beside =
                 direction == kAcfHorizontal
-                    ? RowWord(next, byte, usedBytes, lastMask)
-                    : (pixels << 1) | (RowWord(bytes, byte + 8, usedBytes, lastMask) >> 63);
+                    ? (clear ? loadMsbFirst(next + byte) : RowWord(next, byte, usedBytes, lastMask))
+                    : (pixels << 1) |
+                          (byte + 9 < usedBytes ? bytes[byte + 8] >> 7
+                                                : RowWord(bytes, byte + 8, usedBytes, lastMask) >> 63);
             CollectWord(runs, byte * 8, ink & ~beside);
         }
         runs.EndRow();
