@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "forms/Group3Decoder.h"
 #include "forms/Group3Encoder.h"
+#include "imaging/BitAddress.h"
 #include "platform/afx/CArchive.h"
 #include "platform/afx/Exceptions.h"
 #include "platform/gdi/Bitmaps.h"
@@ -54,12 +57,46 @@ const std::array<BYTE, 256>& ReversedBytes() {
     return table;
 }
 
-// Shifts the first `count` bytes right by `shift` bits (1 to 7) as one bit string.
-void ShiftRight(BYTE* bytes, LONG count, int shift) {
-    for (LONG i = count - 1; i > 0; --i) {
-        bytes[i] = static_cast<BYTE>((bytes[i] >> shift) | (bytes[i - 1] << (8 - shift)));
+// 64 pixels loaded in memory order turned end for end: the byte order and the bits of each byte.
+std::uint64_t TurnedWord(std::uint64_t word) {
+    word = ((word >> 1) & 0x5555555555555555u) | ((word & 0x5555555555555555u) << 1);
+    word = ((word >> 2) & 0x3333333333333333u) | ((word & 0x3333333333333333u) << 2);
+    word = ((word >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((word & 0x0F0F0F0F0F0F0F0Fu) << 4);
+    return __builtin_bswap64(word);
+}
+
+// Shifts the first `count` bytes left by `shift` bits (1 to 7) as one bit string, paper coming in.
+void ShiftLeft(BYTE* bytes, LONG count, int shift) {
+    LONG i = 0;
+    for (; i + 9 <= count; i += 8) {
+        const std::uint64_t shifted = (loadMsbFirst(bytes + i) << shift) | (bytes[i + 8] >> (8 - shift));
+        const std::uint64_t word =
+            std::endian::native == std::endian::little ? __builtin_bswap64(shifted) : shifted;
+        std::memcpy(bytes + i, &word, sizeof word);
     }
-    bytes[0] = static_cast<BYTE>(bytes[0] >> shift);
+    for (; i + 1 < count; ++i) {
+        bytes[i] = static_cast<BYTE>((bytes[i] << shift) | (bytes[i + 1] >> (8 - shift)));
+    }
+    bytes[count - 1] = static_cast<BYTE>(bytes[count - 1] << shift);
+}
+
+// The `used` bytes of a row turned end for end into `out`: pixels left of `shift` in the first turned
+// byte were the padding past the width, and the shift drops them.
+void TurnRow(const BYTE* row, LONG used, int shift, BYTE* out) {
+    LONG j = 0;
+    for (; j + 8 <= used; j += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, row + used - 8 - j, sizeof word);
+        word = TurnedWord(word);
+        std::memcpy(out + j, &word, sizeof word);
+    }
+    const std::array<BYTE, 256>& reversed = ReversedBytes();
+    for (; j < used; ++j) {
+        out[j] = reversed[row[used - 1 - j]];
+    }
+    if (shift != 0) {
+        ShiftLeft(out, used, shift);
+    }
 }
 
 // Puts `previous` back into the context and deletes whatever it replaces (a placeholder).
@@ -447,33 +484,20 @@ void AcfDib::Rotate180() {
     const LONG height = size.cy;
     const LONG stride = GetStride();
     const LONG used = (width + 7) / 8;
-    const int spare = width % 8;
-    const std::array<BYTE, 256>& reversed = ReversedBytes();
+    const int shift = width % 8 != 0 ? 8 - width % 8 : 0;
+    std::vector<BYTE> turned(static_cast<std::size_t>(used));
     auto row = [&](LONG index) { return m_rows + static_cast<std::size_t>(index) * stride; };
-    if (spare != 0) {
-        for (LONG y = 0; y < height; ++y) {
-            ShiftRight(row(y), used, 8 - spare);
-        }
-    }
     for (LONG y = 0; y < height / 2; ++y) {
         BYTE* top = row(y);
         BYTE* bottom = row(height - 1 - y);
-        for (LONG j = 0; j < used; ++j) {
-            const BYTE a = top[j];
-            top[j] = reversed[bottom[used - 1 - j]];
-            bottom[used - 1 - j] = reversed[a];
-        }
+        TurnRow(top, used, shift, turned.data());
+        TurnRow(bottom, used, shift, top);
+        std::copy(turned.begin(), turned.end(), bottom);
     }
     if (height % 2 != 0) {
         BYTE* middle = row(height / 2);
-        for (LONG j = 0; j < used / 2; ++j) {
-            const BYTE a = middle[j];
-            middle[j] = reversed[middle[used - 1 - j]];
-            middle[used - 1 - j] = reversed[a];
-        }
-        if (used % 2 != 0) {
-            middle[used / 2] = reversed[middle[used / 2]];
-        }
+        TurnRow(middle, used, shift, turned.data());
+        std::copy(turned.begin(), turned.end(), middle);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "forms/AcfDib.h"
 #include "forms/AcffDib.h"
 #include "imagefiles/FeFileDesc.h"
+#include "imagefiles/FeGenReader.h"
 #include "imaging/CsSystem.h"
 #include "imaging/FeColorConversion.h"
 #include "imaging/FeImg.h"
@@ -115,7 +116,8 @@ FeResult<void> AcfDib::ReadImageFile(const char* path) {
         FeFailure why = image.fileFailure();
         return why.reason.empty() ? FeFailure{"the file cannot be read"} : why;
     }
-    // The whole image, as it is stored.
+    // The whole image, as it is stored, with the file kept open from strip to strip.
+    const FeReaderHold hold(image.fileReader());
     const std::unique_ptr<FeReadContext> node = image.readRect(FePoint(0, 0), FePoint(0, 0), 0, -1);
     if (!FillFromNode(node.get(), image.resolution())) {
         const FePoint size = image.size();

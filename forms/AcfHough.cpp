@@ -294,7 +294,10 @@ void AccumulateRows(const BYTE* rows, int width, int height, int direction,
         const BYTE* next = bytes + stride;
         runs.StartRow(y);
         for (int byte = firstByte; byte < endByte; byte += 8) {
-            const std::uint64_t pixels = RowWord(bytes, byte, usedBytes, lastMask);
+            // A word clear of the last used byte needs no masking: most words of a row are such.
+            const bool clear = byte + 8 < usedBytes;
+            const std::uint64_t pixels =
+                clear ? loadMsbFirst(bytes + byte) : RowWord(bytes, byte, usedBytes, lastMask);
             // Only the bytes inside the margins can vote; the byte after them still borders them.
             const int inside = std::min(8, endByte - byte);
             const std::uint64_t ink = inside == 8 ? pixels : pixels & ~(~std::uint64_t{0} >> (8 * inside));
@@ -303,8 +306,10 @@ void AccumulateRows(const BYTE* rows, int width, int height, int direction,
             }
             const std::uint64_t beside =
                 direction == kAcfHorizontal
-                    ? RowWord(next, byte, usedBytes, lastMask)
-                    : (pixels << 1) | (RowWord(bytes, byte + 8, usedBytes, lastMask) >> 63);
+                    ? (clear ? loadMsbFirst(next + byte) : RowWord(next, byte, usedBytes, lastMask))
+                    : (pixels << 1) |
+                          (byte + 9 < usedBytes ? bytes[byte + 8] >> 7
+                                                : RowWord(bytes, byte + 8, usedBytes, lastMask) >> 63);
             CollectWord(runs, byte * 8, ink & ~beside);
         }
         runs.EndRow();
@@ -345,33 +350,51 @@ struct RowPeak {
 };
 
 // The strongest column of a row (row 0 alone, any other row summed with its two neighbours), the first
-// column on a tie.
-std::vector<RowPeak> RowPeaks(const AcfHoughAccumulator& accumulator) {
+// column on a tie. Only a row at least `limit` strong can become a line, so only such a row has its
+// column looked for; the strength of every row is needed to compare neighbours.
+std::vector<RowPeak> RowPeaks(const AcfHoughAccumulator& accumulator, long long limit) {
     const auto columns = static_cast<std::size_t>(accumulator.columns);
     std::vector<RowPeak> peaks(static_cast<std::size_t>(accumulator.rows - 1));
-    // The best so far lives in locals, away from the stores into the peaks.
     std::vector<long long> sums(columns);
     for (std::size_t row = 0; row < peaks.size(); ++row) {
         const std::int32_t* here = accumulator.counts.data() + row * columns;
-        if (row == 0) {
-            std::copy(here, here + columns, sums.begin());
-        } else {
-            const std::int32_t* above = here - columns;
-            const std::int32_t* below = here + columns;
-            for (std::size_t column = 0; column < columns; ++column) {
-                sums[column] = static_cast<long long>(above[column]) + here[column] + below[column];
-            }
+        const std::int32_t* above = row > 0 ? here - columns : nullptr;
+        const std::int32_t* below = here + columns;
+        const auto sumAt = [&](std::size_t column) {
+            return above == nullptr ? static_cast<long long>(here[column])
+                                    : static_cast<long long>(above[column]) + here[column] + below[column];
+        };
+        // Four running maxima, held apart, keep the comparisons independent of each other.
+        long long best0 = sumAt(0);
+        long long best1 = best0;
+        long long best2 = best0;
+        long long best3 = best0;
+        std::size_t column = 0;
+        for (; column + 4 <= columns; column += 4) {
+            const long long s0 = sumAt(column);
+            const long long s1 = sumAt(column + 1);
+            const long long s2 = sumAt(column + 2);
+            const long long s3 = sumAt(column + 3);
+            sums[column] = s0;
+            sums[column + 1] = s1;
+            sums[column + 2] = s2;
+            sums[column + 3] = s3;
+            best0 = std::max(best0, s0);
+            best1 = std::max(best1, s1);
+            best2 = std::max(best2, s2);
+            best3 = std::max(best3, s3);
         }
-        long long strength = sums[0];
-        std::size_t strongest = 0;
-        for (std::size_t column = 1; column < columns; ++column) {
-            if (sums[column] > strength) {
-                strength = sums[column];
-                strongest = column;
-            }
+        for (; column < columns; ++column) {
+            sums[column] = sumAt(column);
+            best0 = std::max(best0, sums[column]);
         }
+        const long long strength = std::max(std::max(best0, best1), std::max(best2, best3));
         peaks[row].strength = strength;
-        peaks[row].angle = accumulator.AngleOf(static_cast<int>(strongest));
+        if (strength >= limit) {
+            const auto strongest =
+                static_cast<std::size_t>(std::find(sums.begin(), sums.end(), strength) - sums.begin());
+            peaks[row].angle = accumulator.AngleOf(static_cast<int>(strongest));
+        }
     }
     return peaks;
 }
@@ -460,7 +483,7 @@ AcfLineList FindPeakLines(const AcfHoughAccumulator& accumulator, int width, int
     std::vector<RowPeak> peaks;
     std::vector<bool> kept;
     try {
-        peaks = RowPeaks(accumulator);
+        peaks = RowPeaks(accumulator, limit);
         kept.assign(static_cast<std::size_t>(lastRow + 1), false);
     } catch (const std::bad_alloc&) {
         return {};

@@ -424,12 +424,34 @@ void FeGenReader::noteDecodeFailure(std::int32_t chunkIndex, const FePlaneCodec&
                          std::to_string(row) + chunkName(chunkIndex)};
 }
 
+bool FeGenReader::holdOpen() {
+    if (holds_ > 0) {
+        ++holds_;
+        return true;
+    }
+    if (beginChunks() == 0) {
+        endChunks();
+        return false;
+    }
+    ++holds_;
+    return true;
+}
+
+void FeGenReader::releaseHold() {
+    if (holds_ > 0 && --holds_ == 0) {
+        endChunks();
+    }
+}
+
 int FeGenReader::beginChunks() {
+    if (holds_ > 0) {
+        return 1;
+    }
     return interface_ != nullptr ? interface_->resume() : 0;
 }
 
 void FeGenReader::endChunks() {
-    if (interface_ != nullptr) {
+    if (interface_ != nullptr && holds_ == 0) {
         interface_->suspend();
     }
 }

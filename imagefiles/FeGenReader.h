@@ -45,6 +45,11 @@ class FeGenReader final : public FeFileReader {
     void readRow(FePlaneRowBuf& row);
 
     int canReadLazily() override { return 1; }
+    // While held, the file stays open from one chunk read to the next, for a caller about to read every
+    // chunk: each would otherwise open the file again. Holds nest; false, holding nothing, when the file
+    // cannot be opened.
+    bool holdOpen();
+    void releaseHold();
     int beginChunks() override;
     void readChunk(std::int32_t chunkIndex, BYTE* buffer) override;
     void endChunks() override;
@@ -127,6 +132,7 @@ class FeGenReader final : public FeFileReader {
     bool loadNextStoredChunk();
 
     std::int32_t count_ = 0;
+    std::int32_t holds_ = 0;
     std::int32_t paletteEntries_ = 0;
     std::int32_t rowBytes_ = 0;
     std::string formatName_;
@@ -172,4 +178,22 @@ class FeGenReader final : public FeFileReader {
     FeFileAccess* access_ = nullptr;
     // Bytes of the file once open has seen it; 0 when unknown.
     std::int64_t fileBytes_ = 0;
+};
+
+// Holds a reader's file open for as long as it lives; a null reader, or one whose file cannot be opened,
+// holds nothing.
+class FeReaderHold {
+  public:
+    explicit FeReaderHold(FeGenReader* reader)
+        : reader_(reader != nullptr && reader->holdOpen() ? reader : nullptr) {}
+    ~FeReaderHold() {
+        if (reader_ != nullptr) {
+            reader_->releaseHold();
+        }
+    }
+    FeReaderHold(const FeReaderHold&) = delete;
+    FeReaderHold& operator=(const FeReaderHold&) = delete;
+
+  private:
+    FeGenReader* reader_;
 };

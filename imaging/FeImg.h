@@ -36,6 +36,8 @@ class FeImg : public FeHandle<FeImgRep> {
     // Why the image's file could not be read, or why reading its chunks first failed; an empty reason
     // for an image that reads whole or comes from no file.
     FeFailure fileFailure() const { return rep()->fileDesc().failure(); }
+    // The reader of the image's file; null for an image that comes from no file.
+    FeGenReader* fileReader() const { return rep()->fileDesc().reader(); }
     // Gives this handle a body of its own, sharing the tiles, when other handles hold the body too.
     void makeUnique();
 };

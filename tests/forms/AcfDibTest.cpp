@@ -156,7 +156,7 @@ TEST(AcfDib, RotatingTurnsEveryPixelAndTwiceRestores) {
             }
         }
     }
-    for (LONG width : {1, 3, 8, 9, 31, 33, 64}) {
+    for (LONG width : {1, 3, 8, 9, 31, 33, 64, 65, 71, 72, 127, 625}) {
         for (LONG height : {1, 2, 5}) {
             const Bytes rows = RandomRows(width, height, static_cast<unsigned>(width * 10 + height));
             AcfDib original;

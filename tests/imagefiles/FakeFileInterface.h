@@ -63,6 +63,7 @@ struct FakeFile {
     std::vector<int> openModes;
     int closes = 0;
     int resumes = 0;
+    int resumeResult = 1;
     int suspends = 0;
     int interfacesAlive = 0;
 };
@@ -81,7 +82,7 @@ class FakeFileInterface final : public FeFileInterface {
     void close() override { ++file_.closes; }
     int resume() override {
         ++file_.resumes;
-        return 1;
+        return file_.resumeResult;
     }
     void suspend() override { ++file_.suspends; }
     FeCodecInterface* createRawEncoder() override {

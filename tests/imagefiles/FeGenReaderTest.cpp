@@ -276,6 +276,49 @@ TEST(FeGenReader, AFailingRowRecordsTheFailurePointAndEndsTheChunk) {
     EXPECT_EQ(reader->failurePoint(), fakeOrigin);
 }
 
+TEST(FeGenReader, AHeldFileStaysOpenFromChunkToChunkUntilTheLastHoldEnds) {
+    const FeInit library;
+    FakeFile file;
+    file.attributes = {{ATTR_IMAGE_WIDTH, 8u}, {ATTR_IMAGE_LENGTH, 3u}, {ATTR_TILE_LENGTH, 1u}};
+    file.rows = {{0x01}, {0x02}, {0x03}};
+    const auto reader = readerOver(file);
+    ASSERT_EQ(reader->open(), 1);
+    // Read as a tile reads it: resumed for the chunk and suspended after.
+    const auto readChunks = [&] {
+        for (std::int32_t chunk = 0; chunk < 3; ++chunk) {
+            Bytes bytes(static_cast<std::size_t>(reader->chunkByteSize(chunk)), 0xCC);
+            reader->beginChunks();
+            reader->readChunk(chunk, bytes.data());
+            reader->endChunks();
+        }
+    };
+    const int resumes = file.resumes;
+    const int suspends = file.suspends;
+    {
+        const FeReaderHold outer(reader.get());
+        {
+            const FeReaderHold inner(reader.get());
+            readChunks();
+        }
+        readChunks();
+        EXPECT_EQ(file.resumes, resumes + 1);
+        EXPECT_EQ(file.suspends, suspends);
+    }
+    EXPECT_EQ(file.suspends, suspends + 1);
+    EXPECT_EQ(file.rowsRead, (std::vector<std::int32_t>{0, 1, 2, 0, 1, 2}));
+
+    // Without a hold, or with one the file refused, each chunk opens the file again.
+    file.resumeResult = 0;
+    {
+        const FeReaderHold refused(reader.get());
+        EXPECT_EQ(file.suspends, suspends + 2);
+        file.resumeResult = 1;
+        readChunks();
+    }
+    EXPECT_EQ(file.resumes, resumes + 5);
+    EXPECT_EQ(file.suspends, suspends + 5);
+}
+
 TEST(FeGenReader, PaletteEntriesAreAddressedByOrderLayoutAndComponentWidth) {
     const FeInit library;
     // Two-bit indexes: four entries, stored as three separate arrays of 16-bit components, blue first.
