@@ -1,8 +1,10 @@
 #include "forms/CAcfDocForm.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -126,7 +128,7 @@ constexpr std::uint64_t kFixedFraction = 0xFFFFFFFFu;
 // The most bits taken from one source word: a word loaded at a byte and shifted by up to 7 bits.
 constexpr std::int64_t kBitsPerLoad = 56;
 
-// Fills a zeroed row of samples from the left, writing each byte once it is whole.
+// Fills a zeroed row of samples from the left, eight bytes at a time once they are whole.
 class SampleRow {
   public:
     // The row's first `skipped` columns stay blank.
@@ -134,39 +136,81 @@ class SampleRow {
 
     // The first n bits (1 to kBitsPerLoad) of `bits`, most significant first.
     void Append(std::uint64_t bits, std::int64_t n) {
-        m_pending |= (bits & ~(~std::uint64_t{0} >> n)) >> m_count;
+        const std::uint64_t head = bits & ~(~std::uint64_t{0} >> n);
+        m_pending |= head >> m_count;
         m_count += n;
-        while (m_count >= 8) {
-            *m_out++ = static_cast<BYTE>(m_pending >> 56);
-            m_pending <<= 8;
-            m_count -= 8;
+        if (m_count >= 64) {
+            storeMsbFirst(m_out, m_pending);
+            m_out += 8;
+            m_count -= 64;
+            // The head's last m_count bits did not fit; with none left over the shift clears it, since the
+            // head is shorter than a word.
+            m_pending = head << (n - m_count);
         }
     }
-    // Writes the byte that holds the last columns, padded with paper.
+    // Writes the bytes that hold the last columns, padded with paper.
     void Finish() {
-        if (m_count > 0) {
-            *m_out = static_cast<BYTE>(m_pending >> 56);
+        for (std::int64_t written = 0; written < m_count; written += 8) {
+            *m_out++ = static_cast<BYTE>(m_pending >> 56);
+            m_pending <<= 8;
         }
     }
 
   private:
+    static void storeMsbFirst(BYTE* p, std::uint64_t word) {
+        if constexpr (std::endian::native == std::endian::little) {
+            word = __builtin_bswap64(word);
+        }
+        std::memcpy(p, &word, sizeof word);
+    }
+
     BYTE* m_out;
     std::uint64_t m_pending = 0;
     std::int64_t m_count;
 };
 
-// How many steps from `position` keep its pixel: those before the fraction carries over or borrows. The
-// step is under one pixel either way, so the division is one of 32-bit numbers.
-std::int64_t StepsInPixel(std::int64_t position, std::int64_t step) {
-    const auto fraction = static_cast<std::uint32_t>(static_cast<std::uint64_t>(position) & kFixedFraction);
-    if (step > 0) {
-        return static_cast<std::uint32_t>(~fraction) / static_cast<std::uint32_t>(step) + 1;
+// Where a walk of fixed-point steps along one axis enters its next pixel, as a column of the row. The step
+// is under one pixel either way, so the first entry is a division of 32-bit numbers. Just after an entry
+// the fraction lies less than one step past the pixel's edge, by g; the steps to the next entry are then
+// the quotient Q of a whole pixel by the step or one more, one more exactly when g is at most the
+// remainder R, and the next g is g - (R + 1) modulo the step. So a row divides once per axis, not once per
+// pixel it enters.
+class PixelEntries {
+  public:
+    // The walk from `position` at column `column`.
+    PixelEntries(std::int64_t position, std::int64_t step, std::int64_t column)
+        : m_size(static_cast<std::uint32_t>(step < 0 ? -step : step)) {
+        if (m_size == 0) {
+            m_next = std::numeric_limits<std::int64_t>::max();
+            return;
+        }
+        m_whole = static_cast<std::uint32_t>(kFixedFraction / m_size);
+        m_remainder = static_cast<std::uint32_t>(kFixedFraction % m_size);
+        const auto fraction =
+            static_cast<std::uint32_t>(static_cast<std::uint64_t>(position) & kFixedFraction);
+        // Walking backwards, the fraction falls toward the lower edge.
+        const std::uint32_t pastEdge = step > 0 ? fraction : ~fraction;
+        const std::int64_t steps = static_cast<std::uint32_t>(~pastEdge) / m_size + 1;
+        m_next = column + steps;
+        m_pastEdge = static_cast<std::uint32_t>(pastEdge + static_cast<std::uint64_t>(steps) * m_size);
     }
-    if (step < 0) {
-        return fraction / static_cast<std::uint32_t>(-step) + 1;
+
+    // The first column in the next pixel.
+    std::int64_t Next() const { return m_next; }
+    // Moves on to the entry after that.
+    void Enter() {
+        const bool longer = m_pastEdge <= m_remainder;
+        m_next += static_cast<std::int64_t>(m_whole) + (longer ? 1 : 0);
+        m_pastEdge = longer ? m_pastEdge + (m_size - m_remainder - 1) : m_pastEdge - (m_remainder + 1);
     }
-    return std::numeric_limits<std::int64_t>::max();
-}
+
+  private:
+    std::uint32_t m_size;
+    std::uint32_t m_whole = 0;
+    std::uint32_t m_remainder = 0;
+    std::uint32_t m_pastEdge = 0;
+    std::int64_t m_next = 0;
+};
 
 // Samples columns first to end - 1 of one row, the walk starting at (x, y), which the caller has checked
 // to stay inside the scan. Walking along a row of the scan, the samples fall on consecutive source pixels
@@ -192,30 +236,32 @@ void WalkRow(const AcfDib& scan, std::int64_t x, std::int64_t y, std::int64_t st
         }
         return;
     }
-    // A step of exactly one pixel never falls short, so only the row can end a run.
-    const std::int64_t shortfall = kFixedOne - stepX;
+    // Along the row the column falls back by one where the step's shortfall from a whole pixel adds up
+    // to one; a step of exactly one pixel never falls short, so there only the row ends a run.
+    PixelEntries rowEntries(y, stepY, first);
+    PixelEntries fallbacks(x, stepX - kFixedOne, first);
+    const BYTE* source = rows + static_cast<std::size_t>(y >> 32) * static_cast<std::size_t>(stride);
+    const std::ptrdiff_t nextRow = stepY > 0 ? stride : -static_cast<std::ptrdiff_t>(stride);
+    std::int64_t pixel = x >> 32;
     SampleRow row(out, first);
-    // The steps left in the current row and column; each is counted down and worked out again only when
-    // its pixel changes, which a whole run of the other kind leaves untouched.
-    std::int64_t rowSteps = StepsInPixel(y, stepY);
-    std::int64_t columnSteps =
-        shortfall > 0 ? StepsInPixel(x, -shortfall) : std::numeric_limits<std::int64_t>::max();
-    for (LONG c = first; c < end;) {
-        const std::int64_t run = std::min({static_cast<std::int64_t>(end - c), rowSteps, columnSteps});
-        const BYTE* source = rows + static_cast<std::size_t>(y >> 32) * static_cast<std::size_t>(stride);
-        std::int64_t pixel = x >> 32;
-        for (std::int64_t left = run; left > 0;) {
+    for (std::int64_t c = first; c < end;) {
+        const std::int64_t stop =
+            std::min({static_cast<std::int64_t>(end), rowEntries.Next(), fallbacks.Next()});
+        for (std::int64_t left = stop - c; left > 0;) {
             const std::int64_t n = std::min(left, kBitsPerLoad);
             row.Append(loadRowWord(source, pixel / 8, stride) << (pixel % 8), n);
             pixel += n;
             left -= n;
         }
-        x += run * stepX;
-        y += run * stepY;
-        c += static_cast<LONG>(run);
-        rowSteps = rowSteps == run ? StepsInPixel(y, stepY) : rowSteps - run;
-        if (shortfall > 0) {
-            columnSteps = columnSteps == run ? StepsInPixel(x, -shortfall) : columnSteps - run;
+        c = stop;
+        // The source row after the last column may lie beyond the scan.
+        if (c < end && c == rowEntries.Next()) {
+            source += nextRow;
+            rowEntries.Enter();
+        }
+        if (c == fallbacks.Next()) {
+            --pixel;
+            fallbacks.Enter();
         }
     }
     row.Finish();
