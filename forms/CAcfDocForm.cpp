@@ -128,30 +128,39 @@ constexpr std::uint64_t kFixedFraction = 0xFFFFFFFFu;
 // The most bits taken from one source word: a word loaded at a byte and shifted by up to 7 bits.
 constexpr std::int64_t kBitsPerLoad = 56;
 
-// Fills a zeroed row of samples from the left, eight bytes at a time once they are whole.
+// Fills a zeroed row of samples, in order from the left, a word of 64 columns at a time. While the row
+// holds all eight bytes of the word being filled, the word is stored after every piece, whole or not: its
+// columns still to come are paper until a later store, so nothing wrong is left behind and the walk needs
+// no branch on whether the word is full.
 class SampleRow {
   public:
-    // The row's first `skipped` columns stay blank.
-    SampleRow(BYTE* out, LONG skipped) : m_out(out), m_count(skipped) {}
+    // Of `columns` columns; those before the first appended one stay blank.
+    SampleRow(BYTE* out, std::int64_t columns)
+        : m_out(out), m_storedWords((columns + 7) / 8 / 8), m_columns(columns) {}
 
-    // The first n bits (1 to kBitsPerLoad) of `bits`, most significant first.
-    void Append(std::uint64_t bits, std::int64_t n) {
+    // Columns from `column` on take the first n bits (1 to kBitsPerLoad) of `bits`, most significant
+    // first.
+    void Append(std::int64_t column, std::uint64_t bits, std::int64_t n) {
         const std::uint64_t head = bits & ~(~std::uint64_t{0} >> n);
-        m_pending |= head >> m_count;
-        m_count += n;
-        if (m_count >= 64) {
-            storeMsbFirst(m_out, m_pending);
-            m_out += 8;
-            m_count -= 64;
-            // The head's last m_count bits did not fit; with none left over the shift clears it, since the
-            // head is shorter than a word.
-            m_pending = head << (n - m_count);
+        const std::int64_t word = column >> 6;
+        const std::int64_t shift = column & 63;
+        m_pending |= head >> shift;
+        if (word < m_storedWords) {
+            storeMsbFirst(m_out + 8 * word, m_pending);
         }
+        // The head's bits past the word begin the next one; a head that ends the word exactly leaves none,
+        // as it is shorter than a word.
+        m_pending = shift + n >= 64 ? head << (64 - shift) : m_pending;
     }
-    // Writes the bytes that hold the last columns, padded with paper.
+    // Writes the bytes of a last word that the row cannot hold whole, padded with paper.
     void Finish() {
-        for (std::int64_t written = 0; written < m_count; written += 8) {
-            *m_out++ = static_cast<BYTE>(m_pending >> 56);
+        const std::int64_t word = m_columns >> 6;
+        if (word < m_storedWords) {
+            return;
+        }
+        BYTE* out = m_out + 8 * word;
+        for (std::int64_t column = 64 * word; column < m_columns; column += 8) {
+            *out++ = static_cast<BYTE>(m_pending >> 56);
             m_pending <<= 8;
         }
     }
@@ -165,8 +174,29 @@ class SampleRow {
     }
 
     BYTE* m_out;
+    std::int64_t m_storedWords;
+    std::int64_t m_columns;
     std::uint64_t m_pending = 0;
-    std::int64_t m_count;
+};
+
+// A fixed-point step along one axis of the scan, with the quotient and remainder of a whole pixel by it:
+// what finding the walk's pixel entries (below) needs, the same for every row of a field.
+class AxisStep {
+  public:
+    // The step's size must be under one pixel.
+    explicit AxisStep(std::int64_t step)
+        : m_forward(step > 0),
+          m_size(static_cast<std::uint32_t>(step < 0 ? -step : step)),
+          m_whole(m_size != 0 ? static_cast<std::uint32_t>(kFixedFraction / m_size) : 0),
+          m_remainder(m_size != 0 ? static_cast<std::uint32_t>(kFixedFraction % m_size) : 0) {}
+
+  private:
+    friend class PixelEntries;
+
+    bool m_forward;
+    std::uint32_t m_size;
+    std::uint32_t m_whole;
+    std::uint32_t m_remainder;
 };
 
 // Where a walk of fixed-point steps along one axis enters its next pixel, as a column of the row. The step
@@ -178,52 +208,69 @@ class SampleRow {
 class PixelEntries {
   public:
     // The walk from `position` at column `column`.
-    PixelEntries(std::int64_t position, std::int64_t step, std::int64_t column)
-        : m_size(static_cast<std::uint32_t>(step < 0 ? -step : step)) {
-        if (m_size == 0) {
+    PixelEntries(const AxisStep& step, std::int64_t position, std::int64_t column) : m_step(step) {
+        if (m_step.m_size == 0) {
             m_next = std::numeric_limits<std::int64_t>::max();
             return;
         }
-        m_whole = static_cast<std::uint32_t>(kFixedFraction / m_size);
-        m_remainder = static_cast<std::uint32_t>(kFixedFraction % m_size);
         const auto fraction =
             static_cast<std::uint32_t>(static_cast<std::uint64_t>(position) & kFixedFraction);
         // Walking backwards, the fraction falls toward the lower edge.
-        const std::uint32_t pastEdge = step > 0 ? fraction : ~fraction;
-        const std::int64_t steps = static_cast<std::uint32_t>(~pastEdge) / m_size + 1;
+        const std::uint32_t pastEdge = m_step.m_forward ? fraction : ~fraction;
+        const std::int64_t steps = static_cast<std::uint32_t>(~pastEdge) / m_step.m_size + 1;
         m_next = column + steps;
-        m_pastEdge = static_cast<std::uint32_t>(pastEdge + static_cast<std::uint64_t>(steps) * m_size);
+        m_pastEdge = static_cast<std::uint32_t>(pastEdge + static_cast<std::uint64_t>(steps) * m_step.m_size);
     }
 
     // The first column in the next pixel.
     std::int64_t Next() const { return m_next; }
     // Moves on to the entry after that.
     void Enter() {
-        const bool longer = m_pastEdge <= m_remainder;
-        m_next += static_cast<std::int64_t>(m_whole) + (longer ? 1 : 0);
-        m_pastEdge = longer ? m_pastEdge + (m_size - m_remainder - 1) : m_pastEdge - (m_remainder + 1);
+        const bool longer = m_pastEdge <= m_step.m_remainder;
+        m_next += static_cast<std::int64_t>(m_step.m_whole) + (longer ? 1 : 0);
+        m_pastEdge = longer ? m_pastEdge + (m_step.m_size - m_step.m_remainder - 1)
+                            : m_pastEdge - (m_step.m_remainder + 1);
     }
 
   private:
-    std::uint32_t m_size;
-    std::uint32_t m_whole = 0;
-    std::uint32_t m_remainder = 0;
+    AxisStep m_step;
     std::uint32_t m_pastEdge = 0;
     std::int64_t m_next = 0;
+};
+
+// The step from one sample of a cut-out row to the next, in fixed point, and what every row's walk
+// needs of it.
+struct RowStep {
+    RowStep(std::int64_t stepX, std::int64_t stepY)
+        : x(stepX),
+          y(stepY),
+          runs(stepX > kFixedOne / 2 && stepX <= kFixedOne),
+          rows(runs ? stepY : 0),
+          fallbacks(runs ? stepX - kFixedOne : 0) {}
+
+    std::int64_t x;
+    std::int64_t y;
+    // Whether the samples fall on runs of consecutive source pixels: steps along the row of more than
+    // half a pixel; the rest are sampled a pixel at a time.
+    bool runs;
+    // Along the row the column falls back by one where the step's shortfall from a whole pixel adds up
+    // to one; a step of exactly one pixel never falls short, so there only the row ends a run.
+    AxisStep rows;
+    AxisStep fallbacks;
 };
 
 // Samples columns first to end - 1 of one row, the walk starting at (x, y), which the caller has checked
 // to stay inside the scan. Walking along a row of the scan, the samples fall on consecutive source pixels
 // until either the row changes or a step short of a whole pixel falls on the same column again, so each
-// such run is taken from source words as a piece of the row. Only steps of more than half a pixel along
-// the row make runs; the rest are sampled a pixel at a time.
-void WalkRow(const AcfDib& scan, std::int64_t x, std::int64_t y, std::int64_t stepX, std::int64_t stepY,
-             LONG first, LONG end, BYTE* out) {
+// such run is taken from source words as a piece of the row. Kept out of the caller's row loop, whose own
+// values would push the walk's out of registers.
+[[gnu::noinline]] void WalkRow(const AcfDib& scan, std::int64_t x, std::int64_t y, const RowStep& step,
+                               LONG first, LONG end, BYTE* out) {
     const BYTE* rows = scan.GetBits();
     const LONG stride = scan.GetStride();
-    if (stepX <= kFixedOne / 2 || stepX > kFixedOne) {
+    if (!step.runs) {
         unsigned gathered = 0;
-        for (LONG c = first; c < end; ++c, x += stepX, y += stepY) {
+        for (LONG c = first; c < end; ++c, x += step.x, y += step.y) {
             gathered |= InkBit(rows, stride, static_cast<LONG>(x >> 32), static_cast<LONG>(y >> 32))
                         << (7 - c % 8);
             if (c % 8 == 7) {
@@ -236,33 +283,43 @@ void WalkRow(const AcfDib& scan, std::int64_t x, std::int64_t y, std::int64_t st
         }
         return;
     }
-    // Along the row the column falls back by one where the step's shortfall from a whole pixel adds up
-    // to one; a step of exactly one pixel never falls short, so there only the row ends a run.
-    PixelEntries rowEntries(y, stepY, first);
-    PixelEntries fallbacks(x, stepX - kFixedOne, first);
+    PixelEntries rowEntries(step.rows, y, first);
+    PixelEntries fallbacks(step.fallbacks, x, first);
     const BYTE* source = rows + static_cast<std::size_t>(y >> 32) * static_cast<std::size_t>(stride);
-    const std::ptrdiff_t nextRow = stepY > 0 ? stride : -static_cast<std::ptrdiff_t>(stride);
-    std::int64_t pixel = x >> 32;
-    SampleRow row(out, first);
-    for (std::int64_t c = first; c < end;) {
-        const std::int64_t stop =
-            std::min({static_cast<std::int64_t>(end), rowEntries.Next(), fallbacks.Next()});
-        for (std::int64_t left = stop - c; left > 0;) {
-            const std::int64_t n = std::min(left, kBitsPerLoad);
-            row.Append(loadRowWord(source, pixel / 8, stride) << (pixel % 8), n);
-            pixel += n;
-            left -= n;
-        }
-        c = stop;
-        // The source row after the last column may lie beyond the scan.
-        if (c < end && c == rowEntries.Next()) {
+    const std::ptrdiff_t nextRow = step.y > 0 ? stride : -static_cast<std::ptrdiff_t>(stride);
+    // Never negative inside the scan, so that its byte and bit are a shift and a mask.
+    auto pixel = static_cast<std::uint64_t>(x >> 32);
+    SampleRow row(out, end);
+    std::int64_t c = first;
+    // Columns c to stop - 1, at least one, from the current source row.
+    const auto copyRun = [&](std::int64_t stop) {
+        do {
+            const std::int64_t n = std::min(stop - c, kBitsPerLoad);
+            row.Append(c, loadRowWord(source, static_cast<std::int64_t>(pixel >> 3), stride) << (pixel & 7),
+                       n);
+            c += n;
+            pixel += static_cast<std::uint64_t>(n);
+        } while (c < stop);
+    };
+    // Fallbacks are rare where runs pay, so between two of them only the row's entries are watched.
+    while (true) {
+        const std::int64_t segmentEnd = std::min(static_cast<std::int64_t>(end), fallbacks.Next());
+        while (rowEntries.Next() < segmentEnd) {
+            copyRun(rowEntries.Next());
             source += nextRow;
             rowEntries.Enter();
         }
-        if (c == fallbacks.Next()) {
-            --pixel;
-            fallbacks.Enter();
+        copyRun(segmentEnd);
+        // The source row after the last column may lie beyond the scan.
+        if (c == end) {
+            break;
         }
+        if (c == rowEntries.Next()) {
+            source += nextRow;
+            rowEntries.Enter();
+        }
+        --pixel;
+        fallbacks.Enter();
     }
     row.Finish();
 }
@@ -853,6 +910,7 @@ bool CAcfDocForm::Sample(const Placement& placement, double skewRadians, std::ve
     if (!std::isfinite(sine) || !std::isfinite(cosine)) {
         return false;
     }
+    const RowStep step(ToFixed(cosine), ToFixed(sine));
     // Made for the first unskewed row; every row of a placement has the same length.
     std::unique_ptr<FeBitMover> mover;
     double x0 = placement.x;
@@ -880,8 +938,6 @@ bool CAcfDocForm::Sample(const Placement& placement, double skewRadians, std::ve
         // rounding a product would cost several conversions.
         const std::int64_t x = ToFixed(x0 + (first + 1) * cosine + 0.5);
         const std::int64_t y = ToFixed(y0 + (first + 1) * sine + 0.5);
-        const std::int64_t stepX = ToFixed(cosine);
-        const std::int64_t stepY = ToFixed(sine);
         const LONG end = placement.width - 1;
         // The rounded ends are not where the walk reads: rounding truncates toward zero where the walk
         // floors (-0.7 rounds onto the scan but is read at -1), and the walk's step is rounded down, so
@@ -890,11 +946,11 @@ bool CAcfDocForm::Sample(const Placement& placement, double skewRadians, std::ve
         if (end <= first) {
             continue;
         }
-        if (!WalkStaysInside(x, stepX, end - 1 - first, size.cx) ||
-            !WalkStaysInside(y, stepY, end - 1 - first, size.cy)) {
+        if (!WalkStaysInside(x, step.x, end - 1 - first, size.cx) ||
+            !WalkStaysInside(y, step.y, end - 1 - first, size.cy)) {
             return false;
         }
-        if (stepX == kFixedOne && stepY == 0) {
+        if (step.x == kFixedOne && step.y == 0) {
             // An unskewed row is a piece of one scan row, moved whole.
             if (mover == nullptr) {
                 mover = newFeRowMover(end - first, 1, false);
@@ -906,7 +962,7 @@ bool CAcfDocForm::Sample(const Placement& placement, double skewRadians, std::ve
                            static_cast<std::size_t>(y >> 32) * static_cast<std::size_t>(stride);
             mover->move(BitAddress(source, x >> 32), BitAddress(out, first));
         } else {
-            WalkRow(*scan, x, y, stepX, stepY, first, end, out);
+            WalkRow(*scan, x, y, step, first, end, out);
         }
     }
     return true;
