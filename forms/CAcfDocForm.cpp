@@ -125,7 +125,6 @@ unsigned InkBit(const BYTE* rows, LONG stride, LONG x, LONG y) {
 }
 
 constexpr std::int64_t kFixedOne = std::int64_t{1} << 32;
-constexpr std::uint64_t kFixedFraction = 0xFFFFFFFFu;
 // The most bits taken from one source word: a word loaded at a byte and shifted by up to 7 bits.
 constexpr std::int64_t kBitsPerLoad = 56;
 
@@ -204,10 +203,9 @@ struct RowStep {
 // Samples columns first to end - 1 of one row, the walk starting at (x, y), which the caller has checked
 // to stay inside the scan. Walking along a row of the scan, the samples fall on consecutive source pixels
 // until either the row changes or a step short of a whole pixel falls on the same column again, so each
-// such run is taken from source words as a piece of the row. Kept out of the caller's row loop, whose own
-// values would push the walk's out of registers.
-[[gnu::noinline]] void WalkRow(const AcfDib& scan, std::int64_t x, std::int64_t y, const RowStep& step,
-                               LONG first, LONG end, BYTE* out) {
+// such run is taken from source words as a piece of the row.
+void WalkRow(const AcfDib& scan, std::int64_t x, std::int64_t y, const RowStep& step, LONG first, LONG end,
+             BYTE* out) {
     const BYTE* rows = scan.GetBits();
     const LONG stride = scan.GetStride();
     if (!step.runs) {
