@@ -1,14 +1,17 @@
 #include "forms/CAcfDocForm.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <string>
 #include <utility>
 
 #include "forms/AcfHough.h"
+#include "forms/AcfPixelEntries.h"
 #include "forms/AcfTruncate.h"
 #include "forms/CAcfBarcodeImage.h"
 #include "forms/CAcfCheckBoxImage.h"
@@ -122,64 +125,92 @@ unsigned InkBit(const BYTE* rows, LONG stride, LONG x, LONG y) {
 }
 
 constexpr std::int64_t kFixedOne = std::int64_t{1} << 32;
-constexpr std::uint64_t kFixedFraction = 0xFFFFFFFFu;
 // The most bits taken from one source word: a word loaded at a byte and shifted by up to 7 bits.
 constexpr std::int64_t kBitsPerLoad = 56;
 
-// Fills a zeroed row of samples from the left, writing each byte once it is whole.
+// Fills a zeroed row of samples, in order from the left, a word of 64 columns at a time. While the row
+// holds all eight bytes of the word being filled, the word is stored after every piece, whole or not: its
+// columns still to come are paper until a later store, so nothing wrong is left behind and the walk needs
+// no branch on whether the word is full.
 class SampleRow {
   public:
-    // The row's first `skipped` columns stay blank.
-    SampleRow(BYTE* out, LONG skipped) : m_out(out), m_count(skipped) {}
+    // Of `columns` columns; those before the first appended one stay blank.
+    SampleRow(BYTE* out, std::int64_t columns)
+        : m_out(out), m_storedWords((columns + 7) / 8 / 8), m_columns(columns) {}
 
-    // The first n bits (1 to kBitsPerLoad) of `bits`, most significant first.
-    void Append(std::uint64_t bits, std::int64_t n) {
-        m_pending |= (bits & ~(~std::uint64_t{0} >> n)) >> m_count;
-        m_count += n;
-        while (m_count >= 8) {
-            *m_out++ = static_cast<BYTE>(m_pending >> 56);
-            m_pending <<= 8;
-            m_count -= 8;
+    // Columns from `column` on take the first n bits (1 to kBitsPerLoad) of `bits`, most significant
+    // first.
+    void Append(std::int64_t column, std::uint64_t bits, std::int64_t n) {
+        const std::uint64_t head = bits & ~(~std::uint64_t{0} >> n);
+        const std::int64_t word = column >> 6;
+        const std::int64_t shift = column & 63;
+        m_pending |= head >> shift;
+        if (word < m_storedWords) {
+            storeMsbFirst(m_out + 8 * word, m_pending);
         }
+        // The head's bits past the word begin the next one; a head that ends the word exactly leaves none,
+        // as it is shorter than a word.
+        m_pending = shift + n >= 64 ? head << (64 - shift) : m_pending;
     }
-    // Writes the byte that holds the last columns, padded with paper.
+    // Writes the bytes of a last word that the row cannot hold whole, padded with paper.
     void Finish() {
-        if (m_count > 0) {
-            *m_out = static_cast<BYTE>(m_pending >> 56);
+        const std::int64_t word = m_columns >> 6;
+        if (word < m_storedWords) {
+            return;
+        }
+        BYTE* out = m_out + 8 * word;
+        for (std::int64_t column = 64 * word; column < m_columns; column += 8) {
+            *out++ = static_cast<BYTE>(m_pending >> 56);
+            m_pending <<= 8;
         }
     }
 
   private:
+    static void storeMsbFirst(BYTE* p, std::uint64_t word) {
+        if constexpr (std::endian::native == std::endian::little) {
+            word = __builtin_bswap64(word);
+        }
+        std::memcpy(p, &word, sizeof word);
+    }
+
     BYTE* m_out;
+    std::int64_t m_storedWords;
+    std::int64_t m_columns;
     std::uint64_t m_pending = 0;
-    std::int64_t m_count;
 };
 
-// How many steps from `position` keep its pixel: those before the fraction carries over or borrows. The
-// step is under one pixel either way, so the division is one of 32-bit numbers.
-std::int64_t StepsInPixel(std::int64_t position, std::int64_t step) {
-    const auto fraction = static_cast<std::uint32_t>(static_cast<std::uint64_t>(position) & kFixedFraction);
-    if (step > 0) {
-        return static_cast<std::uint32_t>(~fraction) / static_cast<std::uint32_t>(step) + 1;
-    }
-    if (step < 0) {
-        return fraction / static_cast<std::uint32_t>(-step) + 1;
-    }
-    return std::numeric_limits<std::int64_t>::max();
-}
+// The step from one sample of a cut-out row to the next, in fixed point, and what every row's walk
+// needs of it.
+struct RowStep {
+    RowStep(std::int64_t stepX, std::int64_t stepY)
+        : x(stepX),
+          y(stepY),
+          runs(stepX > kFixedOne / 2 && stepX <= kFixedOne),
+          rows(runs ? stepY : 0),
+          fallbacks(runs ? stepX - kFixedOne : 0) {}
+
+    std::int64_t x;
+    std::int64_t y;
+    // Whether the samples fall on runs of consecutive source pixels: steps along the row of more than
+    // half a pixel; the rest are sampled a pixel at a time.
+    bool runs;
+    // Along the row the column falls back by one where the step's shortfall from a whole pixel adds up
+    // to one; a step of exactly one pixel never falls short, so there only the row ends a run.
+    AxisStep rows;
+    AxisStep fallbacks;
+};
 
 // Samples columns first to end - 1 of one row, the walk starting at (x, y), which the caller has checked
 // to stay inside the scan. Walking along a row of the scan, the samples fall on consecutive source pixels
 // until either the row changes or a step short of a whole pixel falls on the same column again, so each
-// such run is taken from source words as a piece of the row. Only steps of more than half a pixel along
-// the row make runs; the rest are sampled a pixel at a time.
-void WalkRow(const AcfDib& scan, std::int64_t x, std::int64_t y, std::int64_t stepX, std::int64_t stepY,
-             LONG first, LONG end, BYTE* out) {
+// such run is taken from source words as a piece of the row.
+void WalkRow(const AcfDib& scan, std::int64_t x, std::int64_t y, const RowStep& step, LONG first, LONG end,
+             BYTE* out) {
     const BYTE* rows = scan.GetBits();
     const LONG stride = scan.GetStride();
-    if (stepX <= kFixedOne / 2 || stepX > kFixedOne) {
+    if (!step.runs) {
         unsigned gathered = 0;
-        for (LONG c = first; c < end; ++c, x += stepX, y += stepY) {
+        for (LONG c = first; c < end; ++c, x += step.x, y += step.y) {
             gathered |= InkBit(rows, stride, static_cast<LONG>(x >> 32), static_cast<LONG>(y >> 32))
                         << (7 - c % 8);
             if (c % 8 == 7) {
@@ -192,31 +223,43 @@ void WalkRow(const AcfDib& scan, std::int64_t x, std::int64_t y, std::int64_t st
         }
         return;
     }
-    // A step of exactly one pixel never falls short, so only the row can end a run.
-    const std::int64_t shortfall = kFixedOne - stepX;
-    SampleRow row(out, first);
-    // The steps left in the current row and column; each is counted down and worked out again only when
-    // its pixel changes, which a whole run of the other kind leaves untouched.
-    std::int64_t rowSteps = StepsInPixel(y, stepY);
-    std::int64_t columnSteps =
-        shortfall > 0 ? StepsInPixel(x, -shortfall) : std::numeric_limits<std::int64_t>::max();
-    for (LONG c = first; c < end;) {
-        const std::int64_t run = std::min({static_cast<std::int64_t>(end - c), rowSteps, columnSteps});
-        const BYTE* source = rows + static_cast<std::size_t>(y >> 32) * static_cast<std::size_t>(stride);
-        std::int64_t pixel = x >> 32;
-        for (std::int64_t left = run; left > 0;) {
-            const std::int64_t n = std::min(left, kBitsPerLoad);
-            row.Append(loadRowWord(source, pixel / 8, stride) << (pixel % 8), n);
-            pixel += n;
-            left -= n;
+    PixelEntries rowEntries(step.rows, y, first);
+    PixelEntries fallbacks(step.fallbacks, x, first);
+    const BYTE* source = rows + static_cast<std::size_t>(y >> 32) * static_cast<std::size_t>(stride);
+    const std::ptrdiff_t nextRow = step.y > 0 ? stride : -static_cast<std::ptrdiff_t>(stride);
+    // Never negative inside the scan, so that its byte and bit are a shift and a mask.
+    auto pixel = static_cast<std::uint64_t>(x >> 32);
+    SampleRow row(out, end);
+    std::int64_t c = first;
+    // Columns c to stop - 1, at least one, from the current source row.
+    const auto copyRun = [&](std::int64_t stop) {
+        do {
+            const std::int64_t n = std::min(stop - c, kBitsPerLoad);
+            row.Append(c, loadRowWord(source, static_cast<std::int64_t>(pixel >> 3), stride) << (pixel & 7),
+                       n);
+            c += n;
+            pixel += static_cast<std::uint64_t>(n);
+        } while (c < stop);
+    };
+    // Fallbacks are rare where runs pay, so between two of them only the row's entries are watched.
+    while (true) {
+        const std::int64_t segmentEnd = std::min(static_cast<std::int64_t>(end), fallbacks.Next());
+        while (rowEntries.Next() < segmentEnd) {
+            copyRun(rowEntries.Next());
+            source += nextRow;
+            rowEntries.Enter();
         }
-        x += run * stepX;
-        y += run * stepY;
-        c += static_cast<LONG>(run);
-        rowSteps = rowSteps == run ? StepsInPixel(y, stepY) : rowSteps - run;
-        if (shortfall > 0) {
-            columnSteps = columnSteps == run ? StepsInPixel(x, -shortfall) : columnSteps - run;
+        copyRun(segmentEnd);
+        // The source row after the last column may lie beyond the scan.
+        if (c == end) {
+            break;
         }
+        if (c == rowEntries.Next()) {
+            source += nextRow;
+            rowEntries.Enter();
+        }
+        --pixel;
+        fallbacks.Enter();
     }
     row.Finish();
 }
@@ -807,6 +850,7 @@ bool CAcfDocForm::Sample(const Placement& placement, double skewRadians, std::ve
     if (!std::isfinite(sine) || !std::isfinite(cosine)) {
         return false;
     }
+    const RowStep step(ToFixed(cosine), ToFixed(sine));
     // Made for the first unskewed row; every row of a placement has the same length.
     std::unique_ptr<FeBitMover> mover;
     double x0 = placement.x;
@@ -834,8 +878,6 @@ bool CAcfDocForm::Sample(const Placement& placement, double skewRadians, std::ve
         // rounding a product would cost several conversions.
         const std::int64_t x = ToFixed(x0 + (first + 1) * cosine + 0.5);
         const std::int64_t y = ToFixed(y0 + (first + 1) * sine + 0.5);
-        const std::int64_t stepX = ToFixed(cosine);
-        const std::int64_t stepY = ToFixed(sine);
         const LONG end = placement.width - 1;
         // The rounded ends are not where the walk reads: rounding truncates toward zero where the walk
         // floors (-0.7 rounds onto the scan but is read at -1), and the walk's step is rounded down, so
@@ -844,11 +886,11 @@ bool CAcfDocForm::Sample(const Placement& placement, double skewRadians, std::ve
         if (end <= first) {
             continue;
         }
-        if (!WalkStaysInside(x, stepX, end - 1 - first, size.cx) ||
-            !WalkStaysInside(y, stepY, end - 1 - first, size.cy)) {
+        if (!WalkStaysInside(x, step.x, end - 1 - first, size.cx) ||
+            !WalkStaysInside(y, step.y, end - 1 - first, size.cy)) {
             return false;
         }
-        if (stepX == kFixedOne && stepY == 0) {
+        if (step.x == kFixedOne && step.y == 0) {
             // An unskewed row is a piece of one scan row, moved whole.
             if (mover == nullptr) {
                 mover = newFeRowMover(end - first, 1, false);
@@ -860,7 +902,7 @@ bool CAcfDocForm::Sample(const Placement& placement, double skewRadians, std::ve
                            static_cast<std::size_t>(y >> 32) * static_cast<std::size_t>(stride);
             mover->move(BitAddress(source, x >> 32), BitAddress(out, first));
         } else {
-            WalkRow(*scan, x, y, stepX, stepY, first, end, out);
+            WalkRow(*scan, x, y, step, first, end, out);
         }
     }
     return true;

@@ -229,3 +229,49 @@ TEST(CAcfDocFormSample, TheWordWalkGivesThePerPixelBitsAtEverySkewAndOffset) {
     }
     EXPECT_GT(cutOut, 0);
 }
+
+// Rows across the whole width of the scan at the skews of scanned pages: each enters a new source row
+// every few dozen columns and, at the larger skews, falls back on a column several times, from every bit
+// of a byte at the left and up to the scan's sides, bottom and top, where the reference decides whether
+// the field is refused.
+TEST(CAcfDocFormSample, LongSkewedRowsGiveThePerPixelBitsFromEveryBitOffsetToTheScansEdges) {
+    const PbmImage scan = RandomScan();
+    const AcfLineSet noLines;
+    CAcfRefInfo reference("Vorlatix3.6:LongRows", noLines);
+    CAcfDocForm document(reference);
+    ASSERT_TRUE(document.LoadImageBits(scan.width, scan.height, scan.rows.data(), scan.RowLength()));
+    constexpr LONG kRows = 12;
+    for (const double degrees : {0.3, -0.3, 1.5, -1.5, 3.0, -3.0}) {
+        const double skew = degrees * kRadiansPerDegree;
+        // How far a row of the scan's width climbs (or falls) along the skew.
+        const auto climb = static_cast<LONG>(std::ceil(std::fabs(kWidth * std::sin(skew))));
+        const LONG lowest = kRows + (degrees < 0 ? climb : 0);
+        const LONG highest = kHeight - (degrees > 0 ? climb : 0);
+        std::vector<LONG> bottoms{kHeight / 2 + kRows / 2};
+        for (LONG shift = -2; shift <= 2; ++shift) {
+            bottoms.push_back(lowest + shift);
+            bottoms.push_back(highest + shift);
+        }
+        bool someCutOut = false;
+        bool someRefused = false;
+        for (LONG left = 0; left <= 8; ++left) {
+            for (const LONG width : {kWidth - left - 3, kWidth - left}) {
+                for (const LONG bottom : bottoms) {
+                    const Placement placement{left, bottom, width, kRows};
+                    SCOPED_TRACE(::testing::Message() << "skew " << degrees << ", at " << left << ", "
+                                                      << bottom << ", " << width << " wide");
+                    const Cut expected = PerPixel(scan, placement, skew);
+                    std::vector<BYTE> bits(expected.bits.size(), 0);
+                    const bool cutOut = document.Sample(placement, skew, bits);
+                    ASSERT_EQ(cutOut, expected.cutOut);
+                    if (cutOut) {
+                        ASSERT_EQ(bits, expected.bits);
+                    }
+                    someCutOut = someCutOut || cutOut;
+                    someRefused = someRefused || !cutOut;
+                }
+            }
+        }
+        EXPECT_TRUE(someCutOut && someRefused) << "skew " << degrees << " does not reach an edge";
+    }
+}
