@@ -199,8 +199,8 @@ BOOL CAcfForm::SetFullBitmap(std::unique_ptr<AcfDib> bitmap, double fitZoom) {
     }
     const double zoom = fitZoom >= 1.0 ? 1.0 : fitZoom;
     // A zoom above one half has one level, at the fit zoom; a smaller one two, each a step of the square
-    // root of the zoom, the second made from the first. A level with a side of no pixels is none, and has
-    // no second level below it.
+    // root of the zoom, the second as a shrink of the first makes it. A level with a side of no pixels is
+    // none, and has no second level below it.
     CSize size1(0, 0);
     CSize size2(0, 0);
     double level1Zoom = 0.0;
@@ -289,7 +289,8 @@ std::unique_ptr<AcfDib> CAcfForm::Scaled(const AcfDib& source, CSize size) {
 
 std::unique_ptr<AcfDib> CAcfForm::ScaledTwice(const AcfDib& source, CSize middle, CSize size) {
     if (source.GetBitCount() != 1) {
-        // Other bit counts land on a middle level of the screen's colours.
+        // Other bit counts are stretched onto a middle bitmap in the screen's format, which the one pass
+        // does not make: they go through level 1 itself.
         const std::unique_ptr<AcfDib> level1 = Scaled(source, middle);
         return level1 != nullptr ? Scaled(*level1, size) : nullptr;
     }
