@@ -188,12 +188,13 @@ InkCount CountInk(const AcfDib& bitmap, const AcfDib* outer) {
     return count;
 }
 
-// Loading a scanned page builds its two reduced display levels.
+// Loading a scanned page builds its display level at the fit zoom, the smaller of its two reduced levels;
+// the larger one waits for the window.
 void LoadPage(benchmark::State& state) {
     AddCounters(state, kFormsCounters);
     const Page page;
-    // The page itself at full size and two smaller levels with ink on them, or the timing is of something
-    // else.
+    // The page itself at full size and two smaller levels with ink on them (the larger one made on asking),
+    // or the timing is of something else.
     {
         CAcfForm form;
         if (!form.LoadImageBits(Page::kWidth, Page::kHeight, page.bits.data(), Page::kStride)) {

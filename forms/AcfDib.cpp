@@ -435,6 +435,22 @@ HBITMAP AcfDib::SelectStretchedIntoDC(HDC dc, int width, int height, int stretch
     return previous;
 }
 
+HBITMAP AcfDib::SelectStretchedTwiceIntoDC(HDC dc, int middleWidth, int middleHeight, int width,
+                                           int height) const {
+    if (m_blockSize == 0 || m_rows == nullptr || m_bitCount != 1) {
+        return nullptr;
+    }
+    HBITMAP previous = SelectPlaceholder(dc);
+    if (previous == nullptr || !ReplacePlaceholder(dc, previous, CreateCompatibleBitmap(dc, width, height))) {
+        return nullptr;
+    }
+    if (GdiStretchDIBitsTwice(dc, middleWidth, middleHeight, width, height, m_rows, m_bitmapInfo) == 0) {
+        Restore(dc, previous);
+        return nullptr;
+    }
+    return previous;
+}
+
 BOOL AcfDib::Draw(HDC dc, int x, int y, HPALETTE palette) const {
     if (m_block == nullptr || m_rows == nullptr) {
         return FALSE;

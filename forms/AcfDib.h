@@ -104,6 +104,11 @@ class AcfDib : public CObject {
     HBITMAP SelectIntoDC(HDC dc) const;
     // The same with the whole bitmap stretched to width x height in the given stretch mode.
     HBITMAP SelectStretchedIntoDC(HDC dc, int width, int height, int stretchMode) const;
+    // The same with a one-bit bitmap shrunk as two STRETCH_ORSCANS stretches in a row shrink it, the first
+    // to middleWidth x middleHeight, the second from there to width x height, in one pass; null for other
+    // bit counts too.
+    HBITMAP SelectStretchedTwiceIntoDC(HDC dc, int middleWidth, int middleHeight, int width,
+                                       int height) const;
 
     BOOL Draw(HDC dc, int x, int y, HPALETTE palette) const;
     BOOL StretchDraw(HDC dc, int x, int y, int width, int height, HPALETTE palette) const;

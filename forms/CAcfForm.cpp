@@ -198,36 +198,71 @@ BOOL CAcfForm::SetFullBitmap(std::unique_ptr<AcfDib> bitmap, double fitZoom) {
         return FALSE;
     }
     const double zoom = fitZoom >= 1.0 ? 1.0 : fitZoom;
-    std::unique_ptr<AcfDib> level1;
-    std::unique_ptr<AcfDib> level2;
+    // A zoom above one half has one level, at the fit zoom; a smaller one two, each a step of the square
+    // root of the zoom, the second as a shrink of the first makes it. A level with a side of no pixels is
+    // none, and has no second level below it.
+    CSize size1(0, 0);
+    CSize size2(0, 0);
     double level1Zoom = 0.0;
     double level2Zoom = 0.0;
-    if (zoom > 0.5 && zoom < 1.0) {
-        level1Zoom = zoom;
-        level1 = Scaled(*bitmap, Rounded(size.cx * zoom), Rounded(size.cy * zoom));
-    } else if (zoom <= 0.5) {
-        const double step = std::sqrt(zoom);
-        level1Zoom = step;
-        level1 = Scaled(*bitmap, Rounded(size.cx * step), Rounded(size.cy * step));
-        if (level1 != nullptr) {
-            const CSize size1 = level1->GetSize();
-            level2Zoom = zoom;
-            level2 = Scaled(*level1, Rounded(size1.cx * step), Rounded(size1.cy * step));
+    if (zoom < 1.0) {
+        const double step = zoom > 0.5 ? zoom : std::sqrt(zoom);
+        size1 = CSize(Rounded(size.cx * step), Rounded(size.cy * step));
+        if (size1.cx > 0 && size1.cy > 0) {
+            level1Zoom = step;
+            if (zoom <= 0.5) {
+                size2 = CSize(Rounded(size1.cx * step), Rounded(size1.cy * step));
+                level2Zoom = zoom;
+            }
         }
     }
     m_full = std::move(bitmap);
-    m_level1 = std::move(level1);
-    m_level2 = std::move(level2);
-    m_level1Zoom = m_level1 != nullptr ? level1Zoom : 0.0;
-    m_level2Zoom = m_level2 != nullptr ? level2Zoom : 0.0;
+    m_level1.reset();
+    m_level2.reset();
+    m_level1Size = size1;
+    m_level2Size = size2;
+    m_level1Zoom = level1Zoom;
+    m_level2Zoom = level2Zoom;
+    m_turned = false;
     m_size = size;
     m_fitZoom = zoom;
     m_viewZoom = 1.0;
+    // The level at the fit zoom is made now, for registration; a level 1 above it waits for the window.
+    if (m_level1Zoom == zoom) {
+        m_level1 = LevelFromFull(1);
+        m_level1Zoom = m_level1 != nullptr ? m_level1Zoom : 0.0;
+    }
+    if (m_level2Zoom != 0.0) {
+        m_level2 = LevelFromFull(2);
+        m_level2Zoom = m_level2 != nullptr ? m_level2Zoom : 0.0;
+    }
     return TRUE;
 }
 
-std::unique_ptr<AcfDib> CAcfForm::Scaled(const AcfDib& source, int width, int height) {
-    if (width <= 0 || height <= 0) {
+std::unique_ptr<AcfDib> CAcfForm::LevelFromFull(int level) const {
+    // A shrink's spans are not symmetric, so a level made from the turned bitmap would not be the turn of
+    // the one made before the turn. The full bitmap is turned back for the while; a turned bitmap has no
+    // bits in its row padding, so two more turns give it back bit for bit.
+    if (m_turned) {
+        m_full->Rotate180();
+    }
+    std::unique_ptr<AcfDib> made =
+        level == 1 ? Scaled(*m_full, m_level1Size) : ScaledTwice(*m_full, m_level1Size, m_level2Size);
+    if (m_turned) {
+        m_full->Rotate180();
+        if (made != nullptr) {
+            made->Rotate180();
+        }
+    }
+    return made;
+}
+
+namespace {
+
+// The bitmap that `select` stretches into a memory context as size, captured from it as a bitmap of its own.
+template <class Select>
+std::unique_ptr<AcfDib> Captured(CSize size, Select select) {
+    if (size.cx <= 0 || size.cy <= 0) {
         return nullptr;
     }
     ScalingContext context;
@@ -235,7 +270,7 @@ std::unique_ptr<AcfDib> CAcfForm::Scaled(const AcfDib& source, int width, int he
     if (dc == nullptr) {
         return nullptr;
     }
-    HBITMAP previous = source.SelectStretchedIntoDC(dc, width, height, STRETCH_ORSCANS);
+    HBITMAP previous = select(dc);
     if (previous == nullptr) {
         return nullptr;
     }
@@ -243,6 +278,25 @@ std::unique_ptr<AcfDib> CAcfForm::Scaled(const AcfDib& source, int width, int he
     const BOOL captured = scaled->FromDC(dc, 0, TRUE);
     SelectBack(dc, previous);
     return captured ? std::move(scaled) : nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<AcfDib> CAcfForm::Scaled(const AcfDib& source, CSize size) {
+    return Captured(
+        size, [&](HDC dc) { return source.SelectStretchedIntoDC(dc, size.cx, size.cy, STRETCH_ORSCANS); });
+}
+
+std::unique_ptr<AcfDib> CAcfForm::ScaledTwice(const AcfDib& source, CSize middle, CSize size) {
+    if (source.GetBitCount() != 1) {
+        // Other bit counts are stretched onto a middle bitmap in the screen's format, which the one pass
+        // does not make: they go through level 1 itself.
+        const std::unique_ptr<AcfDib> level1 = Scaled(source, middle);
+        return level1 != nullptr ? Scaled(*level1, size) : nullptr;
+    }
+    return Captured(size, [&](HDC dc) {
+        return source.SelectStretchedTwiceIntoDC(dc, middle.cx, middle.cy, size.cx, size.cy);
+    });
 }
 
 BOOL CAcfForm::IsBilevel() const {
@@ -271,6 +325,9 @@ const AcfDib* CAcfForm::GetBitmap(int level) const {
         case 0:
             return m_full.get();
         case 1:
+            if (m_level1 == nullptr && m_level1Zoom != 0.0) {
+                m_level1 = LevelFromFull(1);
+            }
             return m_level1.get();
         case 2:
             return m_level2.get();
@@ -303,7 +360,7 @@ HBITMAP CAcfForm::ZoomIn(HDC dc, CSize& size) {
         size = m_full->GetSize();
         return nullptr;
     }
-    if (m_level2 != nullptr && m_viewZoom == m_level2Zoom) {
+    if (m_level2 != nullptr && m_viewZoom == m_level2Zoom && GetBitmap(1) != nullptr) {
         return SelectLevel(dc, 1, size);
     }
     return SelectLevel(dc, 0, size);
@@ -318,7 +375,7 @@ HBITMAP CAcfForm::ZoomOut(HDC dc, CSize& size) {
         return nullptr;
     }
     const int next = m_viewZoom != 1.0 ? 2 : 1;
-    if (GetLevelZoom(next) == 0.0) {
+    if (GetLevelZoom(next) == 0.0 || GetBitmap(next) == nullptr) {
         size = (m_viewZoom == 1.0 ? m_full : m_level1)->GetSize();
         return nullptr;
     }
@@ -358,6 +415,7 @@ void CAcfForm::Rotate180(int orientation) {
             bitmap->Rotate180();
         }
     }
+    m_turned = !m_turned;
 }
 
 const AcfDib* CAcfForm::BitmapAtFitZoom() {
@@ -370,10 +428,8 @@ const AcfDib* CAcfForm::BitmapAtFitZoom() {
     if (m_level1 != nullptr && m_fitZoom == m_level1Zoom) {
         return m_level1.get();
     }
-    if (m_level2 == nullptr && m_level1 != nullptr) {
-        const CSize size1 = m_level1->GetSize();
-        const double step = std::sqrt(m_fitZoom);
-        m_level2 = Scaled(*m_level1, Rounded(size1.cx * step), Rounded(size1.cy * step));
+    if (m_level2 == nullptr && m_level2Size.cx > 0 && m_level2Size.cy > 0) {
+        m_level2 = LevelFromFull(2);
         m_level2Zoom = m_level2 != nullptr ? m_fitZoom : 0.0;
     }
     return m_level2.get();

@@ -1,7 +1,8 @@
 // The common base of the reference and the document form: the form's one-bit image at full size with up
 // to two reduced copies for display, its size, resolution and fit zoom (the zoom at which it fits a
 // 650 x 850 box, used for display and for line detection), and the line-detection image: the form at the
-// fit zoom with every character-sized component painted over with paper.
+// fit zoom with every character-sized component painted over with paper. The copy at the fit zoom is made
+// with the image; the larger one of two only when it is first asked for, since only the window shows it.
 #pragma once
 
 #include <memory>
@@ -38,6 +39,7 @@ class CAcfForm {
     double GetFitZoom() const { return m_fitZoom; }
     double GetViewZoom() const { return m_viewZoom; }
     double GetLevelZoom(int level) const;
+    // The bitmap of a level, making the larger reduced one on the first call that wants it.
     const AcfDib* GetBitmap(int level) const;
 
     // Display into a memory context; each answers the bitmap selected before (which the caller selects
@@ -79,13 +81,22 @@ class CAcfForm {
     // Why LoadImageBits cannot make a bitmap of these rows.
     static FeFailure BitsFailure(LONG width, LONG height, const BYTE* rows, LONG rowLength);
     const AcfDib* BitmapAtFitZoom();
-    static std::unique_ptr<AcfDib> Scaled(const AcfDib& source, int width, int height);
+    // A reduced level (1 or 2) made from the full bitmap as it was loaded, and turned as it is now.
+    std::unique_ptr<AcfDib> LevelFromFull(int level) const;
+    static std::unique_ptr<AcfDib> Scaled(const AcfDib& source, CSize size);
+    // Level 2 straight from the full bitmap, exactly as Scaled makes it from level 1.
+    static std::unique_ptr<AcfDib> ScaledTwice(const AcfDib& source, CSize middle, CSize size);
     HBITMAP SelectLevel(HDC dc, int level, CSize& size);
 
     std::unique_ptr<AcfDib> m_full;
-    std::unique_ptr<AcfDib> m_level1;
+    // Made by the first GetBitmap(1) when it is not the level at the fit zoom.
+    mutable std::unique_ptr<AcfDib> m_level1;
     std::unique_ptr<AcfDib> m_level2;
     CSize m_size{0, 0};
+    CSize m_level1Size{0, 0};
+    CSize m_level2Size{0, 0};
+    // Whether the full bitmap has been turned an odd number of times since it was loaded.
+    bool m_turned = false;
     double m_level1Zoom = 0.0;
     double m_level2Zoom = 0.0;
     double m_viewZoom = 1.0;

@@ -158,3 +158,18 @@ int SetDIBitsToDevice(HDC target, int x, int y, DWORD width, DWORD height, int s
                                  STRETCH_DELETESCANS, GdiRopIndex(SRCCOPY), 0};
     return GdiStretch(&source, context->Surface(), request) ? static_cast<int>(band) : 0;
 }
+
+int GdiStretchDIBitsTwice(HDC target, int middleWidth, int middleHeight, int width, int height,
+                          const void* bits, const BITMAPINFO* info) {
+    GdiDc* context = GdiFindDc(target);
+    const std::optional<GdiDib> dib = GdiDib::Parse(info, DIB_RGB_COLORS);
+    if (context == nullptr || !dib || dib->BitCount() != 1 || bits == nullptr || middleWidth <= 0 ||
+        middleHeight <= 0 || middleWidth > kGdiMaxExtent || middleHeight > kGdiMaxExtent || width <= 0 ||
+        height <= 0) {
+        return 0;
+    }
+    const GdiBlitSource source = dib->Source(bits, dib->Height());
+    return GdiStretchMonoTwice(source, context->Surface(), middleWidth, middleHeight, width, height)
+               ? static_cast<int>(dib->Height())
+               : 0;
+}

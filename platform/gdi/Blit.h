@@ -25,3 +25,11 @@ int StretchDIBits(HDC target, int x, int y, int width, int height, int sourceX, 
 // order, and (sourceX, sourceY) is placed as StretchDIBits places it. Answers the lines, or 0.
 int SetDIBitsToDevice(HDC target, int x, int y, DWORD width, DWORD height, int sourceX, int sourceY,
                       UINT firstScan, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
+
+// Ours, with no counterpart among the Windows calls: draws a one-bit DIB at (0, 0) as two StretchDIBits
+// calls in STRETCH_ORSCANS mode, whatever the context's mode, would in a row: the whole DIB onto a
+// monochrome middleWidth x middleHeight bitmap, then that bitmap, read back by GetDIBits, onto
+// width x height, but without making the middle bitmap. Answers the DIB's height, or 0 on failure (a
+// DIB of another bit count, a middle size no bitmap can have).
+int GdiStretchDIBitsTwice(HDC target, int middleWidth, int middleHeight, int width, int height,
+                          const void* bits, const BITMAPINFO* info);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -44,6 +45,22 @@ AxisPlan PlanAxis(LONG destPos, LONG destLen, LONG destLimit, LONG srcPos, LONG 
         }
         plan.begin.push_back(static_cast<LONG>(a));
         plan.end.push_back(static_cast<LONG>(b));
+    }
+    return plan;
+}
+
+// The spans of a stretch through `second` of what a stretch through `first` drew, `first` covering its
+// whole destination: each pixel of `second` takes the union of the spans of `first` under its own span.
+// Neighbouring spans leave no gap between them and only move forward, so the union runs from the begin of
+// the first of them to the end of the last.
+AxisPlan Chained(const AxisPlan& first, const AxisPlan& second) {
+    AxisPlan plan;
+    plan.first = second.first;
+    plan.begin.reserve(second.begin.size());
+    plan.end.reserve(second.end.size());
+    for (std::size_t i = 0; i < second.begin.size(); ++i) {
+        plan.begin.push_back(first.begin[static_cast<std::size_t>(second.begin[i] - first.first)]);
+        plan.end.push_back(first.end[static_cast<std::size_t>(second.end[i] - 1 - first.first)]);
     }
     return plan;
 }
@@ -520,6 +537,53 @@ bool GdiStretch(const GdiBlitSource* source, GdiSurface& target, const GdiBlitRe
         } else {
             StretchColour(*source, columns, rows, request.mode, sink);
         }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool GdiStretchMonoTwice(const GdiBlitSource& source, GdiSurface& target, LONG middleWidth, LONG middleHeight,
+                         LONG width, LONG height) {
+    const GdiBlitRequest toMiddle{GdiBlitRect{0, 0, middleWidth, middleHeight},
+                                  GdiBlitRect{0, 0, source.width, source.height}, STRETCH_ORSCANS,
+                                  GdiRopIndex(SRCCOPY), 0};
+    const GdiBlitRequest toTarget{GdiBlitRect{0, 0, width, height},
+                                  GdiBlitRect{0, 0, middleWidth, middleHeight}, STRETCH_ORSCANS,
+                                  GdiRopIndex(SRCCOPY), 0};
+    // The middle bitmap as the second stretch reads it: its bits as they are, 0 black and 1 white.
+    GdiBlitSource middle;
+    middle.width = middleWidth;
+    middle.height = middleHeight;
+    middle.mono = true;
+    try {
+        // A table that turns the source's values over makes the middle an OR of inverted pixels, which the
+        // second OR does not merge with the first: that source goes through the middle bitmap.
+        if (source.monoBits[0] == 1 && source.monoBits[1] == 0) {
+            const std::unique_ptr<GdiSurface> surface = GdiSurface::Create(middleWidth, middleHeight, true);
+            if (surface == nullptr || !GdiStretch(&source, *surface, toMiddle)) {
+                return false;
+            }
+            middle.monoFirst = surface->Row(0);
+            middle.monoStep = static_cast<std::ptrdiff_t>(surface->Stride());
+            return GdiStretch(&middle, target, toTarget);
+        }
+        // Otherwise an OR of ORs is one OR over the union of the spans, mapped by the source's table and
+        // then as the middle's bits land on the target.
+        const AxisPlan columns =
+            Chained(PlanAxis(0, middleWidth, middleWidth, 0, source.width, source.width, false),
+                    PlanAxis(0, width, target.Width(), 0, middleWidth, middleWidth, false));
+        const AxisPlan rows =
+            Chained(PlanAxis(0, middleHeight, middleHeight, 0, source.height, source.height, false),
+                    PlanAxis(0, height, target.Height(), 0, middleHeight, middleHeight, false));
+        if (columns.begin.empty() || rows.begin.empty()) {
+            return true;
+        }
+        GdiBlitSource mapped = source;
+        mapped.monoColours[0] = middle.monoColours[source.monoBits[0]];
+        mapped.monoColours[1] = middle.monoColours[source.monoBits[1]];
+        RowSink sink(target, toTarget, columns.begin.size());
+        StretchMono(mapped, columns, rows, STRETCH_ORSCANS, sink);
         return true;
     } catch (const std::bad_alloc&) {
         return false;

@@ -52,3 +52,10 @@ struct GdiBlitRequest {
 // for an operation that does not read it. Rectangles must have positive sizes. False only when the
 // working rows cannot be allocated.
 bool GdiStretch(const GdiBlitSource* source, GdiSurface& target, const GdiBlitRequest& request);
+
+// Draws at (0, 0) of `target`, SRCCOPY, what two STRETCH_ORSCANS stretches in a row draw: the whole
+// monochrome source onto a monochrome middleWidth x middleHeight bitmap, then that bitmap, read back as a
+// DIB of black then white, onto width x height. Sizes must be positive. False only when the working rows
+// cannot be allocated.
+bool GdiStretchMonoTwice(const GdiBlitSource& source, GdiSurface& target, LONG middleWidth, LONG middleHeight,
+                         LONG width, LONG height);

@@ -350,3 +350,104 @@ TEST(CAcfForm, BlobImageIsTheOneAContextDraws) {
         EXPECT_TRUE(SameBlock(*image, *drawn)) << c.width << " x " << c.height;
     }
 }
+
+namespace {
+
+// A level the way it was always made: the bitmap stretched into a monochrome memory context in
+// STRETCH_ORSCANS mode and the context's bitmap captured.
+std::unique_ptr<AcfDib> StretchedAndCaptured(const AcfDib& source, CSize size) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP holder = CreateCompatibleBitmap(dc, 8, 8);
+    HGDIOBJ original = SelectObject(dc, holder);
+    auto captured = std::make_unique<AcfDib>();
+    HBITMAP previous = source.SelectStretchedIntoDC(dc, size.cx, size.cy, STRETCH_ORSCANS);
+    if (previous == nullptr || !captured->FromDC(dc, 0, TRUE)) {
+        captured.reset();
+    }
+    if (previous != nullptr) {
+        DeleteObject(SelectObject(dc, previous));
+    }
+    SelectObject(dc, original);
+    DeleteObject(holder);
+    DeleteDC(dc);
+    return captured;
+}
+
+std::unique_ptr<AcfDib> OwnBitmap(LONG width, LONG height, const Bytes& rows, RGBQUAD entry0,
+                                  RGBQUAD entry1) {
+    auto bitmap = std::make_unique<AcfDib>();
+    if (!bitmap->FromBits(width, height, rows.data(), RowLength(width))) {
+        return nullptr;
+    }
+    bitmap->SetMonoPalette(entry0, entry1);
+    return bitmap;
+}
+
+}  // namespace
+
+TEST(CAcfForm, LevelsAreThoseOfTheStretchFromLevelToLevel) {
+    constexpr RGBQUAD kBlack{0, 0, 0, 0};
+    constexpr RGBQUAD kWhite{255, 255, 255, 0};
+    // Pages shrunk to two levels and to one, widths off a whole byte and word, under both orders of the
+    // table and one whose entries look alike; random ink with solid rows and columns, so that spans of
+    // every kind meet ink at their edges.
+    struct Case {
+        LONG width;
+        LONG height;
+        RGBQUAD entry0;
+        RGBQUAD entry1;
+    } const cases[] = {
+        {2480, 3508, kBlack, kWhite}, {2483, 3511, kWhite, kBlack}, {1301, 1703, kWhite, kBlack},
+        {1337, 1755, kBlack, kWhite}, {1501, 2003, kWhite, kWhite}, {999, 1201, kBlack, kWhite},
+        {1011, 1333, kWhite, kBlack},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " table " << int{c.entry0.rgbRed}
+                                        << "," << int{c.entry1.rgbRed});
+        std::mt19937 random(static_cast<unsigned>(c.width * 7 + c.height));
+        const Bytes rows = Page(c.width, c.height, [&](LONG x, LONG y) {
+            return random() % 13 == 0 || y % 97 == 3 || x % 89 == 5 || (x / 8 + y / 8) % 31 == 0;
+        });
+        const double zoom = std::sqrt(650.0 / c.width * (850.0 / c.height));
+        const double step = zoom > 0.5 ? zoom : std::sqrt(zoom);
+        const CSize size1(static_cast<int>(c.width * step + 0.5), static_cast<int>(c.height * step + 0.5));
+        const std::unique_ptr<AcfDib> full = OwnBitmap(c.width, c.height, rows, c.entry0, c.entry1);
+        ASSERT_NE(full, nullptr);
+        const std::unique_ptr<AcfDib> level1 = StretchedAndCaptured(*full, size1);
+        ASSERT_NE(level1, nullptr);
+        std::unique_ptr<AcfDib> level2;
+        if (zoom <= 0.5) {
+            level2 = StretchedAndCaptured(*level1, CSize(static_cast<int>(size1.cx * step + 0.5),
+                                                         static_cast<int>(size1.cy * step + 0.5)));
+            ASSERT_NE(level2, nullptr);
+        }
+
+        // Level 2 at load; level 1 asked for later, turned forth and back in between.
+        OwnBitmapForm form;
+        ASSERT_TRUE(form.Load(c.width, c.height, rows, c.entry0, c.entry1));
+        EXPECT_DOUBLE_EQ(form.GetLevelZoom(1), step);
+        ASSERT_EQ(form.GetBitmap(2) != nullptr, level2 != nullptr);
+        if (level2 != nullptr) {
+            EXPECT_TRUE(SameBlock(*form.GetBitmap(2), *level2)) << "level 2";
+        }
+        form.Rotate180(2);
+        form.Rotate180(2);
+        ASSERT_NE(form.GetBitmap(1), nullptr);
+        EXPECT_TRUE(SameBlock(*form.GetBitmap(1), *level1)) << "level 1";
+
+        // Asked for while the page is upside down, level 1 is the turn of the level of the upright page,
+        // and the full bitmap stays turned as it was.
+        OwnBitmapForm turned;
+        ASSERT_TRUE(turned.Load(c.width, c.height, rows, c.entry0, c.entry1));
+        turned.Rotate180(2);
+        level1->Rotate180();
+        full->Rotate180();
+        ASSERT_NE(turned.GetBitmap(1), nullptr);
+        EXPECT_TRUE(SameBlock(*turned.GetBitmap(1), *level1)) << "turned level 1";
+        EXPECT_TRUE(SameBlock(*turned.GetBitmap(0), *full)) << "turned full bitmap";
+        if (level2 != nullptr) {
+            level2->Rotate180();
+            EXPECT_TRUE(SameBlock(*turned.GetBitmap(2), *level2)) << "turned level 2";
+        }
+    }
+}

@@ -223,3 +223,113 @@ TEST(GdiStretch, ColourSurfacesCombineTheirValues) {
         EXPECT_EQ(GetPixel(to.dc(), 1, 0), c.second) << "mode " << c.mode;
     }
 }
+
+namespace {
+
+// A bottom-up one-bit DIB of random bits, its row padding included.
+struct MonoDib {
+    MonoDib(int width, int height, RGBQUAD entry0, RGBQUAD entry1, unsigned seed)
+        : info{{sizeof(BITMAPINFOHEADER), width, height, 1, 1, BI_RGB, 0, 0, 0, 0, 0}, {entry0, entry1}},
+          rows(static_cast<std::size_t>((width + 31) / 32 * 4 * height)) {
+        std::mt19937 random(seed);
+        for (BYTE& byte : rows) {
+            byte = static_cast<BYTE>(random() % 5 == 0 ? random() : 0);
+        }
+    }
+    const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(&info); }
+
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[2];
+    } info;
+    std::vector<BYTE> rows;
+};
+
+}  // namespace
+
+TEST(GdiStretch, StretchingADibTwiceInOneCallDrawsWhatTwoStretchesInARowDraw) {
+    constexpr RGBQUAD kBlack{0, 0, 0, 0};
+    constexpr RGBQUAD kWhite{255, 255, 255, 0};
+    constexpr RGBQUAD kNavy{128, 0, 0, 0};
+    constexpr RGBQUAD kPaleYellow{160, 255, 255, 0};
+    // Both orders of the table and entries that look alike, in black and white and in colours that land as
+    // black and white; shrinks and a growth; a target that clips the second stretch; monochrome and colour
+    // targets, whose own stretch mode does not matter.
+    struct Case {
+        int width;
+        int height;
+        RGBQUAD entry0;
+        RGBQUAD entry1;
+        int middleWidth;
+        int middleHeight;
+        int finalWidth;
+        int finalHeight;
+        int targetWidth;
+        int targetHeight;
+        bool colour;
+    } const cases[] = {
+        {77, 45, kBlack, kWhite, 38, 23, 19, 12, 19, 12, false},
+        {77, 45, kWhite, kBlack, 38, 23, 19, 12, 19, 12, false},
+        {77, 45, kWhite, kPaleYellow, 38, 23, 19, 12, 19, 12, true},
+        {261, 131, kBlack, kWhite, 131, 70, 66, 35, 40, 20, false},
+        {33, 17, kWhite, kBlack, 50, 20, 61, 29, 61, 29, false},
+        {261, 131, kNavy, kPaleYellow, 150, 60, 70, 31, 70, 31, true},
+        {261, 131, kPaleYellow, kNavy, 150, 60, 70, 31, 70, 31, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << " table " << int{c.entry0.rgbRed} << ","
+                     << int{c.entry1.rgbRed} << " -> " << c.middleWidth << "x" << c.middleHeight << " -> "
+                     << c.finalWidth << "x" << c.finalHeight << (c.colour ? " colour" : ""));
+        const MonoDib dib(c.width, c.height, c.entry0, c.entry1,
+                          static_cast<unsigned>(c.width + c.middleWidth));
+        const auto target = [&c]() {
+            return c.colour ? CreateScreenDC(c.targetWidth, c.targetHeight) : CreateCompatibleDC(nullptr);
+        };
+
+        MemoryDc middle(CreateBitmap(c.middleWidth, c.middleHeight, 1, 1, nullptr));
+        SetStretchBltMode(middle.dc(), STRETCH_ORSCANS);
+        ASSERT_EQ(StretchDIBits(middle.dc(), 0, 0, c.middleWidth, c.middleHeight, 0, 0, c.width, c.height,
+                                dib.rows.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY),
+                  c.height);
+        MonoDib readBack(c.middleWidth, c.middleHeight, kBlack, kBlack, 0);
+        ASSERT_EQ(
+            GetDIBits(middle.dc(), middle.bitmap(), 0, static_cast<UINT>(c.middleHeight),
+                      readBack.rows.data(), reinterpret_cast<BITMAPINFO*>(&readBack.info), DIB_RGB_COLORS),
+            c.middleHeight);
+        HDC twice = target();
+        HDC once = target();
+        HBITMAP twiceBitmap = nullptr;
+        HBITMAP onceBitmap = nullptr;
+        if (!c.colour) {
+            twiceBitmap = CreateBitmap(c.targetWidth, c.targetHeight, 1, 1, nullptr);
+            onceBitmap = CreateBitmap(c.targetWidth, c.targetHeight, 1, 1, nullptr);
+            twiceBitmap = static_cast<HBITMAP>(SelectObject(twice, twiceBitmap));
+            onceBitmap = static_cast<HBITMAP>(SelectObject(once, onceBitmap));
+        }
+        SetStretchBltMode(twice, STRETCH_ORSCANS);
+        ASSERT_EQ(StretchDIBits(twice, 0, 0, c.finalWidth, c.finalHeight, 0, 0, c.middleWidth, c.middleHeight,
+                                readBack.rows.data(), readBack.Info(), DIB_RGB_COLORS, SRCCOPY),
+                  c.middleHeight);
+        SetStretchBltMode(once, STRETCH_DELETESCANS);
+        ASSERT_EQ(GdiStretchDIBitsTwice(once, c.middleWidth, c.middleHeight, c.finalWidth, c.finalHeight,
+                                        dib.rows.data(), dib.Info()),
+                  c.height);
+        EXPECT_EQ(ReadPicture(once), ReadPicture(twice));
+        for (const auto& [dc, original] : {std::pair{twice, twiceBitmap}, std::pair{once, onceBitmap}}) {
+            if (original != nullptr) {
+                DeleteObject(SelectObject(dc, original));
+            }
+            DeleteDC(dc);
+        }
+    }
+    // Only one-bit DIBs are taken.
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[256];
+    } gray{{sizeof(BITMAPINFOHEADER), 4, 4, 1, 8, BI_RGB, 0, 0, 0, 0, 0}, {}};
+    const BYTE pixels[16] = {};
+    MemoryDc to(CreateBitmap(2, 2, 1, 1, nullptr));
+    EXPECT_EQ(GdiStretchDIBitsTwice(to.dc(), 2, 2, 2, 2, pixels, reinterpret_cast<const BITMAPINFO*>(&gray)),
+              0);
+}
