@@ -368,6 +368,39 @@ TEST(FeG3G4PlaneCodec, ARowThatFailsKeepsWhatWasDecodedBeforeTheDamage) {
     }
 }
 
+TEST(FeG3G4PlaneCodec, TheDriverWritesEveryByteOfRowsLongerThanTheCodedRow) {
+    // Rows of 12 pixels in rows of 4 bytes, as a tile pads them: the bytes past the pixels come out 0,
+    // so a tile need not clear its rows before the decode.
+    const std::int32_t width = 12;
+    const std::int32_t rows = 3;
+    const Bytes page = makePage(Page::dithered, width, rows, 5);
+    const Bytes coded = encodeChunk(4, page, width, rows, 4096);
+    for (const std::size_t kept : {coded.size(), coded.size() / 2}) {
+        SCOPED_TRACE(kept);
+        FeGenDecPlaneCodec codec(newFeG3G4PlaneCodec(1, 4));
+        const SampleNormaliser asStored;
+        codec.setup(CsSpace(), FePixelType(2), &asStored);
+        EXPECT_TRUE(codec.writesWholeRows());
+        Bytes input(coded.begin(), coded.begin() + static_cast<std::ptrdiff_t>(kept));
+        Bytes padded(static_cast<std::size_t>(4 * rows), 0xCC);
+        FePlaneRowBuf caller(padded.data(), 0, FALSE, 4, rows);
+        codec.begin(FeCell(rows, width), rows, static_cast<std::int32_t>(input.size()));
+        EXPECT_EQ(codec.process(caller, input.data()), fePlaneCodecChunkDone);
+        EXPECT_EQ(codec.rowsDelivered(), rows);
+        for (std::int32_t y = 0; y < rows; ++y) {
+            EXPECT_EQ(padded[static_cast<std::size_t>(4 * y + 2)], 0);
+            EXPECT_EQ(padded[static_cast<std::size_t>(4 * y + 3)], 0);
+        }
+        if (kept == coded.size()) {
+            for (std::int32_t y = 0; y < rows; ++y) {
+                EXPECT_EQ(padded[static_cast<std::size_t>(4 * y)], page[static_cast<std::size_t>(2 * y)]);
+                EXPECT_EQ(padded[static_cast<std::size_t>(4 * y + 1)],
+                          page[static_cast<std::size_t>(2 * y + 1)]);
+            }
+        }
+    }
+}
+
 TEST(FeG3G4PlaneCodec, EolsAfterFillBitsAndRowsWithoutALeadingEol) {
     // A row of 8 white pixels: fill zeros before the EOL; then one without an EOL before it.
     const Bytes coded = {0x00, 0x01, 0x98, 0x00, 0x00, 0x01, 0x98, 0x00, 0x00, 0x01, 0x98};
