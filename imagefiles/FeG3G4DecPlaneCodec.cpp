@@ -268,12 +268,15 @@ class ChangeList {
     std::int32_t* end_;
 };
 
-// Writes a row MSB first from its changing elements, a 64-pixel word at a time, every byte of it: the
-// row needs no clearing first, and white stretches cost no more than black ones.
+// Writes a row MSB first from its changing elements, every byte of it: the row is cleared with one
+// memset, which is cheaper than storing its white stretches, then the black runs go in a 64-pixel word
+// at a time.
 class RowWriter {
   public:
     RowWriter(BYTE* row, std::int32_t rowBytes)
-        : row_(row), fullWords_(rowBytes / 8), tailBytes_(rowBytes % 8) {}
+        : row_(row), fullWords_(rowBytes / 8), tailBytes_(rowBytes % 8) {
+        std::memset(row, 0, static_cast<std::size_t>(rowBytes));
+    }
 
     // Pixels from..to (not included) black; runs come left to right and do not overlap.
     void addRun(std::int32_t from, std::int32_t to) {
@@ -287,16 +290,30 @@ class RowWriter {
             return;
         }
         store(word_ | head);
-        fillWords(last, 0xFF);
+        while (++at_ < last) {
+            store(~std::uint64_t{0});
+        }
         word_ = tail;
     }
-    // Writes what is left of the row white.
+    // Writes the word still held.
     void finish() {
-        moveTo(fullWords_);
-        // The few bytes of a last, partial word one by one: a copy of a varying length is a call.
-        BYTE* const tail = row_ + static_cast<std::ptrdiff_t>(at_) * 8;
+        if (at_ < fullWords_) {
+            store(word_);
+            return;
+        }
+        if (tailBytes_ == 0 || word_ == 0) {
+            return;
+        }
+        if (fullWords_ > 0) {
+            // The last, partial word goes out as the row's last eight bytes, the end of the word
+            // before it first: a copy of a varying length would be a call.
+            const int tailBits = 8 * tailBytes_;
+            storeAt(row_ + static_cast<std::ptrdiff_t>(fullWords_) * 8 + tailBytes_ - 8,
+                    lastStored_ << tailBits | word_ >> (64 - tailBits));
+            return;
+        }
         for (std::int32_t i = 0; i < tailBytes_; ++i) {
-            tail[i] = static_cast<BYTE>(word_ >> (56 - 8 * i));
+            row_[i] = static_cast<BYTE>(word_ >> (56 - 8 * i));
         }
     }
 
@@ -307,28 +324,25 @@ class RowWriter {
         }
         return word;
     }
-    // Completes the words before `word`; those past the current one are white.
+    // Stores the current word and makes `word` current; the words between stay as cleared.
     void moveTo(std::int32_t word) {
         if (at_ < word) {
             store(word_);
+            if (word > at_ + 1) {
+                lastStored_ = 0;
+            }
             word_ = 0;
-            fillWords(word, 0x00);
+            at_ = word;
         }
-    }
-    // The words after the current one up to `end` (not included) all of `byte`; the current one is
-    // then `end`. Stretches of a page are long, so they go whole to memset.
-    void fillWords(std::int32_t end, BYTE byte) {
-        ++at_;
-        if (at_ < end) {
-            std::memset(row_ + static_cast<std::ptrdiff_t>(at_) * 8, byte,
-                        static_cast<std::size_t>(end - at_) * 8);
-        }
-        at_ = end;
     }
     // The word at at_, which is a whole one: a run never reaches into the bytes past the row's end.
-    void store(std::uint64_t word) const {
+    void store(std::uint64_t word) {
+        storeAt(row_ + static_cast<std::ptrdiff_t>(at_) * 8, word);
+        lastStored_ = word;
+    }
+    static void storeAt(BYTE* at, std::uint64_t word) {
         const std::uint64_t bytes = toBigEndian(word);
-        std::memcpy(row_ + static_cast<std::ptrdiff_t>(at_) * 8, &bytes, sizeof bytes);
+        std::memcpy(at, &bytes, sizeof bytes);
     }
 
     BYTE* row_;
@@ -336,6 +350,7 @@ class RowWriter {
     std::int32_t tailBytes_;
     std::int32_t at_ = 0;
     std::uint64_t word_ = 0;
+    std::uint64_t lastStored_ = 0;
 };
 
 // The row that the changes from `first` to `end` make, black from every other change to the next, as

@@ -297,7 +297,8 @@ TEST(FeG3G4PlaneCodec, RunsPastTheRowAreCutThere) {
 
 TEST(FeG3G4PlaneCodec, DecodesRunsOfEveryShapeAtEveryWidth) {
     // Runs from one pixel to whole rows, so that they start and end on either side of byte and word
-    // edges and every mode has its turn; some rows end black at the right edge, some are all black.
+    // edges and every mode has its turn; some rows end black at the right edge, some are all black,
+    // some black only at their ends.
     for (const std::int32_t width : {1, 5, 8, 63, 64, 65, 127, 129, 200, 517}) {
         const std::int32_t rows = 48;
         const std::int32_t rowBytes = (width + 7) / 8;
@@ -320,6 +321,11 @@ TEST(FeG3G4PlaneCodec, DecodesRunsOfEveryShapeAtEveryWidth) {
                 std::fill_n(page.begin() + y * rowBytes, rowBytes, 0xFF);
                 page[static_cast<std::size_t>((y + 1) * rowBytes - 1)] &=
                     static_cast<BYTE>(0xFF << (rowBytes * 8 - width));
+            }
+            if (y % 7 == 5) {
+                // Black only at both ends, white words between.
+                const Bytes ends = row(width, {{0, std::min(width, 10)}, {std::max(0, width - 5), width}});
+                std::copy(ends.begin(), ends.end(), page.begin() + y * rowBytes);
             }
         }
         for (const int variant : {4, 5, 0}) {
