@@ -36,6 +36,9 @@ class FeCodecInterface {
     }
     // A new codec of the same class and variant, not yet initialised.
     virtual std::unique_ptr<FeCodecInterface> clone() const = 0;
+    // True for a decoder whose processRow writes every byte of the row (the bytes init answered),
+    // whether the row decodes or not, so that nobody needs to clear rows before they are decoded into.
+    virtual bool writesWholeRows() const { return false; }
     // Why the last row a decoder answered FALSE for failed ("bad Group 4 code"); an empty reason when
     // the codec cannot tell. The driver adds where.
     virtual FeFailure failure() const { return {}; }

@@ -268,95 +268,200 @@ class ChangeList {
     std::int32_t* end_;
 };
 
+// Writes a row MSB first from its changing elements, every byte of it: the row is cleared with one
+// memset, which is cheaper than storing its white stretches, then the black runs go in a 64-pixel word
+// at a time.
+class RowWriter {
+  public:
+    RowWriter(BYTE* row, std::int32_t rowBytes)
+        : row_(row), fullWords_(rowBytes / 8), tailBytes_(rowBytes % 8) {
+        std::memset(row, 0, static_cast<std::size_t>(rowBytes));
+    }
+
+    // Pixels from..to (not included) black; runs come left to right and do not overlap.
+    void addRun(std::int32_t from, std::int32_t to) {
+        const std::int32_t first = from >> 6;
+        const std::int32_t last = (to - 1) >> 6;
+        moveTo(first);
+        const std::uint64_t head = ~std::uint64_t{0} >> (from & 63);
+        const std::uint64_t tail = ~std::uint64_t{0} << (63 - ((to - 1) & 63));
+        if (first == last) {
+            word_ |= head & tail;
+            return;
+        }
+        store(word_ | head);
+        while (++at_ < last) {
+            store(~std::uint64_t{0});
+        }
+        word_ = tail;
+    }
+    // Writes the word still held.
+    void finish() {
+        if (at_ < fullWords_) {
+            store(word_);
+            return;
+        }
+        if (tailBytes_ == 0 || word_ == 0) {
+            return;
+        }
+        if (fullWords_ > 0) {
+            // The last, partial word goes out as the row's last eight bytes, the end of the word
+            // before it first: a copy of a varying length would be a call.
+            const int tailBits = 8 * tailBytes_;
+            storeAt(row_ + static_cast<std::ptrdiff_t>(fullWords_) * 8 + tailBytes_ - 8,
+                    lastStored_ << tailBits | word_ >> (64 - tailBits));
+            return;
+        }
+        for (std::int32_t i = 0; i < tailBytes_; ++i) {
+            row_[i] = static_cast<BYTE>(word_ >> (56 - 8 * i));
+        }
+    }
+
+  private:
+    static std::uint64_t toBigEndian(std::uint64_t word) {
+        if constexpr (std::endian::native == std::endian::little) {
+            return __builtin_bswap64(word);
+        }
+        return word;
+    }
+    // Stores the current word and makes `word` current; the words between stay as cleared.
+    void moveTo(std::int32_t word) {
+        if (at_ < word) {
+            store(word_);
+            if (word > at_ + 1) {
+                lastStored_ = 0;
+            }
+            word_ = 0;
+            at_ = word;
+        }
+    }
+    // The word at at_, which is a whole one: a run never reaches into the bytes past the row's end.
+    void store(std::uint64_t word) {
+        storeAt(row_ + static_cast<std::ptrdiff_t>(at_) * 8, word);
+        lastStored_ = word;
+    }
+    static void storeAt(BYTE* at, std::uint64_t word) {
+        const std::uint64_t bytes = toBigEndian(word);
+        std::memcpy(at, &bytes, sizeof bytes);
+    }
+
+    BYTE* row_;
+    std::int32_t fullWords_;
+    std::int32_t tailBytes_;
+    std::int32_t at_ = 0;
+    std::uint64_t word_ = 0;
+    std::uint64_t lastStored_ = 0;
+};
+
+// The row that the changes from `first` to `end` make, black from every other change to the next, as
+// far as `decodedEnd`: past it the row stays white, as a row that failed part way ends.
+void writeRow(BYTE* row, std::int32_t rowBytes, const std::int32_t* first, const std::int32_t* end,
+              std::int32_t decodedEnd) {
+    RowWriter writer(row, rowBytes);
+    for (const std::int32_t* change = first; change < end; change += 2) {
+        const std::int32_t to = change + 1 < end ? change[1] : decodedEnd;
+        if (change[0] < to) {
+            writer.addRun(change[0], to);
+        }
+    }
+    writer.finish();
+}
+
 // Decodes a row against `reference`; its changes, without the sentinels, are written from
-// `changesEnd` on, which is left after the last of them.
-bool decode2D(BitCursor& bits, BYTE* row, std::int32_t width, const std::int32_t* reference,
-              std::int32_t*& changesEnd) {
+// `changesEnd` on, which is left after the last of them. `a0` is left where the decoded part of the
+// row ends, the row's width when the whole row was decoded.
+bool decode2D(BitCursor& bits, std::int32_t width, const std::int32_t* reference, std::int32_t*& changesEnd,
+              std::int32_t& a0) {
     ChangeList changes(changesEnd);
     const ModeEntry* const modes = decodeTables().modes;
     const RunTables* const tables = decodeTables().runs;
-    std::int32_t a0 = -1;
+    a0 = -1;
     int colour = white;
     std::size_t j = 0;
+    bool decoded = true;
     while (a0 < width) {
         if (bits.atEnd()) {
-            return false;
+            decoded = false;
+            break;
         }
         const ModeEntry& mode = modes[bits.peek(modePeekBits)];
-        const std::int32_t start = std::max(a0, 0);
-        switch (mode.mode) {
-            case Mode::pass: {
-                bits.skip(mode.length);
-                j = findB1(reference, j, a0, colour);
-                const std::int32_t b2 = reference[j + 1];
-                if (colour == black) {
-                    FeT4Codes::setBitRun(row, start, b2);
-                }
-                a0 = b2;
+        if (mode.mode == Mode::vertical) {
+            // By far the commonest mode, so it is tested for first rather than reached through the switch.
+            bits.skip(mode.length);
+            j = findB1(reference, j, a0, colour);
+            const std::int32_t a1 = reference[j] + mode.offset;
+            // Changing elements only ever move right, and never past the row.
+            if (a1 <= a0 || a1 < 0 || a1 > width) {
+                decoded = false;
                 break;
             }
-            case Mode::vertical: {
-                bits.skip(mode.length);
-                j = findB1(reference, j, a0, colour);
-                const std::int32_t a1 = reference[j] + mode.offset;
-                // Changing elements only ever move right, and never past the row.
-                if (a1 <= a0 || a1 < 0 || a1 > width) {
-                    return false;
+            if (a1 < width) {
+                changes.add(a1);
+            }
+            a0 = a1;
+            colour ^= 1;
+        } else {
+            bool known = true;
+            switch (mode.mode) {
+                case Mode::pass:
+                    bits.skip(mode.length);
+                    j = findB1(reference, j, a0, colour);
+                    a0 = reference[j + 1];
+                    break;
+                case Mode::horizontal: {
+                    bits.skip(mode.length);
+                    const std::int32_t start = std::max(a0, 0);
+                    std::int32_t first = 0;
+                    std::int32_t second = 0;
+                    bool eol = false;
+                    if (!decodeRun(bits, tables[colour], width, first, eol) || eol ||
+                        !decodeRun(bits, tables[colour ^ 1], width, second, eol) || eol) {
+                        known = false;
+                        break;
+                    }
+                    const std::int32_t a1 = start + std::min(first, width - start);
+                    const std::int32_t a2 = a1 + std::min(second, width - a1);
+                    if (a1 < width) {
+                        changes.add(a1);
+                    }
+                    if (a2 < width) {
+                        changes.add(a2);
+                    }
+                    a0 = a2;
+                    break;
                 }
-                if (colour == black) {
-                    FeT4Codes::setBitRun(row, start, a1);
-                }
-                if (a1 < width) {
-                    changes.add(a1);
-                }
-                a0 = a1;
-                colour ^= 1;
+                case Mode::zeros:
+                    if (!bits.skipEol()) {
+                        known = false;
+                        break;
+                    }
+                    if (a0 < 0) {
+                        continue;
+                    }
+                    // An EOL inside a row ends it; the rest of the row stays white.
+                    if (colour == black) {
+                        changes.add(a0);
+                    }
+                    a0 = width;
+                    break;
+                case Mode::vertical:
+                case Mode::none:
+                case Mode::extension:
+                    known = false;
+                    break;
+            }
+            if (!known) {
+                decoded = false;
                 break;
             }
-            case Mode::horizontal: {
-                bits.skip(mode.length);
-                std::int32_t first = 0;
-                std::int32_t second = 0;
-                bool eol = false;
-                if (!decodeRun(bits, tables[colour], width, first, eol) || eol ||
-                    !decodeRun(bits, tables[colour ^ 1], width, second, eol) || eol) {
-                    return false;
-                }
-                const std::int32_t a1 = start + std::min(first, width - start);
-                const std::int32_t a2 = a1 + std::min(second, width - a1);
-                FeT4Codes::setBitRun(row, colour == black ? start : a1, colour == black ? a1 : a2);
-                if (a1 < width) {
-                    changes.add(a1);
-                }
-                if (a2 < width) {
-                    changes.add(a2);
-                }
-                a0 = a2;
-                break;
-            }
-            case Mode::zeros:
-                if (!bits.skipEol()) {
-                    return false;
-                }
-                if (a0 < 0) {
-                    continue;
-                }
-                // An EOL inside a row ends it; the rest of the row stays white.
-                if (colour == black) {
-                    changes.add(a0);
-                }
-                a0 = width;
-                break;
-            case Mode::none:
-            case Mode::extension:
-                return false;
         }
         if (bits.exhausted()) {
-            return false;
+            decoded = false;
+            break;
         }
     }
     changesEnd = changes.end();
-    return true;
+    return decoded;
 }
 
 }  // namespace
@@ -387,14 +492,16 @@ BOOL FeG3G4DecPlaneCodec::processRow(BYTE* row) {
     if (row == nullptr) {
         return FALSE;
     }
-    std::memset(row, 0, static_cast<std::size_t>(rowBytes_));
     // The cursor and the change list live in locals while the row is decoded, so that the stores into
     // the row do not make the compiler read them back from the codec.
     BitCursor bits(input_.data(), bitPos_, bitCount_);
     if (layout_.twoDimensional) {
-        std::int32_t* changesEnd = changes_.data() + 1;
-        const bool decoded = decode2D(bits, row, width_, reference_.data() + 1, changesEnd);
+        std::int32_t* const changesBegin = changes_.data() + 1;
+        std::int32_t* changesEnd = changesBegin;
+        std::int32_t decodedEnd = 0;
+        const bool decoded = decode2D(bits, width_, reference_.data() + 1, changesEnd, decodedEnd);
         bitPos_ = std::min(bits.position(), bitCount_);
+        writeRow(row, rowBytes_, changesBegin, changesEnd, std::max(decodedEnd, 0));
         if (!decoded) {
             noteFailure(bits.exhausted() || bits.atEnd());
             return FALSE;
@@ -403,6 +510,7 @@ BOOL FeG3G4DecPlaneCodec::processRow(BYTE* row) {
         std::swap(reference_, changes_);
         return TRUE;
     }
+    std::memset(row, 0, static_cast<std::size_t>(rowBytes_));
     const bool decoded = decode1D(bits, row, width_);
     if (!decoded) {
         noteFailure(bits.exhausted() || bits.atEnd());

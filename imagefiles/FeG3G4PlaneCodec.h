@@ -48,6 +48,7 @@ class FeG3G4DecPlaneCodec final : public FeCodecInterface {
     const char* name() const override { return feG3G4VariantTable[variant_].name; }
     BOOL isDecoder() const override { return TRUE; }
     std::unique_ptr<FeCodecInterface> clone() const override;
+    bool writesWholeRows() const override { return true; }
     FeFailure failure() const override;
 
   private:

@@ -143,6 +143,10 @@ int FeGenDecPlaneCodec::runRows() {
             // The row stays current and is coded again into the next buffer.
             return answer(State::bufferUsed);
         }
+        if (decoder_ && codedRowBytes_ < rows_.rowLength() && rowCodec_->writesWholeRows()) {
+            std::memset(row + codedRowBytes_, 0,
+                        static_cast<std::size_t>(rows_.rowLength() - codedRowBytes_));
+        }
         if (!coded) {
             FeFailure why = rowCodec_->failure();
             recordFailure(why.reason.empty() ? FeFailure{"damaged coded data"} : std::move(why));

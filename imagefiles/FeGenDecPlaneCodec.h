@@ -32,6 +32,12 @@ class FeGenDecPlaneCodec final : public FePlaneCodec {
     std::unique_ptr<FePlaneCodec> clone() const override;
     std::int32_t failurePoint() const override { return failurePoint_; }
     FeFailure failure() const override { return failure_; }
+    // Rows filled white are whole; a decoded row is made whole past the row codec's bytes when the row
+    // codec writes all of its own.
+    bool writesWholeRows() const override {
+        return decoder_ && rowCodec_ != nullptr && rowCodec_->writesWholeRows();
+    }
+    std::int32_t rowsDelivered() const override { return rowsDone_; }
 
   private:
     enum class State { made, begun, bufferUsed, rowsDone, chunkDone };

@@ -52,6 +52,12 @@ class FePlaneCodec {
     // every row so far was. A chunk that failed still ends with fePlaneCodecChunkDone, so callers that
     // must not keep a damaged chunk look here.
     virtual std::int32_t failurePoint() const = 0;
+    // True for a decoder that writes every byte of every row it delivers, and delivers a chunk's rows
+    // from its first on: a caller that wants the rest of its rows white only clears those past
+    // rowsDelivered(), rather than all of them before the decode.
+    virtual bool writesWholeRows() const { return false; }
+    // The rows of the current chunk delivered so far.
+    virtual std::int32_t rowsDelivered() const { return 0; }
     // Why the current chunk failed at its failure point ("bad Group 4 code"), without saying where:
     // the caller knows which chunk and row that is. An empty reason while no row failed.
     virtual FeFailure failure() const { return {}; }

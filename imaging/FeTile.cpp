@@ -122,10 +122,11 @@ FeTile::FeTile(FeTile& source, bool fillPending)
         source.unlock(raw);
     } else if (source.compressed_ != nullptr && (source.flags_ & flagDropCompressed) == 0) {
         raw_ = new FeTileBuffer(rawBytes());
-        std::memset(raw_->data(), 0, static_cast<std::size_t>(raw_->size()));
         if (BYTE* data = source.lock(compressed)) {
-            source.decodeInto(data, source.compressed_->size(), raw_->data());
+            source.decodeInto(data, source.compressed_->size(), *raw_);
             source.unlock(compressed);
+        } else {
+            std::memset(raw_->data(), 0, static_cast<std::size_t>(raw_->size()));
         }
     }
     joinRing();
@@ -291,26 +292,35 @@ void FeTile::decodeRaw() {
     } else if (!raw_->hasData()) {
         raw_->refill();
     }
-    std::memset(raw_->data(), 0, static_cast<std::size_t>(raw_->size()));
-    if (isFillPending()) {
-        applyFill();
-        return;
-    }
-    if (compressed_ == nullptr || decoder_ == nullptr) {
+    if (isFillPending() || compressed_ == nullptr || decoder_ == nullptr) {
+        std::memset(raw_->data(), 0, static_cast<std::size_t>(raw_->size()));
+        if (isFillPending()) {
+            applyFill();
+        }
         return;
     }
     // Raw is held while the compressed bytes are brought in, so that their allocation cannot free it.
     lock(raw);
     if (BYTE* data = lock(compressed)) {
-        decodeInto(data, compressed_->size(), raw_->data());
+        decodeInto(data, compressed_->size(), *raw_);
         unlock(compressed);
+    } else {
+        std::memset(raw_->data(), 0, static_cast<std::size_t>(raw_->size()));
     }
     unlock(raw);
 }
 
-void FeTile::decodeInto(BYTE* compressedData, std::int32_t compressedBytes, BYTE* rows) const {
+void FeTile::decodeInto(BYTE* compressedData, std::int32_t compressedBytes, FeTileBuffer& target) const {
+    BYTE* const rows = target.data();
+    const auto targetBytes = static_cast<std::size_t>(target.size());
     if (decoder_ == nullptr || size_.row == 0) {
+        std::memset(rows, 0, targetBytes);
         return;
+    }
+    // A decoder of whole rows writes most of the tile, so only what it leaves is cleared, after it.
+    const bool wholeRows = decoder_->writesWholeRows();
+    if (!wholeRows) {
+        std::memset(rows, 0, targetBytes);
     }
     FePlaneRowBuf buffer(rows, 0, FALSE, bytesPerRow_, size_.row);
     decoder_->begin(size_, size_.row, compressedBytes);
@@ -321,6 +331,12 @@ void FeTile::decodeInto(BYTE* compressedData, std::int32_t compressedBytes, BYTE
         if (decoder_->process(buffer, compressedData) != fePlaneCodecRowsDone) {
             break;
         }
+    }
+    if (wholeRows) {
+        const std::size_t delivered = std::min(
+            targetBytes, static_cast<std::size_t>(std::clamp(decoder_->rowsDelivered(), 0, size_.row)) *
+                             static_cast<std::size_t>(bytesPerRow_));
+        std::memset(rows + delivered, 0, targetBytes - delivered);
     }
     if (decoder_->failurePoint() >= 0 && compressed_ != nullptr) {
         compressed_->noteDecodeFailure(*decoder_);

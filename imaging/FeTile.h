@@ -133,8 +133,9 @@ class FeTile {
     bool isIdle(int i) const { return locks_[index(i)] == 0 && pins_[index(i)] == 0; }
     void swapOutAndFree(int i);
     void dropData(int i);
-    // Decodes the compressed bytes into rows of bytes per row; rows the decoder did not deliver stay 0.
-    void decodeInto(BYTE* compressedData, std::int32_t compressedBytes, BYTE* rows) const;
+    // Decodes the compressed bytes into the target's rows of bytes per row; rows the decoder did not
+    // deliver, and any bytes of the target past the rows, are 0.
+    void decodeInto(BYTE* compressedData, std::int32_t compressedBytes, FeTileBuffer& target) const;
     std::int32_t rawBytes() const;
 
     // First, so that the ring can find the tile from its link.

@@ -88,6 +88,26 @@ std::string bitsOf(const Bytes& bytes) {
     return bits;
 }
 
+// Coded bytes from code words written first bit first, spaces between them, the last byte filled with
+// zeros.
+Bytes codedBits(const std::string& words) {
+    Bytes bytes;
+    std::size_t at = 0;
+    for (const char bit : words) {
+        if (bit == ' ') {
+            continue;
+        }
+        if (at % 8 == 0) {
+            bytes.push_back(0);
+        }
+        if (bit == '1') {
+            bytes.back() |= static_cast<BYTE>(0x80 >> (at % 8));
+        }
+        ++at;
+    }
+    return bytes;
+}
+
 Bytes row(std::int32_t width, std::initializer_list<std::pair<std::int32_t, std::int32_t>> blackRuns) {
     Bytes bytes(static_cast<std::size_t>((width + 7) / 8), 0);
     for (const auto& [from, to] : blackRuns) {
@@ -273,6 +293,118 @@ TEST(FeG3G4PlaneCodec, RunsPastTheRowAreCutThere) {
     const DecodedChunk twoD = decodeChunk(4, {0b00110001, 0b11000000}, 4, 1);
     EXPECT_EQ(twoD.failurePoint, -1);
     EXPECT_EQ(twoD.pixels, Bytes{0x10});
+}
+
+TEST(FeG3G4PlaneCodec, DecodesRunsOfEveryShapeAtEveryWidth) {
+    // Runs from one pixel to whole rows, so that they start and end on either side of byte and word
+    // edges and every mode has its turn; some rows end black at the right edge, some are all black,
+    // some black only at their ends.
+    for (const std::int32_t width : {1, 5, 8, 63, 64, 65, 127, 129, 200, 517}) {
+        const std::int32_t rows = 48;
+        const std::int32_t rowBytes = (width + 7) / 8;
+        Bytes page(static_cast<std::size_t>(rowBytes * rows), 0);
+        std::mt19937 random(static_cast<unsigned>(width));
+        for (std::int32_t y = 0; y < rows; ++y) {
+            const std::int32_t longest = y % 4 == 0 ? 3 : (y % 4 == 1 ? 70 : width);
+            bool black = y % 5 == 0;
+            for (std::int32_t x = 0; x < width;) {
+                const std::int32_t end =
+                    std::min(width, x + 1 + static_cast<std::int32_t>(random() % longest));
+                for (; black && x < end; ++x) {
+                    page[static_cast<std::size_t>(y * rowBytes + x / 8)] |=
+                        static_cast<BYTE>(0x80 >> (x % 8));
+                }
+                x = end;
+                black = !black;
+            }
+            if (y % 7 == 3) {
+                std::fill_n(page.begin() + y * rowBytes, rowBytes, 0xFF);
+                page[static_cast<std::size_t>((y + 1) * rowBytes - 1)] &=
+                    static_cast<BYTE>(0xFF << (rowBytes * 8 - width));
+            }
+            if (y % 7 == 5) {
+                // Black only at both ends, white words between.
+                const Bytes ends = row(width, {{0, std::min(width, 10)}, {std::max(0, width - 5), width}});
+                std::copy(ends.begin(), ends.end(), page.begin() + y * rowBytes);
+            }
+        }
+        for (const int variant : {4, 5, 0}) {
+            SCOPED_TRACE(std::to_string(width) + " pixels, " + feG3G4VariantTable[variant].name);
+            const DecodedChunk decoded =
+                decodeChunk(variant, encodeChunk(variant, page, width, rows, 1 << 16), width, rows);
+            EXPECT_EQ(decoded.failurePoint, -1);
+            EXPECT_EQ(decoded.pixels, page);
+        }
+    }
+}
+
+TEST(FeG3G4PlaneCodec, ARowThatFailsKeepsWhatWasDecodedBeforeTheDamage) {
+    // Rows of 16. A first row black at 4..6 and 10..12: white 4 black 2 twice (horizontal), V0 to the end.
+    const std::string blackAt4And10 = "001 1011 11 001 1011 11 1 ";
+    auto rows = [](Bytes first, const Bytes& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    const Bytes reference = row(16, {{4, 6}, {10, 12}});
+    struct Case {
+        const char* what;
+        std::string bits;
+        Bytes pixels;
+        std::int32_t failurePoint;
+    };
+    const Case cases[] = {
+        {"white 3 black 5, then an extension code", "001 1000 0011 0000001", row(16, {{3, 8}}), 0},
+        {"VL3 to black at 13, then a bad code: the black run never ended", "0000010 00000001", row(16, {}),
+         0},
+        {"VL2 to black at 2, a pass to 10, then an extension code", blackAt4And10 + "000010 0001 0000001",
+         rows(reference, row(16, {{2, 10}})), 1},
+        {"the same, the data ending after the pass", blackAt4And10 + "000010 0001",
+         rows(reference, row(16, {{2, 10}})), 1},
+        {"VL2 to black at 2, then horizontal black 3 and a bad white code",
+         blackAt4And10 + "000010 001 10 00000001", rows(reference, row(16, {})), 1},
+        {"white 1 black 15 to the edge, then a bad code in the next row", "001 000111 000011000 00000001",
+         rows(row(16, {{1, 16}}), row(16, {})), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto rowCount = static_cast<std::int32_t>(c.pixels.size() / 2);
+        const DecodedChunk decoded = decodeChunk(4, codedBits(c.bits), 16, rowCount);
+        EXPECT_EQ(decoded.failurePoint, c.failurePoint);
+        EXPECT_EQ(decoded.pixels, c.pixels);
+    }
+}
+
+TEST(FeG3G4PlaneCodec, TheDriverWritesEveryByteOfRowsLongerThanTheCodedRow) {
+    // Rows of 12 pixels in rows of 4 bytes, as a tile pads them: the bytes past the pixels come out 0,
+    // so a tile need not clear its rows before the decode.
+    const std::int32_t width = 12;
+    const std::int32_t rows = 3;
+    const Bytes page = makePage(Page::dithered, width, rows, 5);
+    const Bytes coded = encodeChunk(4, page, width, rows, 4096);
+    for (const std::size_t kept : {coded.size(), coded.size() / 2}) {
+        SCOPED_TRACE(kept);
+        FeGenDecPlaneCodec codec(newFeG3G4PlaneCodec(1, 4));
+        const SampleNormaliser asStored;
+        codec.setup(CsSpace(), FePixelType(2), &asStored);
+        EXPECT_TRUE(codec.writesWholeRows());
+        Bytes input(coded.begin(), coded.begin() + static_cast<std::ptrdiff_t>(kept));
+        Bytes padded(static_cast<std::size_t>(4 * rows), 0xCC);
+        FePlaneRowBuf caller(padded.data(), 0, FALSE, 4, rows);
+        codec.begin(FeCell(rows, width), rows, static_cast<std::int32_t>(input.size()));
+        EXPECT_EQ(codec.process(caller, input.data()), fePlaneCodecChunkDone);
+        EXPECT_EQ(codec.rowsDelivered(), rows);
+        for (std::int32_t y = 0; y < rows; ++y) {
+            EXPECT_EQ(padded[static_cast<std::size_t>(4 * y + 2)], 0);
+            EXPECT_EQ(padded[static_cast<std::size_t>(4 * y + 3)], 0);
+        }
+        if (kept == coded.size()) {
+            for (std::int32_t y = 0; y < rows; ++y) {
+                EXPECT_EQ(padded[static_cast<std::size_t>(4 * y)], page[static_cast<std::size_t>(2 * y)]);
+                EXPECT_EQ(padded[static_cast<std::size_t>(4 * y + 1)],
+                          page[static_cast<std::size_t>(2 * y + 1)]);
+            }
+        }
+    }
 }
 
 TEST(FeG3G4PlaneCodec, EolsAfterFillBitsAndRowsWithoutALeadingEol) {

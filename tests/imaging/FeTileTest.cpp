@@ -1,5 +1,6 @@
 #include "imaging/FeTile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -233,6 +234,22 @@ TEST_F(TileTest, ADecoderThatNeverFinishesStillEndsTheDecodeWithWhiteRows) {
         const BYTE* rows = tile.lock(FeTile::raw);
         EXPECT_EQ(std::vector<BYTE>(rows, rows + 32), std::vector<BYTE>(32, 0));
         EXPECT_LE(decoder->calls, kSize.row + 1);
+        tile.unlock(FeTile::raw);
+    }
+}
+
+TEST_F(TileTest, ADecoderOfWholeRowsHasOnlyTheRowsItDidNotDeliverCleared) {
+    for (const std::int32_t delivered : {0, 1, kSize.row}) {
+        SCOPED_TRACE(delivered);
+        auto r = reader(true, true);
+        auto whole = std::make_unique<fetest::StubPlaneCodec>(false, fePlaneCodecChunkDone);
+        whole->wholeRowsDelivered = delivered;
+        r->decoderCodec = std::move(whole);
+        FeTile tile(8, *r, 0);
+        const BYTE* rows = tile.lock(FeTile::raw);
+        std::vector<BYTE> expected(kSize.row * kRowBytes, 0);
+        std::fill_n(expected.begin(), delivered * kRowBytes, 0xFF);
+        EXPECT_EQ(std::vector<BYTE>(rows, rows + expected.size()), expected);
         tile.unlock(FeTile::raw);
     }
 }

@@ -1,8 +1,11 @@
 // A plane codec that answers the same status to every call, for driving tiles into the cases where a
-// decoder never finishes or an encoder never fits its output.
+// decoder never finishes or an encoder never fits its output. With wholeRowsDelivered set, a decoder
+// says it writes whole rows and delivers that many, but sets every byte of every row it is given, so
+// that a caller that does not clear the rows past those delivered shows it.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "imagefiles/FePlaneCodec.h"
@@ -15,8 +18,13 @@ class StubPlaneCodec final : public FePlaneCodec {
 
     BOOL setup(const CsSpace&, FePixelType, const SampleNormaliser*) override { return TRUE; }
     void begin(FeCell, std::int32_t, std::int32_t bufferBytes) override { bufferBytes_ = bufferBytes; }
-    int process(FePlaneRowBuf&, BYTE*) override {
+    int process(FePlaneRowBuf& rows, BYTE*) override {
         ++calls;
+        if (wholeRowsDelivered >= 0) {
+            for (BYTE* row = rows.writeRow(); row != nullptr; rows.nextRow(), row = rows.writeRow()) {
+                std::memset(row, 0xFF, static_cast<std::size_t>(rows.rowLength()));
+            }
+        }
         return answer_;
     }
     void end() override {}
@@ -32,8 +40,11 @@ class StubPlaneCodec final : public FePlaneCodec {
         return std::make_unique<StubPlaneCodec>(encoder_, answer_);
     }
     std::int32_t failurePoint() const override { return -1; }
+    bool writesWholeRows() const override { return wholeRowsDelivered >= 0; }
+    std::int32_t rowsDelivered() const override { return wholeRowsDelivered; }
 
     int calls = 0;
+    std::int32_t wholeRowsDelivered = -1;
 
   private:
     bool encoder_;
