@@ -1,7 +1,7 @@
 // The reader of every image file: from the attributes that a format module's file interface answers it
 // works out size, pixel type, colour space, resolution and the division of the file into chunks, and
 // then serves the file chunk by chunk (stored bytes, or rows assembled into a chunk) to tiles, or row by
-// row to a file context. Between chunk reads the file is suspended.
+// row to a file context. Between chunk reads the file is suspended unless it is held open.
 //
 // The geometry a module answers comes from the file, so open refuses any that it cannot serve soundly:
 // sizes of 0, sizes whose rows or chunks would not fit 32-bit byte counts, sample layouts that no pixel

@@ -62,7 +62,8 @@ void FeTileBuffer::takeTrackedData() {
 }
 
 // The reader is resumed for the one chunk and suspended again, so that a lazily read file holds no
-// handle between reads. The memory is cleared first: a reader that fails leaves white, not garbage.
+// handle between reads, unless a caller reading the whole image holds it open (FeReaderHold). The memory is
+// cleared first: a reader that fails leaves white, not garbage.
 void FeTileBuffer::readChunk(FeFileReader& reader) {
     size_ = chunkBytesOf(reader, chunk_);
     takeTrackedData();
