@@ -96,6 +96,22 @@ Cut PerPixel(const PbmImage& scan, const Placement& placement, double skewRadian
     return cut;
 }
 
+// Samples the placement as the cut-out does and as the plain sampler does: the same answer and, where it
+// cuts out, the same bits (a fatal failure otherwise). Answers whether it cut out.
+bool SamplesAsPerPixel(const CAcfDocForm& document, const PbmImage& scan, const Placement& placement,
+                       double skew) {
+    const Cut expected = PerPixel(scan, placement, skew);
+    std::vector<BYTE> bits(expected.bits.size(), 0);
+    const bool cutOut = document.Sample(placement, skew, bits);
+    [&] {
+        ASSERT_EQ(cutOut, expected.cutOut);
+        if (cutOut) {
+            ASSERT_EQ(bits, expected.bits);
+        }
+    }();
+    return cutOut;
+}
+
 // Fields are moved across one edge a whole pixel at a time. A skew moves each further row (across the
 // side edges) or column (across the bottom and top) by sin 2 degrees, about 1/29 pixel, so where it
 // leans the far end toward the edge the sizes walk the outermost sample across the edge in steps well
@@ -127,12 +143,9 @@ void Sweep(const CAcfDocForm& document, const PbmImage& scan, const EdgeSweep& s
                     const Placement placement = sweep.place(shift, width, height);
                     SCOPED_TRACE(::testing::Message() << "skew " << degrees << ", at " << placement.x << ", "
                                                       << placement.y << ", " << width << " x " << height);
-                    const Cut expected = PerPixel(scan, placement, skew);
-                    std::vector<BYTE> bits(expected.bits.size(), 0);
-                    const bool cutOut = document.Sample(placement, skew, bits);
-                    ASSERT_EQ(cutOut, expected.cutOut);
-                    if (cutOut) {
-                        ASSERT_EQ(bits, expected.bits);
+                    const bool cutOut = SamplesAsPerPixel(document, scan, placement, skew);
+                    if (::testing::Test::HasFatalFailure()) {
+                        return;
                     }
                     someCutOut = someCutOut || cutOut;
                     someRefused = someRefused || !cutOut;
@@ -260,12 +273,9 @@ TEST(CAcfDocFormSample, LongSkewedRowsGiveThePerPixelBitsFromEveryBitOffsetToThe
                     const Placement placement{left, bottom, width, kRows};
                     SCOPED_TRACE(::testing::Message() << "skew " << degrees << ", at " << left << ", "
                                                       << bottom << ", " << width << " wide");
-                    const Cut expected = PerPixel(scan, placement, skew);
-                    std::vector<BYTE> bits(expected.bits.size(), 0);
-                    const bool cutOut = document.Sample(placement, skew, bits);
-                    ASSERT_EQ(cutOut, expected.cutOut);
-                    if (cutOut) {
-                        ASSERT_EQ(bits, expected.bits);
+                    const bool cutOut = SamplesAsPerPixel(document, scan, placement, skew);
+                    if (::testing::Test::HasFatalFailure()) {
+                        return;
                     }
                     someCutOut = someCutOut || cutOut;
                     someRefused = someRefused || !cutOut;
