@@ -397,9 +397,17 @@ std::vector<RowPeak> RowPeaks(const AcfHoughAccumulator& accumulator, long long 
         const std::int32_t* here = accumulator.counts.data() + row * columns;
         const std::int32_t* above = row > 0 ? here - columns : nullptr;
         const std::int32_t* below = here + columns;
+        // From row 2 on, the previous row's sum loses the row that leaves and gains the one that enters:
+        // two rows read instead of three, the same sums in 64 bits.
+        const std::int32_t* leaving = row > 1 ? here - 2 * columns : nullptr;
         const auto sumAt = [&](std::size_t column) {
-            return above == nullptr ? static_cast<long long>(here[column])
-                                    : static_cast<long long>(above[column]) + here[column] + below[column];
+            if (above == nullptr) {
+                return static_cast<long long>(here[column]);
+            }
+            if (leaving == nullptr) {
+                return static_cast<long long>(above[column]) + here[column] + below[column];
+            }
+            return sums[column] - leaving[column] + below[column];
         };
         // Four running maxima, held apart, keep the comparisons independent of each other.
         long long best0 = sumAt(0);
