@@ -514,9 +514,13 @@ void HoughA4PerPixel(benchmark::State& state) {
     AcfHoughAccumulator accumulators[2] = {*HoughFromDib(*first, kAcfHorizontal, 6, 0.25),
                                            *HoughFromDib(*first, kAcfVertical, 6, 0.25)};
     const std::vector<std::int32_t> counts[2] = {accumulators[0].counts, accumulators[1].counts};
+    // The one pass over the image that DetectFormLines makes for both directions votes alike.
+    const AcfHoughPair both = HoughAccumulateBoth(first->GetBits(), first->GetBitCount(), first->GetSize().cx,
+                                                  first->GetSize().cy, 6, 0.25);
     if (!DetectLinesPerPixel(*first, accumulators, set) || accumulators[0].counts != counts[0] ||
-        accumulators[1].counts != counts[1] || !SameLines(set.horizontal, ours.horizontal) ||
-        !SameLines(set.vertical, ours.vertical)) {
+        accumulators[1].counts != counts[1] || both.horizontal == nullptr || both.vertical == nullptr ||
+        both.horizontal->counts != counts[0] || both.vertical->counts != counts[1] ||
+        !SameLines(set.horizontal, ours.horizontal) || !SameLines(set.vertical, ours.vertical)) {
         state.SkipWithError("the per-pixel votes differ from ours");
         return;
     }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "forms/AcfTruncate.h"
@@ -276,8 +277,10 @@ std::uint64_t RowWord(const BYTE* bytes, int byte, int usedBytes, BYTE lastMask)
     return word;
 }
 
-void AccumulateRows(const BYTE* rows, int width, int height, int direction,
-                    AcfHoughAccumulator& accumulator) {
+// Scans the rows once for whichever of the two accumulators are given: both directions test the same
+// words of ink, so a caller that wants both pays for one scan.
+void AccumulateRows(const BYTE* rows, int width, int height, AcfHoughAccumulator* horizontal,
+                    AcfHoughAccumulator* vertical) {
     const int rowMargin = std::max(1, static_cast<int>(0.005 * height));
     const int byteMargin = (static_cast<int>(0.005 * width) + 7) / 8;
     const std::size_t stride = (static_cast<std::size_t>(width) + 31) / 32 * 4;
@@ -286,13 +289,25 @@ void AccumulateRows(const BYTE* rows, int width, int height, int direction,
     const auto lastMask = static_cast<BYTE>(0xFFu << tailBits);
     const int firstByte = byteMargin;
     const int endByte = usedBytes - byteMargin;
-    Voter voter(accumulator, direction);
-    RunCollector runs(voter, direction, width);
+    std::optional<Voter> horizontalVoter;
+    std::optional<Voter> verticalVoter;
+    std::optional<RunCollector> alongRows;
+    std::optional<RunCollector> downColumns;
+    if (horizontal != nullptr) {
+        alongRows.emplace(horizontalVoter.emplace(*horizontal, kAcfHorizontal), kAcfHorizontal, width);
+    }
+    if (vertical != nullptr) {
+        downColumns.emplace(verticalVoter.emplace(*vertical, kAcfVertical), kAcfVertical, width);
+    }
     for (int y = rowMargin; y <= height - rowMargin - 1; ++y) {
         const BYTE* bytes = rows + static_cast<std::size_t>(y) * stride;
         // Horizontal edges look at the next memory row, which exists because the row margin is at least 1.
         const BYTE* next = bytes + stride;
-        runs.StartRow(y);
+        for (std::optional<RunCollector>* runs : {&alongRows, &downColumns}) {
+            if (runs->has_value()) {
+                (*runs)->StartRow(y);
+            }
+        }
         for (int byte = firstByte; byte < endByte; byte += 8) {
             // A word clear of the last used byte needs no masking: most words of a row are such.
             const bool clear = byte + 8 < usedBytes;
@@ -304,17 +319,28 @@ void AccumulateRows(const BYTE* rows, int width, int height, int direction,
             if (ink == 0) {
                 continue;
             }
-            const std::uint64_t beside =
-                direction == kAcfHorizontal
-                    ? (clear ? loadMsbFirst(next + byte) : RowWord(next, byte, usedBytes, lastMask))
-                    : (pixels << 1) |
-                          (byte + 9 < usedBytes ? bytes[byte + 8] >> 7
-                                                : RowWord(bytes, byte + 8, usedBytes, lastMask) >> 63);
-            CollectWord(runs, byte * 8, ink & ~beside);
+            if (alongRows.has_value()) {
+                const std::uint64_t above =
+                    clear ? loadMsbFirst(next + byte) : RowWord(next, byte, usedBytes, lastMask);
+                CollectWord(*alongRows, byte * 8, ink & ~above);
+            }
+            if (downColumns.has_value()) {
+                const std::uint64_t right =
+                    (pixels << 1) |
+                    (byte + 9 < usedBytes ? bytes[byte + 8] >> 7
+                                          : RowWord(bytes, byte + 8, usedBytes, lastMask) >> 63);
+                CollectWord(*downColumns, byte * 8, ink & ~right);
+            }
         }
-        runs.EndRow();
+        if (alongRows.has_value()) {
+            alongRows->EndRow();
+        }
     }
-    runs.Finish();
+    for (std::optional<RunCollector>* runs : {&alongRows, &downColumns}) {
+        if (runs->has_value()) {
+            (*runs)->Finish();
+        }
+    }
 }
 
 // The accumulator's shape for a width x height image, or null when it is not allocatable.
@@ -344,6 +370,17 @@ std::unique_ptr<AcfHoughAccumulator> ShapeFor(int width, int height, int directi
     return accumulator;
 }
 
+bool IsAccumulable(const BYTE* rows, int bitsPerPixel, int width, int height, int span, double step) {
+    return rows != nullptr && bitsPerPixel == 1 && width > 0 && height > 0 && span >= 0 && span <= kMaxSpan &&
+           std::isfinite(step) && step > 0.0 &&
+           static_cast<long long>(width) * height <= std::numeric_limits<std::int32_t>::max();
+}
+
+void ClearCounts(AcfHoughAccumulator& accumulator) {
+    accumulator.counts.assign(
+        static_cast<std::size_t>(accumulator.rows) * static_cast<std::size_t>(accumulator.columns), 0);
+}
+
 struct RowPeak {
     long long strength = 0;
     double angle = 0.0;
@@ -360,9 +397,17 @@ std::vector<RowPeak> RowPeaks(const AcfHoughAccumulator& accumulator, long long 
         const std::int32_t* here = accumulator.counts.data() + row * columns;
         const std::int32_t* above = row > 0 ? here - columns : nullptr;
         const std::int32_t* below = here + columns;
+        // From row 2 on, the previous row's sum loses the row that leaves and gains the one that enters:
+        // two rows read instead of three, the same sums in 64 bits.
+        const std::int32_t* leaving = row > 1 ? here - 2 * columns : nullptr;
         const auto sumAt = [&](std::size_t column) {
-            return above == nullptr ? static_cast<long long>(here[column])
-                                    : static_cast<long long>(above[column]) + here[column] + below[column];
+            if (above == nullptr) {
+                return static_cast<long long>(here[column]);
+            }
+            if (leaving == nullptr) {
+                return static_cast<long long>(above[column]) + here[column] + below[column];
+            }
+            return sums[column] - leaving[column] + below[column];
         };
         // Four running maxima, held apart, keep the comparisons independent of each other.
         long long best0 = sumAt(0);
@@ -445,9 +490,7 @@ bool AcfHoughAccumulator::IsConsistent() const {
 
 std::unique_ptr<AcfHoughAccumulator> HoughAccumulate(const BYTE* rows, int bitsPerPixel, int width,
                                                      int height, int direction, int span, double step) {
-    if (rows == nullptr || bitsPerPixel != 1 || width <= 0 || height <= 0 || !IsDirection(direction) ||
-        span < 0 || span > kMaxSpan || !std::isfinite(step) || step <= 0.0 ||
-        static_cast<long long>(width) * height > std::numeric_limits<std::int32_t>::max()) {
+    if (!IsDirection(direction) || !IsAccumulable(rows, bitsPerPixel, width, height, span, step)) {
         return nullptr;
     }
     std::unique_ptr<AcfHoughAccumulator> accumulator = ShapeFor(width, height, direction, span, step);
@@ -455,13 +498,38 @@ std::unique_ptr<AcfHoughAccumulator> HoughAccumulate(const BYTE* rows, int bitsP
         return nullptr;
     }
     try {
-        accumulator->counts.assign(
-            static_cast<std::size_t>(accumulator->rows) * static_cast<std::size_t>(accumulator->columns), 0);
-        AccumulateRows(rows, width, height, direction, *accumulator);
+        ClearCounts(*accumulator);
+        AccumulateRows(rows, width, height, direction == kAcfHorizontal ? accumulator.get() : nullptr,
+                       direction == kAcfVertical ? accumulator.get() : nullptr);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
     return accumulator;
+}
+
+AcfHoughPair HoughAccumulateBoth(const BYTE* rows, int bitsPerPixel, int width, int height, int span,
+                                 double step) {
+    if (!IsAccumulable(rows, bitsPerPixel, width, height, span, step)) {
+        return {};
+    }
+    AcfHoughPair pair;
+    pair.horizontal = ShapeFor(width, height, kAcfHorizontal, span, step);
+    pair.vertical = ShapeFor(width, height, kAcfVertical, span, step);
+    try {
+        for (AcfHoughAccumulator* accumulator : {pair.horizontal.get(), pair.vertical.get()}) {
+            if (accumulator != nullptr) {
+                ClearCounts(*accumulator);
+            }
+        }
+        AccumulateRows(rows, width, height, pair.horizontal.get(), pair.vertical.get());
+    } catch (const std::bad_alloc&) {
+        // Short of memory for both at once, each direction may still fit on its own.
+        pair.horizontal.reset();
+        pair.vertical.reset();
+        pair.horizontal = HoughAccumulate(rows, bitsPerPixel, width, height, kAcfHorizontal, span, step);
+        pair.vertical = HoughAccumulate(rows, bitsPerPixel, width, height, kAcfVertical, span, step);
+    }
+    return pair;
 }
 
 std::unique_ptr<AcfHoughAccumulator> HoughFromDib(const AcfDib& image, int direction, int span, double step) {
@@ -708,19 +776,29 @@ BOOL FreeLineList(AcfLineList& lines) {
     return TRUE;
 }
 
-AcfLineList DetectLines(const AcfDib& image, int direction, int span, double step, int threshold) {
-    const CSize size = image.GetSize();
-    const std::unique_ptr<AcfHoughAccumulator> accumulator = HoughFromDib(image, direction, span, step);
+namespace {
+
+// The peaks, then the search again at their most frequent angle; no lines without an accumulator.
+AcfLineList LinesAtModeAngle(const AcfHoughAccumulator* accumulator, int width, int height, int threshold,
+                             int direction) {
     if (accumulator == nullptr) {
         return {};
     }
-    AcfLineList peaks = FindPeakLines(*accumulator, size.cx, size.cy, threshold, direction);
+    AcfLineList peaks = FindPeakLines(*accumulator, width, height, threshold, direction);
     if (peaks.empty()) {
         return {};
     }
     const double angle = ModeAngle(peaks);
     FreeLineList(peaks);
-    return FindPeakLinesAtAngle(*accumulator, size.cx, size.cy, threshold, direction, angle);
+    return FindPeakLinesAtAngle(*accumulator, width, height, threshold, direction, angle);
+}
+
+}  // namespace
+
+AcfLineList DetectLines(const AcfDib& image, int direction, int span, double step, int threshold) {
+    const CSize size = image.GetSize();
+    return LinesAtModeAngle(HoughFromDib(image, direction, span, step).get(), size.cx, size.cy, threshold,
+                            direction);
 }
 
 BOOL DetectFormLines(const AcfDib& image, int span, double step, AcfLineSet& set) {
@@ -730,8 +808,16 @@ BOOL DetectFormLines(const AcfDib& image, int span, double step, AcfLineSet& set
     }
     const int width = size.cx;
     const int height = size.cy;
-    AcfLineList horizontal = DetectLines(image, kAcfHorizontal, span, step, static_cast<int>(width * 0.3));
-    AcfLineList vertical = DetectLines(image, kAcfVertical, span, step, static_cast<int>(height * 0.3));
+    AcfLineList horizontal;
+    AcfLineList vertical;
+    {
+        const AcfHoughPair accumulators =
+            HoughAccumulateBoth(image.GetBits(), image.GetBitCount(), width, height, span, step);
+        horizontal = LinesAtModeAngle(accumulators.horizontal.get(), width, height,
+                                      static_cast<int>(width * 0.3), kAcfHorizontal);
+        vertical = LinesAtModeAngle(accumulators.vertical.get(), width, height,
+                                    static_cast<int>(height * 0.3), kAcfVertical);
+    }
     const LONG kind =
         AcfLineSetKind(static_cast<LONG>(horizontal.size()), static_cast<LONG>(vertical.size()));
     if (kind < 0) {

@@ -55,6 +55,14 @@ std::unique_ptr<AcfHoughAccumulator> HoughAccumulate(const BYTE* rows, int bitsP
                                                      int height, int direction, int span, double step);
 std::unique_ptr<AcfHoughAccumulator> HoughFromDib(const AcfDib& image, int direction, int span, double step);
 
+struct AcfHoughPair {
+    std::unique_ptr<AcfHoughAccumulator> horizontal;
+    std::unique_ptr<AcfHoughAccumulator> vertical;
+};
+// Both directions in one pass over the rows, each as HoughAccumulate makes it (null where it gives null).
+AcfHoughPair HoughAccumulateBoth(const BYTE* rows, int bitsPerPixel, int width, int height, int span,
+                                 double step);
+
 // One line per peak distance, close weaker neighbours suppressed, in increasing distance; end points not
 // set. A threshold of 0 means 0.3 of the image's extent along the lines.
 AcfLineList FindPeakLines(const AcfHoughAccumulator& accumulator, int width, int height, int threshold,

@@ -198,6 +198,16 @@ TEST(AcfHough, AccumulatorVotesAreThoseOfTheDirectFormula) {
             EXPECT_TRUE(actual->counts == expected.counts)
                 << c.width << "x" << c.height << " direction " << direction;
         }
+        // One pass for both directions votes as each direction on its own.
+        const AcfHoughPair both =
+            HoughAccumulateBoth(padded.Rows().data(), 1, c.width, c.height, c.span, c.step);
+        ASSERT_NE(both.horizontal, nullptr) << c.width;
+        ASSERT_NE(both.vertical, nullptr) << c.width;
+        EXPECT_TRUE(both.horizontal->counts ==
+                    ReferenceAccumulator(page, kAcfHorizontal, c.span, c.step).counts)
+            << c.width << "x" << c.height;
+        EXPECT_TRUE(both.vertical->counts == ReferenceAccumulator(page, kAcfVertical, c.span, c.step).counts)
+            << c.width << "x" << c.height;
     }
 }
 
