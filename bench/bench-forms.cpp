@@ -313,13 +313,21 @@ struct RuledForm {
     std::vector<BYTE> bits;
 };
 
+// The ruled page loaded into `form`; false, with the bench skipped, when it does not load.
+bool LoadRuledPage(benchmark::State& state, CAcfForm& form) {
+    const RuledForm page;
+    if (!form.LoadImageBits(RuledForm::kWidth, RuledForm::kHeight, page.bits.data(), RuledForm::kStride)) {
+        state.SkipWithError("loading failed");
+        return false;
+    }
+    return true;
+}
+
 // Measuring a reference form's lines: the line-detection image at the fit zoom, then both directions.
 void HoughA4(benchmark::State& state) {
     AddCounters(state, kFormsCounters);
-    const RuledForm page;
     CAcfForm form;
-    if (!form.LoadImageBits(RuledForm::kWidth, RuledForm::kHeight, page.bits.data(), RuledForm::kStride)) {
-        state.SkipWithError("loading failed");
+    if (!LoadRuledPage(state, form)) {
         return;
     }
     // The rules themselves, and nothing else, must come out before the detection is worth timing.
@@ -497,10 +505,8 @@ bool SameLines(const AcfLineList& a, const AcfLineList& b) {
 
 void HoughA4PerPixel(benchmark::State& state) {
     AddCounters(state, kFormsCounters);
-    const RuledForm page;
     CAcfForm form;
-    if (!form.LoadImageBits(RuledForm::kWidth, RuledForm::kHeight, page.bits.data(), RuledForm::kStride)) {
-        state.SkipWithError("loading failed");
+    if (!LoadRuledPage(state, form)) {
         return;
     }
     const std::unique_ptr<AcfDib> first = form.CreateBlobImage();
@@ -538,10 +544,8 @@ void HoughA4PerPixel(benchmark::State& state) {
 // per-pixel votes without the image's making, which both of the cases above pay alike.
 void HoughVoteA4(benchmark::State& state, bool perPixel) {
     AddCounters(state, kFormsCounters);
-    const RuledForm page;
     CAcfForm form;
-    if (!form.LoadImageBits(RuledForm::kWidth, RuledForm::kHeight, page.bits.data(), RuledForm::kStride)) {
-        state.SkipWithError("loading failed");
+    if (!LoadRuledPage(state, form)) {
         return;
     }
     const std::unique_ptr<AcfDib> image = form.CreateBlobImage();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -69,10 +68,7 @@ std::uint64_t TurnedWord(std::uint64_t word) {
 void ShiftLeft(BYTE* bytes, LONG count, int shift) {
     LONG i = 0;
     for (; i + 9 <= count; i += 8) {
-        const std::uint64_t shifted = (loadMsbFirst(bytes + i) << shift) | (bytes[i + 8] >> (8 - shift));
-        const std::uint64_t word =
-            std::endian::native == std::endian::little ? __builtin_bswap64(shifted) : shifted;
-        std::memcpy(bytes + i, &word, sizeof word);
+        storeMsbFirst(bytes + i, (loadMsbFirst(bytes + i) << shift) | (bytes[i + 8] >> (8 - shift)));
     }
     for (; i + 1 < count; ++i) {
         bytes[i] = static_cast<BYTE>((bytes[i] << shift) | (bytes[i + 1] >> (8 - shift)));

@@ -1,10 +1,8 @@
 #include "forms/CAcfDocForm.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -166,13 +164,6 @@ class SampleRow {
     }
 
   private:
-    static void storeMsbFirst(BYTE* p, std::uint64_t word) {
-        if constexpr (std::endian::native == std::endian::little) {
-            word = __builtin_bswap64(word);
-        }
-        std::memcpy(p, &word, sizeof word);
-    }
-
     BYTE* m_out;
     std::int64_t m_storedWords;
     std::int64_t m_columns;

@@ -7,6 +7,7 @@
 
 #include "imagefiles/FeG3G4Changes.h"
 #include "imagefiles/FeG3G4Codes.h"
+#include "imaging/BitAddress.h"
 
 using namespace FeG3G4Codes;
 using namespace FeG3G4Changes;
@@ -124,13 +125,8 @@ class BitCursor {
 
   private:
     void reload() {
-        std::uint64_t word = 0;
-        std::memcpy(&word, data_ + (position_ >> 3), sizeof word);
-        if constexpr (std::endian::native == std::endian::little) {
-            word = __builtin_bswap64(word);
-        }
         const int used = static_cast<int>(position_ & 7);
-        window_ = word << used;
+        window_ = loadMsbFirst(data_ + (position_ >> 3)) << used;
         left_ = 64 - used;
     }
 
@@ -308,8 +304,8 @@ class RowWriter {
             // The last, partial word goes out as the row's last eight bytes, the end of the word
             // before it first: a copy of a varying length would be a call.
             const int tailBits = 8 * tailBytes_;
-            storeAt(row_ + static_cast<std::ptrdiff_t>(fullWords_) * 8 + tailBytes_ - 8,
-                    lastStored_ << tailBits | word_ >> (64 - tailBits));
+            storeMsbFirst(row_ + static_cast<std::ptrdiff_t>(fullWords_) * 8 + tailBytes_ - 8,
+                          lastStored_ << tailBits | word_ >> (64 - tailBits));
             return;
         }
         for (std::int32_t i = 0; i < tailBytes_; ++i) {
@@ -318,12 +314,6 @@ class RowWriter {
     }
 
   private:
-    static std::uint64_t toBigEndian(std::uint64_t word) {
-        if constexpr (std::endian::native == std::endian::little) {
-            return __builtin_bswap64(word);
-        }
-        return word;
-    }
     // Stores the current word and makes `word` current; the words between stay as cleared.
     void moveTo(std::int32_t word) {
         if (at_ < word) {
@@ -337,12 +327,8 @@ class RowWriter {
     }
     // The word at at_, which is a whole one: a run never reaches into the bytes past the row's end.
     void store(std::uint64_t word) {
-        storeAt(row_ + static_cast<std::ptrdiff_t>(at_) * 8, word);
+        storeMsbFirst(row_ + static_cast<std::ptrdiff_t>(at_) * 8, word);
         lastStored_ = word;
-    }
-    static void storeAt(BYTE* at, std::uint64_t word) {
-        const std::uint64_t bytes = toBigEndian(word);
-        std::memcpy(at, &bytes, sizeof bytes);
     }
 
     BYTE* row_;

@@ -26,11 +26,6 @@ std::uint64_t loadRowWordAtEdge(const BYTE* row, std::int64_t first, std::int64_
 
 namespace {
 
-void storeMsbFirst(BYTE* p, std::uint64_t word) {
-    word = __builtin_bswap64(word);
-    std::memcpy(p, &word, sizeof word);
-}
-
 // k bits (1 to 8) from bit b of p, in the top k bits of the result. p[1] is read only when the bits
 // reach into it, so a run that ends in p[0] never reads past its last byte.
 BYTE fetchBits(const BYTE* p, int b, int k) {

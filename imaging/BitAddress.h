@@ -52,6 +52,12 @@ inline std::uint64_t loadMsbFirst(const BYTE* p) {
     return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
 }
 
+// Stores a word as loadMsbFirst reads it: the most significant byte first.
+inline void storeMsbFirst(BYTE* p, std::uint64_t word) {
+    word = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+    std::memcpy(p, &word, sizeof word);
+}
+
 // loadRowWord for words that reach outside the row.
 std::uint64_t loadRowWordAtEdge(const BYTE* row, std::int64_t first, std::int64_t rowBytes);
 

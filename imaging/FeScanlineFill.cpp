@@ -17,11 +17,6 @@ std::uint64_t bitsBetween(std::int32_t from, std::int32_t to) {
     return (allOnes >> from) & ~(to == 63 ? 0 : allOnes >> (to + 1));
 }
 
-void storeBigEndianWord(std::uint64_t word, BYTE* bytes) {
-    word = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
-    std::memcpy(bytes, &word, sizeof word);
-}
-
 }  // namespace
 
 FeScanlineFill::FeScanlineFill(IieCxt& target, FePixSel& selector, std::uint32_t value, std::int32_t left,
@@ -86,7 +81,7 @@ void FeScanlineFill::writeFilled() {
         for (std::int32_t k = row.unwrittenFirst; k <= row.unwrittenLast; ++k) {
             BYTE* bytes = targetRow_.data() + std::size_t(k - row.unwrittenFirst) * 8;
             const std::uint64_t bits = loadMsbFirst(bytes);
-            storeBigEndianWord(value_ != 0 ? bits | filled[k] : bits & ~filled[k], bytes);
+            storeMsbFirst(bytes, value_ != 0 ? bits | filled[k] : bits & ~filled[k]);
             filled[k] = 0;
         }
         target_.putSpan(first, y, last - first + 1, targetRow_.data());

@@ -13,6 +13,7 @@
 
 #include "client/FormReading.h"
 #include "client/VorlatixClient.h"
+#include "tests/client/ReadText.h"
 #include "tools/RunProgram.h"
 
 namespace {
@@ -93,13 +94,6 @@ struct ScanCase {
 
 std::ostream& operator<<(std::ostream& out, const ScanCase& c) {
     return out << c.name;
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 class ReadScanTest : public ::testing::TestWithParam<ScanCase> {

@@ -12,18 +12,12 @@
 #include <nlohmann/json.hpp>
 
 #include "client/VorlatixClient.h"
+#include "tests/client/ReadText.h"
 #include "tests/platform/win/NonRegularFiles.h"
 #include "tests/server/LiveServer.h"
 #include "tools/RunProgram.h"
 
 namespace {
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& start) {
     std::vector<std::string> lines;

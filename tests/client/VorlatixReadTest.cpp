@@ -8,17 +8,11 @@
 
 #include "client/FormReading.h"
 #include "client/VorlatixClient.h"
+#include "tests/client/ReadText.h"
 #include "tests/server/RefFixture.h"
 #include "tools/RunProgram.h"
 
 namespace {
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class VorlatixReadTest : public ::testing::Test {
   protected:
