@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -101,6 +102,10 @@ void QuietFrameworkNotes() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "vorlatix-server " VORLATIX_VERSION "\n";
+        return 0;
+    }
     const StartMode mode = ParseStartMode(std::span<const char* const>(argv + 1, argv + argc));
     if (mode == StartMode::Window && !HasDisplay()) {
         std::cerr << "vorlatix-server: no display to open the window on; start with -Automation to serve a "
