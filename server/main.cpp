@@ -19,6 +19,7 @@
 
 #include "platform/automation/RpcDispatcher.h"
 #include "platform/win/SettingsStore.h"
+#include "server/AppIcons.h"
 #include "server/CMainFrame.h"
 #include "server/CVorlatixDoc.h"
 #include "server/CVorlatixView.h"
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
     SetTerminationSignalsBlocked(true);
     QApplication application(argc, argv);
     SetTerminationSignalsBlocked(false);
+    QApplication::setWindowIcon(AppIcons::Application());
 
     SettingsStore settings(SettingsStore::DefaultPath(CVorlatixDoc::kRegistryKey, "Vorlatix"));
     WindowPrompter prompter(std::cerr);
