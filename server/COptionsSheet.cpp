@@ -37,7 +37,8 @@ COptionsPage::COptionsPage(CVorlatixDoc& doc, const char* description)
 void COptionsPage::SetDescriptionWidth(int width) {
     m_description->setFixedWidth(width);
     // The wrapped text's own height, so that no line of it is cut whatever the sheet's layout gives.
-    m_description->setMinimumHeight(m_description->heightForWidth(width));
+    // An empty description has no height of its own (-1).
+    m_description->setMinimumHeight(std::max(0, m_description->heightForWidth(width)));
 }
 
 void COptionsPage::showEvent(QShowEvent* event) {
