@@ -74,9 +74,16 @@ CSize FormViewWidget::ScrollableSize() const {
 // once, before anything is drawn on it.
 void FormViewWidget::ShowNeededBars() {
     const CSize total = ScrollableSize();
-    const QSize room = maximumViewportSize();
     const int barWidth = verticalScrollBar()->sizeHint().width();
     const int barHeight = horizontalScrollBar()->sizeHint().height();
+    // The room without any bar: Qt leaves out of it the bars that are on now.
+    QSize room = maximumViewportSize();
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) {
+        room.rwidth() += barWidth;
+    }
+    if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) {
+        room.rheight() += barHeight;
+    }
     bool across = total.cx > room.width();
     bool down = total.cy > room.height();
     // One bar takes room from the other direction.

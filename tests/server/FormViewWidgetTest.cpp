@@ -101,6 +101,19 @@ TEST(FormViewWidgetTest, ShowsEachScrollBarOnlyWhenThereIsSomethingToScroll) {
             EXPECT_EQ(view.GetClientSize(), CSize(client.width(), client.height()));
             EXPECT_EQ(widget.horizontalScrollBar()->maximum(), std::max(0, 500 - client.width()));
             EXPECT_EQ(widget.verticalScrollBar()->maximum(), std::max(0, 400 - client.height()));
+
+            // A window made just large enough for the whole image loses its bars, and gets them back
+            // when made small again.
+            const QSize frame = widget.size() - c.room;
+            widget.resize(QSize(505, 402) + frame);
+            QApplication::processEvents();
+            EXPECT_FALSE(widget.horizontalScrollBar()->isVisible()) << c.room.width();
+            EXPECT_FALSE(widget.verticalScrollBar()->isVisible()) << c.room.width();
+            EXPECT_EQ(view.GetClientSize(), CSize(505, 402));
+            widget.resize(QSize(300, 200) + frame);
+            QApplication::processEvents();
+            EXPECT_TRUE(widget.horizontalScrollBar()->isVisible()) << c.room.width();
+            EXPECT_TRUE(widget.verticalScrollBar()->isVisible()) << c.room.width();
         }
         doc.SetView(nullptr);
     }
