@@ -165,7 +165,7 @@ COptionsSheet::COptionsSheet(CVorlatixDoc& doc, QWidget* parent)
     m_tabs->setUsesScrollButtons(false);
     m_tabs->setElideMode(Qt::ElideNone);
     // The descriptions wrap at one width: that of the tabs, or a few lines' worth when that is wider.
-    const QMargins margins = static_cast<COptionsPage*>(m_tabs->widget(0))->layout()->contentsMargins();
+    const QMargins margins = m_tabs->widget(0)->layout()->contentsMargins();
     const int width = std::max(m_tabs->tabBar()->sizeHint().width() - margins.left() - margins.right(),
                                fontMetrics().averageCharWidth() * kDescriptionCharacters);
     for (int i = 0; i < m_tabs->count(); ++i) {
