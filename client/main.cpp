@@ -3,6 +3,7 @@
 //
 //   vorlatix-read [--json] [--max-skew N] [--[no-]auto-scale] [--[no-]auto-orient] [--warning-level N]
 //                 FORM.ref [SCAN]
+//   vorlatix-read --version
 //
 // Without a scan it lists the form's fields with their kinds, spreadsheet columns, header texts and
 // attribute records. With a scan (TIFF, BMP or PCX, one bit per pixel) it prints every field's value read
@@ -29,6 +30,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: vorlatix-read [--json] [--max-skew N] [--[no-]auto-scale] [--[no-]auto-orient]\n"
     "                     [--warning-level N] FORM.ref [SCAN]\n"
+    "       vorlatix-read --version\n"
     "  --json             print the reading as one JSON document\n"
     "  --max-skew N       search the scan's skew up to N degrees either way, 0 to 5\n"
     "  --auto-scale       find the scan's scale from the form's lines (--no-auto-scale: take it as 1)\n"
@@ -244,6 +246,10 @@ int Read(const Arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::puts("vorlatix-read " VORLATIX_VERSION);
+        return 0;
+    }
     const std::optional<Arguments> arguments = Parse(argc, argv);
     if (!arguments) {
         return Usage();

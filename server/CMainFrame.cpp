@@ -3,45 +3,44 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
-#include <QStyle>
 #include <QVBoxLayout>
 
+#include "server/AppIcons.h"
 #include "server/COptionsSheet.h"
 #include "server/ServerStrings.h"
 
-namespace {
-
-// A toolbar button's picture: its sign drawn on a button of the toolbar's size.
-QIcon Glyph(const QString& sign) {
-    QPixmap pixmap(16, 15);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(13);
-    painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, sign);
-    return QIcon(pixmap);
-}
-
-}  // namespace
-
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About Vorlatix"));
-    auto* layout = new QVBoxLayout(this);
     auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
-    layout->addWidget(icon);
-    layout->addWidget(new QLabel(QStringLiteral("Vorlatix"), this));
-    layout->addWidget(new QLabel(QStringLiteral("Form Document Server"), this));
+    icon->setPixmap(AppIcons::Application().pixmap(64, 64));
+    icon->setAlignment(Qt::AlignTop);
+    auto* name = new QLabel(QStringLiteral("Vorlatix"), this);
+    QFont large = name->font();
+    large.setBold(true);
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    name->setFont(large);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(name);
+    texts->addWidget(new QLabel(QStringLiteral("Form Document Server"), this));
+    texts->addWidget(new QLabel(QStringLiteral("Version " VORLATIX_VERSION), this));
+    texts->addWidget(new QLabel(QStringLiteral("Made by Halvorsten"), this));
+    texts->addStretch();
+    auto* top = new QHBoxLayout;
+    top->setSpacing(16);
+    top->addWidget(icon);
+    top->addLayout(texts);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
     layout->addWidget(buttons);
+    // As large as its texts need, and no larger.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 CMainFrame::CMainFrame(CVorlatixDoc& doc, CVorlatixView& view, SettingsStore& settings, Prompter& prompter,
@@ -51,6 +50,7 @@ CMainFrame::CMainFrame(CVorlatixDoc& doc, CVorlatixView& view, SettingsStore& se
       m_prompter(prompter),
       m_helpFinder(settings, prompter, helpShell),
       m_viewWidget(new FormViewWidget(view, this)) {
+    setWindowIcon(AppIcons::Application());
     setCentralWidget(m_viewWidget);
     CreateToolBar();
     CreateMenu();
@@ -73,22 +73,22 @@ QAction* CMainFrame::Command(const char* text, const char* tip) {
 void CMainFrame::CreateToolBar() {
     m_zoomIn = Command("Zoom&In", "ZoomIn");
     m_zoomIn->setStatusTip(QStringLiteral("ZoomIn"));
-    m_zoomIn->setIcon(Glyph(QStringLiteral("+")));
+    m_zoomIn->setIcon(AppIcons::Command("zoom-in"));
     connect(m_zoomIn, &QAction::triggered, this, [this] { m_view.OnZoomIn(); });
     m_zoomOut = Command("Zoom&Out", "ZoomOut");
     m_zoomOut->setStatusTip(QStringLiteral("ZoomOut"));
-    m_zoomOut->setIcon(Glyph(QStringLiteral("-")));
+    m_zoomOut->setIcon(AppIcons::Command("zoom-out"));
     connect(m_zoomOut, &QAction::triggered, this, [this] { m_view.OnZoomOut(); });
     m_options = Command("&Options...", "Registration Options");
     m_options->setStatusTip(QStringLiteral("Set form registration options"));
-    m_options->setIcon(Glyph(QStringLiteral("O")));
+    m_options->setIcon(AppIcons::Command("options"));
     connect(m_options, &QAction::triggered, this, [this] { OnOptions(); });
     m_helpTopics = Command("&Help Topics", "Help Topics");
     m_helpTopics->setStatusTip(QStringLiteral("List Help topics"));
-    m_helpTopics->setIcon(Glyph(QStringLiteral("?")));
+    m_helpTopics->setIcon(AppIcons::Command("help"));
     connect(m_helpTopics, &QAction::triggered, this, [this] { OnHelpFinder(); });
     // A command that nothing handles: its button stays disabled.
-    auto* unhandled = new QAction(Glyph(QStringLiteral("U")), QString(), this);
+    auto* unhandled = new QAction(AppIcons::Command("turn-over"), QString(), this);
     unhandled->setEnabled(false);
 
     m_toolBar = addToolBar(QStringLiteral("Toolbar"));

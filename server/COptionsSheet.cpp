@@ -5,7 +5,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "server/CVorlatixDoc.h"
 #include "server/ServerStrings.h"
@@ -16,10 +18,27 @@ QLabel* Label(QWidget* page, const char* text) {
     return new QLabel(QString::fromUtf8(text), page);
 }
 
+// Room between the description and the controls under it.
+constexpr int kControlsGap = 12;
+// The narrowest the descriptions wrap at, in average characters: a few lines each, never a column.
+constexpr int kDescriptionCharacters = 60;
+
 }  // namespace
 
-COptionsPage::COptionsPage(CVorlatixDoc& doc) : m_doc(doc), m_description(new QLineEdit(this)) {
-    m_description->setReadOnly(true);
+COptionsPage::COptionsPage(CVorlatixDoc& doc, const char* description)
+    : m_doc(doc), m_layout(new QVBoxLayout(this)), m_description(Label(this, description)) {
+    m_description->setTextFormat(Qt::PlainText);
+    m_description->setWordWrap(true);
+    m_description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_layout->addWidget(m_description);
+    m_layout->addSpacing(kControlsGap);
+}
+
+void COptionsPage::SetDescriptionWidth(int width) {
+    m_description->setFixedWidth(width);
+    // The wrapped text's own height, so that no line of it is cut whatever the sheet's layout gives.
+    // An empty description has no height of its own (-1).
+    m_description->setMinimumHeight(std::max(0, m_description->heightForWidth(width)));
 }
 
 void COptionsPage::showEvent(QShowEvent* event) {
@@ -36,9 +55,7 @@ void COptionsPage::Store() {
     }
 }
 
-CSkew::CSkew(CVorlatixDoc& doc) : COptionsPage(doc), m_spinner(new QSpinBox(this)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Description());
+CSkew::CSkew(CVorlatixDoc& doc) : COptionsPage(doc, ServerStrings::kSkewText), m_spinner(new QSpinBox(this)) {
     auto* row = new QHBoxLayout;
     row->addWidget(Label(this, "Maximum Skew (degree):"));
     row->addWidget(Label(this, "+/-"));
@@ -47,12 +64,11 @@ CSkew::CSkew(CVorlatixDoc& doc) : COptionsPage(doc), m_spinner(new QSpinBox(this
     m_spinner->setRange(0, 5);
     row->addWidget(m_spinner);
     row->addStretch();
-    layout->addLayout(row);
-    layout->addStretch();
+    m_layout->addLayout(row);
+    m_layout->addStretch();
 }
 
 void CSkew::Load() {
-    Description()->setText(QString::fromUtf8(ServerStrings::kSkewText));
     m_spinner->setDisplayIntegerBase(10);
     m_spinner->setValue(m_doc.GetMaxSkew());
 }
@@ -61,18 +77,15 @@ void CSkew::Save() {
     m_doc.SetMaxSkew(static_cast<SHORT>(m_spinner->value()));
 }
 
-CCheckPage::CCheckPage(CVorlatixDoc& doc, const char* label)
-    : COptionsPage(doc), m_box(new QCheckBox(QString::fromUtf8(label), this)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Description());
-    layout->addWidget(m_box);
-    layout->addStretch();
+CCheckPage::CCheckPage(CVorlatixDoc& doc, const char* description, const char* label)
+    : COptionsPage(doc, description), m_box(new QCheckBox(QString::fromUtf8(label), this)) {
+    m_layout->addWidget(m_box);
+    m_layout->addStretch();
 }
 
-CScale::CScale(CVorlatixDoc& doc) : CCheckPage(doc, "Auto Scale") {}
+CScale::CScale(CVorlatixDoc& doc) : CCheckPage(doc, ServerStrings::kScaleText, "Auto Scale") {}
 
 void CScale::Load() {
-    Description()->setText(QString::fromUtf8(ServerStrings::kScaleText));
     Box()->setChecked(m_doc.IsAutoScale() != FALSE);
 }
 
@@ -80,10 +93,9 @@ void CScale::Save() {
     m_doc.SetAutoScale(Box()->isChecked() ? TRUE : FALSE);
 }
 
-COrient::COrient(CVorlatixDoc& doc) : CCheckPage(doc, "Correct Upside Down") {}
+COrient::COrient(CVorlatixDoc& doc) : CCheckPage(doc, ServerStrings::kOrientText, "Correct Upside Down") {}
 
 void COrient::Load() {
-    Description()->setText(QString::fromUtf8(ServerStrings::kOrientText));
     Box()->setChecked(m_doc.IsAutoOrient() != FALSE);
 }
 
@@ -91,18 +103,19 @@ void COrient::Save() {
     m_doc.SetOrient(Box()->isChecked() ? TRUE : FALSE);
 }
 
-COmr::COmr(CVorlatixDoc& doc) : COptionsPage(doc), m_trackbar(new QSlider(Qt::Horizontal, this)) {
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(Description(), 0, 0, 1, 3);
-    layout->addWidget(Label(this, "OMR Threshold :"), 1, 0, 1, 3);
+// Its description is left empty.
+COmr::COmr(CVorlatixDoc& doc) : COptionsPage(doc, ""), m_trackbar(new QSlider(Qt::Horizontal, this)) {
+    auto* grid = new QGridLayout;
+    grid->addWidget(Label(this, "OMR Threshold :"), 0, 0, 1, 3);
     m_trackbar->setTickPosition(QSlider::TicksBelow);
     m_trackbar->setTickInterval(1);
     m_trackbar->setPageStep(1);
-    layout->addWidget(m_trackbar, 2, 0, 1, 3);
-    layout->addWidget(Label(this, " - 50%"), 3, 0, Qt::AlignLeft);
-    layout->addWidget(Label(this, "|"), 3, 1, Qt::AlignHCenter);
-    layout->addWidget(Label(this, " + 50%"), 3, 2, Qt::AlignRight);
-    layout->setRowStretch(4, 1);
+    grid->addWidget(m_trackbar, 1, 0, 1, 3);
+    grid->addWidget(Label(this, " - 50%"), 2, 0, Qt::AlignLeft);
+    grid->addWidget(Label(this, "|"), 2, 1, Qt::AlignHCenter);
+    grid->addWidget(Label(this, " + 50%"), 2, 2, Qt::AlignRight);
+    m_layout->addLayout(grid);
+    m_layout->addStretch();
 }
 
 void COmr::Load() {
@@ -114,9 +127,8 @@ void COmr::Save() {
     m_doc.SetOMRThreshold(m_trackbar->value());
 }
 
-CWarning::CWarning(CVorlatixDoc& doc) : COptionsPage(doc), m_levels(new QComboBox(this)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Description());
+CWarning::CWarning(CVorlatixDoc& doc)
+    : COptionsPage(doc, ServerStrings::kWarningText), m_levels(new QComboBox(this)) {
     auto* row = new QHBoxLayout;
     row->addWidget(Label(this, "Warning Level:"));
     // Not editable: the choice is always one of the levels.
@@ -124,16 +136,16 @@ CWarning::CWarning(CVorlatixDoc& doc) : COptionsPage(doc), m_levels(new QComboBo
     m_levels->addItems({QStringLiteral("Level 1"), QStringLiteral("Level 2"), QStringLiteral("Level 3")});
     row->addWidget(m_levels);
     row->addStretch();
-    layout->addLayout(row);
+    m_layout->addLayout(row);
+    m_layout->addSpacing(kControlsGap / 2);
     for (const char* text :
          {"Level 1 - Similarity < 50%", "Level 2 - Similarity < 65%", "Level 3 - Similarity < 80%"}) {
-        layout->addWidget(Label(this, text));
+        m_layout->addWidget(Label(this, text));
     }
-    layout->addStretch();
+    m_layout->addStretch();
 }
 
 void CWarning::Load() {
-    Description()->setText(QString::fromUtf8(ServerStrings::kWarningText));
     m_levels->setCurrentIndex(static_cast<int>(m_doc.GetWarningLevel()));
 }
 
@@ -149,6 +161,16 @@ COptionsSheet::COptionsSheet(CVorlatixDoc& doc, QWidget* parent)
     m_tabs->addTab(new COrient(doc), QStringLiteral("Orientation"));
     m_tabs->addTab(new COmr(doc), QStringLiteral("OMR Setting"));
     m_tabs->addTab(new CWarning(doc), QStringLiteral("Warning Level"));
+    // Every tab in sight, as on a property sheet, rather than behind scroll arrows.
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->setElideMode(Qt::ElideNone);
+    // The descriptions wrap at one width: that of the tabs, or a few lines' worth when that is wider.
+    const QMargins margins = m_tabs->widget(0)->layout()->contentsMargins();
+    const int width = std::max(m_tabs->tabBar()->sizeHint().width() - margins.left() - margins.right(),
+                               fontMetrics().averageCharWidth() * kDescriptionCharacters);
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        static_cast<COptionsPage*>(m_tabs->widget(i))->SetDescriptionWidth(width);
+    }
     // OK and Cancel only: the values are taken when the sheet closes.
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -156,6 +178,8 @@ COptionsSheet::COptionsSheet(CVorlatixDoc& doc, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     layout->addWidget(buttons);
+    // As large as its largest page needs, as a property sheet is.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void COptionsSheet::accept() {

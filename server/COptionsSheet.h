@@ -6,20 +6,25 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QLineEdit>
+#include <QLabel>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 
 class CVorlatixDoc;
+class QVBoxLayout;
 
 // A page of the sheet: loads its option when first shown.
 class COptionsPage : public QWidget {
   public:
-    explicit COptionsPage(CVorlatixDoc& doc);
+    // `description` says what the page's option does; it is there from the start, so that the sheet is
+    // sized for it.
+    COptionsPage(CVorlatixDoc& doc, const char* description);
     bool WasShown() const { return m_loaded; }
-    // The read-only box that says what the page's option does.
-    QLineEdit* Description() const { return m_description; }
+    // The text that says what the page's option does, wrapped to the sheet's width.
+    QLabel* Description() const { return m_description; }
+    // The width the description wraps at; its height follows.
+    void SetDescriptionWidth(int width);
     // Stores the page's value when the page was shown.
     void Store();
 
@@ -29,8 +34,11 @@ class COptionsPage : public QWidget {
     virtual void Save() = 0;
     CVorlatixDoc& m_doc;
 
+    // The description at the top; each page adds its controls below it.
+    QVBoxLayout* m_layout;
+
   private:
-    QLineEdit* m_description;
+    QLabel* m_description;
     bool m_loaded = false;
 };
 
@@ -50,7 +58,7 @@ class CSkew : public COptionsPage {
 // Scale Match and Orientation: a description and one check box.
 class CCheckPage : public COptionsPage {
   public:
-    CCheckPage(CVorlatixDoc& doc, const char* label);
+    CCheckPage(CVorlatixDoc& doc, const char* description, const char* label);
     QCheckBox* Box() const { return m_box; }
 
   private:

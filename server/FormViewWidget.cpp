@@ -15,9 +15,9 @@ QImage ImageOf(const ScreenSurface& surface) {
 
 FormViewWidget::FormViewWidget(CVorlatixView& view, QWidget* parent)
     : QAbstractScrollArea(parent), m_view(view) {
-    // Bars that are always there keep the client area one size while the image's size changes.
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // No bars until there is something to scroll; ShowNeededBars decides as the image's size changes.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     resize(800, 600);
     m_view.SetChangeHandler([this] {
         SyncScrollBars();
@@ -63,9 +63,46 @@ void FormViewWidget::scrollContentsBy(int, int) {
     }
 }
 
+CSize FormViewWidget::ScrollableSize() const {
+    // Before the first form the view keeps its starting scroll sizes, but there is nothing to scroll.
+    const CSize displayed = m_view.GetDisplayedSize();
+    return displayed.cx > 0 && displayed.cy > 0 ? m_view.GetScrollSize() : CSize(0, 0);
+}
+
+// Qt's own as-needed bars are laid out a turn of the event loop later, and the new client size would then
+// repaint the window over the frames a call has just drawn. Deciding here resizes the client area at
+// once, before anything is drawn on it.
+void FormViewWidget::ShowNeededBars() {
+    const CSize total = ScrollableSize();
+    const int barWidth = verticalScrollBar()->sizeHint().width();
+    const int barHeight = horizontalScrollBar()->sizeHint().height();
+    // The room without any bar: Qt leaves out of it the bars that are on now.
+    QSize room = maximumViewportSize();
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) {
+        room.rwidth() += barWidth;
+    }
+    if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) {
+        room.rheight() += barHeight;
+    }
+    bool across = total.cx > room.width();
+    bool down = total.cy > room.height();
+    // One bar takes room from the other direction.
+    if (across && !down) {
+        down = total.cy > room.height() - barHeight;
+    } else if (down && !across) {
+        across = total.cx > room.width() - barWidth;
+    }
+    setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(down ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
 void FormViewWidget::SyncScrollBars() {
+    if (m_syncing) {
+        return;
+    }
     m_syncing = true;
-    const CSize total = m_view.GetScrollSize();
+    ShowNeededBars();
+    const CSize total = ScrollableSize();
     const CSize client = m_view.GetClientSize();
     const CSize page = m_view.GetPageSize();
     const CSize line = m_view.GetLineSize();

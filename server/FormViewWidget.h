@@ -22,6 +22,10 @@ class FormViewWidget : public QAbstractScrollArea {
     void scrollContentsBy(int dx, int dy) override;
 
   private:
+    // The size there is to scroll over: none while no form is shown.
+    CSize ScrollableSize() const;
+    // Shows each bar only when the image reaches past the client area in its direction.
+    void ShowNeededBars();
     void SyncScrollBars();
 
     CVorlatixView& m_view;

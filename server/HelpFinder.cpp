@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/win/RegularFile.h"
+#include "server/UnquotedSettingsValue.h"
 
 // The path comes from the settings file or the user: only a regular file is opened, so a FIFO there
 // cannot hold the window.
@@ -31,26 +32,56 @@ bool HelpFinder::IsHelpFile(const std::string& path) {
     return got == signature.size() && std::string_view(signature.data(), signature.size()) == "ITSF";
 }
 
+std::string HelpFinder::HelpFolder() const {
+    const std::string stored = m_settings.GetProfileString(kSection, kPathValue, "");
+    if (!stored.empty()) {
+        return stored;
+    }
+    const std::optional<std::string> written =
+        UnquotedSettingsValue(m_settings.GetPath(), kSection, kPathValue);
+    return written.value_or("");
+}
+
 // The viewer of the desktop shows any file it is given, so the signature is what tells a help file.
-bool HelpFinder::Open(const std::string& path) {
-    return IsHelpFile(path) && m_shell.OpenViewer(path);
+HelpFinder::Outcome HelpFinder::Open(const std::string& path) {
+    if (!IsHelpFile(path)) {
+        return Outcome::NoHelpFile;
+    }
+    return m_shell.OpenViewer(path) ? Outcome::Shown : Outcome::NoViewer;
+}
+
+void HelpFinder::SayNoViewer(const std::string& path) {
+    m_prompter.ShowMessage("The " + path +
+                           " file is a HTML Help file, but nothing on this computer can show it. Install a "
+                           "viewer of HTML Help (.chm) files and try again.");
 }
 
 void HelpFinder::ShowHelp() {
-    const std::string file = m_settings.GetProfileString(kSection, kPathValue, "") + kFileName;
-    if (Open(file)) {
-        return;
+    const std::string file = HelpFolder() + kFileName;
+    switch (Open(file)) {
+        case Outcome::Shown:
+            return;
+        case Outcome::NoViewer:
+            SayNoViewer(file);
+            return;
+        case Outcome::NoHelpFile:
+            break;
     }
     if (m_prompter.AskYesNo("Can not find the " + file +
                             " file. Do you want to try to find this file yourself?")) {
         if (const std::optional<std::string> chosen = m_shell.PickHelpFile()) {
-            if (Open(*chosen)) {
-                const std::size_t slash = chosen->find_last_of('/');
-                const std::string folder = slash == std::string::npos ? "" : chosen->substr(0, slash);
-                m_settings.WriteProfileString(kSection, kPathValue, folder.c_str());
-            } else {
+            const Outcome outcome = Open(*chosen);
+            if (outcome == Outcome::NoHelpFile) {
                 m_prompter.ShowMessage("The " + *chosen +
                                        " file is not a HTML Help file, or the file is corrupted.");
+                return;
+            }
+            // The file is found either way: once a viewer is installed, the next time needs no search.
+            const std::size_t slash = chosen->find_last_of('/');
+            const std::string folder = slash == std::string::npos ? "" : chosen->substr(0, slash);
+            m_settings.WriteProfileString(kSection, kPathValue, folder.c_str());
+            if (outcome == Outcome::NoViewer) {
+                SayNoViewer(*chosen);
             }
             return;
         }

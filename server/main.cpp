@@ -12,12 +12,14 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include <QApplication>
 #include <QLoggingCategory>
 
 #include "platform/automation/RpcDispatcher.h"
 #include "platform/win/SettingsStore.h"
+#include "server/AppIcons.h"
 #include "server/CMainFrame.h"
 #include "server/CVorlatixDoc.h"
 #include "server/CVorlatixView.h"
@@ -101,6 +103,10 @@ void QuietFrameworkNotes() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "vorlatix-server " VORLATIX_VERSION "\n";
+        return 0;
+    }
     const StartMode mode = ParseStartMode(std::span<const char* const>(argv + 1, argv + argc));
     if (mode == StartMode::Window && !HasDisplay()) {
         std::cerr << "vorlatix-server: no display to open the window on; start with -Automation to serve a "
@@ -117,6 +123,7 @@ int main(int argc, char** argv) {
     SetTerminationSignalsBlocked(true);
     QApplication application(argc, argv);
     SetTerminationSignalsBlocked(false);
+    QApplication::setWindowIcon(AppIcons::Application());
 
     SettingsStore settings(SettingsStore::DefaultPath(CVorlatixDoc::kRegistryKey, "Vorlatix"));
     WindowPrompter prompter(std::cerr);

@@ -82,6 +82,14 @@ TEST_F(VorlatixReadTest, FailuresGiveAMessageAndANonZeroStatus) {
     EXPECT_TRUE(ReadText(folder_.Path("out.txt")).empty());
 }
 
+TEST_F(VorlatixReadTest, VersionPrintsTheBuildsVersionAndExitsZero) {
+    EXPECT_EQ(Read({"--version"}), 0);
+    EXPECT_EQ(ReadText(folder_.Path("out.txt")), "vorlatix-read " VORLATIX_VERSION "\n");
+    EXPECT_TRUE(ReadText(folder_.Path("err.txt")).empty());
+    // Among other arguments it is not a command.
+    EXPECT_EQ(Read({"--version", ref_}), 2);
+}
+
 TEST(FormReadingTest, LinearPositionsHaveThreeDecimalsAndMinusOneIsUnreadable) {
     EXPECT_EQ(FormReading::LinearText(0.5), "0.500");
     EXPECT_EQ(FormReading::LinearText(0.7), "0.700");

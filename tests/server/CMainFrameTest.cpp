@@ -63,6 +63,18 @@ QStringList TextsOf(const QList<QAction*>& actions) {
     return texts;
 }
 
+// Something was drawn: an icon whose file did not load gives a transparent picture.
+bool HasOpaquePixels(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST(StartModeTest, ASwitchAfterASlashOrADashStartsHiddenAndAnythingElseOpensTheWindow) {
@@ -123,6 +135,16 @@ TEST(CMainFrameTest, HasTheMenuTheToolbarAndAHiddenStatusBar) {
     EXPECT_FALSE(buttons[5]->isEnabled());
     EXPECT_EQ(tips[6], "Help Topics");
     EXPECT_EQ(buttons[6], top[3]->menu()->actions()[0]);
+    // Every button has a picture that draws at the toolbar's size, the disabled one too.
+    for (int i : {0, 1, 3, 5, 6}) {
+        const QIcon icon = buttons[i]->icon();
+        ASSERT_FALSE(icon.isNull()) << i;
+        const QImage drawn = icon.pixmap(frame.ToolBar().iconSize()).toImage();
+        ASSERT_FALSE(drawn.isNull()) << i;
+        EXPECT_TRUE(HasOpaquePixels(drawn)) << i;
+    }
+    EXPECT_FALSE(frame.windowIcon().isNull());
+    EXPECT_TRUE(HasOpaquePixels(frame.windowIcon().pixmap(32, 32).toImage()));
 
     frame.show();
     EXPECT_FALSE(frame.statusBar()->isVisible());
@@ -258,7 +280,10 @@ TEST(CMainFrameTest, TheAboutBoxNamesTheServerAndHasAnOkButton) {
         texts << label->text();
         icon = icon || !label->pixmap().isNull();
     }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Vorlatix")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Form Document Server")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Version " VORLATIX_VERSION)));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Made by Halvorsten")));
     EXPECT_TRUE(icon);
     EXPECT_EQ(about.findChild<QDialogButtonBox*>()->standardButtons(), QDialogButtonBox::Ok);
 }

@@ -28,12 +28,14 @@ class StubShell : public HelpShell {
   public:
     bool OpenViewer(const std::string& path) override {
         opened.push_back(path);
-        return true;
+        return viewer;
     }
     std::optional<std::string> PickHelpFile() override {
         ++picks;
         return pick;
     }
+    // Whether the desktop has something that shows help files.
+    bool viewer = true;
     std::optional<std::string> pick;
     std::vector<std::string> opened;
     int picks = 0;
@@ -122,4 +124,77 @@ TEST(HelpFinderTest, NoOrACancelledDialogSaysWhereTheFileWasLookedFor) {
                       "Can not find the /nowhere/Vorlatix.chm file. Check to see that the file "
                       "exists on your disk. If it doesn't, you need to reinstall it."});
     }
+}
+
+std::string NoViewerMessage(const std::string& path) {
+    return "The " + path +
+           " file is a HTML Help file, but nothing on this computer can show it. Install a viewer of HTML "
+           "Help (.chm) files and try again.";
+}
+
+// The help file is where the settings say, or where the user found it, but the desktop has nothing to
+// show it with: that is said, not that the file is missing or damaged, and the found folder is kept.
+TEST(HelpFinderTest, AHelpFileThatNothingCanShowIsSaidToBeSo) {
+    TempFolder folder{"vorlatix-help"};
+    SettingsStore settings{folder.Path("Vorlatix.ini").string()};
+    const std::string dir = folder.Path("Vorlatix.chm").parent_path().string();
+    ScriptedPrompter prompter;
+    prompter.answer = true;
+    StubShell shell;
+    shell.viewer = false;
+
+    const std::string picked = folder.Path("Manual.chm").string();
+    WriteFile(picked, kHelpBytes);
+    shell.pick = picked;
+    HelpFinder finder(settings, prompter, shell);
+    finder.ShowHelp();
+    EXPECT_EQ(prompter.questions.size(), 1u);
+    EXPECT_EQ(prompter.messages, std::vector<std::string>{NoViewerMessage(picked)});
+    EXPECT_EQ(settings.GetProfileString("Settings", "HelpPath", ""), dir);
+
+    WriteFile(dir + "/Vorlatix.chm", kHelpBytes);
+    prompter.messages.clear();
+    finder.ShowHelp();
+    EXPECT_EQ(prompter.questions.size(), 1u);
+    EXPECT_EQ(shell.picks, 1);
+    EXPECT_EQ(shell.opened.back(), dir + "/Vorlatix.chm");
+    EXPECT_EQ(prompter.messages, std::vector<std::string>{NoViewerMessage(dir + "/Vorlatix.chm")});
+}
+
+TEST(HelpFinderTest, HelpPathIsReadAlsoWhenWrittenWithoutQuotes) {
+    struct Case {
+        const char* file;
+        const char* folder;
+    };
+    for (const Case& c : {
+             Case{"[Settings]\nHelpPath=/srv/help\n", "/srv/help"},
+             Case{"[Options]\nMaxSkew=2\n[settings]\n  helppath = /srv/my help \r\n", "/srv/my help"},
+             Case{"[Settings]\nHelpPath=\"/quoted\"\n", "/quoted"},
+             Case{"[Settings]\nHelpPath=/first\nHelpPath=/second\n", "/second"},
+             Case{"[Settings]\nHelpPath=12\n", "12"},
+             Case{"[Options]\nHelpPath=/elsewhere\n", ""},
+             Case{"[Settings]\nHelpPath=\n", ""},
+             Case{"", ""},
+         }) {
+        TempFolder folder{"vorlatix-help"};
+        const std::string ini = folder.Path("Vorlatix.ini").string();
+        WriteFile(ini, c.file);
+        SettingsStore settings{ini};
+        ScriptedPrompter prompter;
+        StubShell shell;
+        EXPECT_EQ(HelpFinder(settings, prompter, shell).HelpFolder(), c.folder) << c.file;
+    }
+
+    // And the help file is looked for there.
+    TempFolder folder{"vorlatix-help"};
+    const std::string dir = folder.Path("Vorlatix.chm").parent_path().string();
+    WriteFile(dir + "/Vorlatix.chm", kHelpBytes);
+    const std::string ini = folder.Path("Vorlatix.ini").string();
+    WriteFile(ini, "[Settings]\nHelpPath=" + dir + "\n");
+    SettingsStore settings{ini};
+    ScriptedPrompter prompter;
+    StubShell shell;
+    HelpFinder(settings, prompter, shell).ShowHelp();
+    EXPECT_EQ(shell.opened, std::vector<std::string>{dir + "/Vorlatix.chm"});
+    EXPECT_TRUE(prompter.questions.empty());
 }

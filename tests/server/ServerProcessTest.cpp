@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -145,6 +146,23 @@ TEST(ServerProcessTest, StartedByHandWithoutADisplayItSaysSoOnStderr) {
     for (const auto& [name, value] : saved) {
         setenv(name, value.c_str(), 1);
     }
+}
+
+TEST(ServerProcessTest, VersionPrintsTheBuildsVersionWithoutADisplayAndExitsZero) {
+    TempFolder folder{"vorlatix-server"};
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display != nullptr ? display : "";
+    unsetenv("DISPLAY");
+    const int status =
+        RunProgram({VORLATIX_SERVER, "--version"}, folder.Path("out.txt"), folder.Path("err.txt"));
+    if (display != nullptr) {
+        setenv("DISPLAY", saved.c_str(), 1);
+    }
+    EXPECT_EQ(status, 0);
+    std::stringstream out;
+    out << std::ifstream(folder.Path("out.txt")).rdbuf();
+    EXPECT_EQ(out.str(), "vorlatix-server " VORLATIX_VERSION "\n");
+    EXPECT_EQ(std::filesystem::file_size(folder.Path("err.txt")), 0u);
 }
 
 TEST(ServerProcessTest, TheEndOfInputClosesTheServerWhileTheClientsBookIsOpen) {
