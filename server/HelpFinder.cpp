@@ -76,13 +76,13 @@ void HelpFinder::ShowHelp() {
                                        " file is not a HTML Help file, or the file is corrupted.");
                 return;
             }
-            // The file is found either way: once a viewer is installed, the next time needs no search.
+            if (outcome == Outcome::NoViewer) {
+                SayNoViewer(*chosen);
+                return;
+            }
             const std::size_t slash = chosen->find_last_of('/');
             const std::string folder = slash == std::string::npos ? "" : chosen->substr(0, slash);
             m_settings.WriteProfileString(kSection, kPathValue, folder.c_str());
-            if (outcome == Outcome::NoViewer) {
-                SayNoViewer(*chosen);
-            }
             return;
         }
     }

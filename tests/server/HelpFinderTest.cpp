@@ -133,7 +133,8 @@ std::string NoViewerMessage(const std::string& path) {
 }
 
 // The help file is where the settings say, or where the user found it, but the desktop has nothing to
-// show it with: that is said, not that the file is missing or damaged, and the found folder is kept.
+// show it with: that is said, not that the file is missing or damaged. Only a folder whose file was
+// shown is kept.
 TEST(HelpFinderTest, AHelpFileThatNothingCanShowIsSaidToBeSo) {
     TempFolder folder{"vorlatix-help"};
     SettingsStore settings{folder.Path("Vorlatix.ini").string()};
@@ -150,8 +151,9 @@ TEST(HelpFinderTest, AHelpFileThatNothingCanShowIsSaidToBeSo) {
     finder.ShowHelp();
     EXPECT_EQ(prompter.questions.size(), 1u);
     EXPECT_EQ(prompter.messages, std::vector<std::string>{NoViewerMessage(picked)});
-    EXPECT_EQ(settings.GetProfileString("Settings", "HelpPath", ""), dir);
+    EXPECT_EQ(settings.GetProfileString("Settings", "HelpPath", "none"), "none");
 
+    settings.WriteProfileString("Settings", "HelpPath", dir.c_str());
     WriteFile(dir + "/Vorlatix.chm", kHelpBytes);
     prompter.messages.clear();
     finder.ShowHelp();
