@@ -478,7 +478,7 @@ void FeG3G4DecPlaneCodec::seekEol() {
             bits.skip(std::max(1, std::countl_one(bits.peek(24) << 8)));
         }
     }
-    bitPos_ = std::min(bits.position(), bitCount_);
+    bitPos_ = bits.position();
 }
 
 void FeG3G4DecPlaneCodec::alignRow() {
