@@ -33,6 +33,7 @@ std::int32_t FeG3G4DecPlaneCodec::init(std::int32_t width, std::int32_t bitsPerP
     bitCount_ = 0;
     leadBytes_ = 0;
     stripOffset_ = 0;
+    knownZeros_ = FeG3G4ZeroRun{};
     if (layout_.twoDimensional) {
         // The guard, at most `width` changes, then the sentinels; a reference of sentinels alone is a
         // white row. Nothing past the sentinels is ever read.
@@ -72,6 +73,7 @@ void FeG3G4DecPlaneCodec::setBuffer(BYTE* buffer, std::int32_t length) {
     bitPos_ = carriedBits;
     next.insert(next.end(), inputPadding, 0);
     input_ = std::move(next);
+    knownZeros_ = FeG3G4ZeroRun{};
 }
 
 std::int32_t FeG3G4DecPlaneCodec::remaining() const {
@@ -82,15 +84,18 @@ std::int32_t FeG3G4DecPlaneCodec::remaining() const {
 namespace {
 
 // Kept out of line, on scalars only, so that the cursor of the row loops never has to live in memory.
-[[gnu::noinline]] bool findEolEnd(const BYTE* data, std::int64_t end, std::int64_t& position);
+[[gnu::noinline]] bool findEolEnd(const BYTE* data, std::int64_t end, std::int64_t& position,
+                                  FeG3G4ZeroRun& known);
+[[gnu::noinline]] std::int64_t zerosEnd(const BYTE* data, std::int64_t end, std::int64_t position,
+                                        FeG3G4ZeroRun& known);
 
 // Reads the input MSB first from a 64-bit window held in a register; the window is reloaded from the
 // byte under the position once fewer than 32 bits are left in it. The input's zero padding lets every
 // reload take 8 bytes without a bounds check; a position past the end reads those zeros.
 class BitCursor {
   public:
-    BitCursor(const BYTE* data, std::int64_t position, std::int64_t end)
-        : data_(data), position_(position), end_(end) {
+    BitCursor(const BYTE* data, std::int64_t position, std::int64_t end, FeG3G4ZeroRun& knownZeros)
+        : data_(data), position_(position), end_(end), knownZeros_(&knownZeros) {
         reload();
     }
 
@@ -116,12 +121,14 @@ class BitCursor {
     // Skips an EOL that starts here; false, and nothing skipped, when none does.
     bool skipEol() {
         std::int64_t position = position_;
-        if (!findEolEnd(data_, end_, position)) {
+        if (!findEolEnd(data_, end_, position, *knownZeros_)) {
             return false;
         }
         moveTo(position);
         return true;
     }
+    // Moves to the next 1 bit, or to the end when only zeros are left.
+    void skipZeros() { moveTo(zerosEnd(data_, end_, position_, *knownZeros_)); }
 
   private:
     void reload() {
@@ -133,33 +140,42 @@ class BitCursor {
     const BYTE* data_;
     std::int64_t position_;
     std::int64_t end_;
+    FeG3G4ZeroRun* knownZeros_;
     std::uint64_t window_ = 0;
     int left_ = 0;
 };
 
-// Where the EOL that starts at `position` ends.
-bool findEolEnd(const BYTE* data, std::int64_t end, std::int64_t& position) {
-    // Fill bits may stand before an EOL, so any number of zeros from eleven on counts.
-    BitCursor bits(data, position, end);
-    std::int64_t zeros = 0;
-    while (!bits.atEnd()) {
-        const std::uint32_t peeked = bits.peek(24);
-        if (peeked == 0) {
-            bits.skip(24);
-            zeros += 24;
-            continue;
-        }
-        const int leading = std::countl_zero(peeked) - 8;
-        bits.skip(leading);
-        zeros += leading;
-        if (zeros >= eolZeros && !bits.atEnd()) {
-            bits.skip(1);
-            position = bits.position();
-            return true;
-        }
-        break;
+// Where the zeros from `position` end: at the next 1 bit, or at the end of the input. A stretch already
+// measured is answered from `known` for every position inside it; otherwise the new stretch is
+// measured, a word at a time, and kept there.
+std::int64_t zerosEnd(const BYTE* data, std::int64_t end, std::int64_t position, FeG3G4ZeroRun& known) {
+    if (known.from <= position && position <= known.to) {
+        return known.to;
     }
-    return false;
+    std::int64_t at = position;
+    while (at < end) {
+        // Past the end the input's padding reads as zeros, so a 1 found here lies before the end.
+        const int used = static_cast<int>(at & 7);
+        const std::uint64_t word = loadMsbFirst(data + (at >> 3)) << used;
+        if (word != 0) {
+            at += std::countl_zero(word);
+            break;
+        }
+        at += 64 - used;
+    }
+    known = FeG3G4ZeroRun{position, std::min(at, end)};
+    return known.to;
+}
+
+// Where the EOL that starts at `position` ends.
+bool findEolEnd(const BYTE* data, std::int64_t end, std::int64_t& position, FeG3G4ZeroRun& known) {
+    // Fill bits may stand before an EOL, so any number of zeros from eleven on counts.
+    const std::int64_t one = zerosEnd(data, end, position, known);
+    if (one >= end || one - position < eolZeros) {
+        return false;
+    }
+    position = one + 1;
+    return true;
 }
 
 struct RunTables {
@@ -453,12 +469,14 @@ bool decode2D(BitCursor& bits, std::int32_t width, const std::int32_t* reference
 }  // namespace
 
 void FeG3G4DecPlaneCodec::seekEol() {
-    BitCursor bits(input_.data(), bitPos_, bitCount_);
-    while (!bits.atEnd()) {
-        if (bits.skipEol()) {
-            break;
+    BitCursor bits(input_.data(), bitPos_, bitCount_, knownZeros_);
+    while (!bits.atEnd() && !bits.skipEol()) {
+        // Too few zeros stand before the next 1 for an EOL to start among them, so the search goes on
+        // after that 1 and the ones that follow it, each bit looked at once.
+        bits.skipZeros();
+        if (!bits.atEnd()) {
+            bits.skip(std::max(1, std::countl_one(bits.peek(24) << 8)));
         }
-        bits.skip(std::max(1, std::countl_one(bits.peek(24) << 8)));
     }
     bitPos_ = bits.position();
 }
@@ -480,7 +498,7 @@ BOOL FeG3G4DecPlaneCodec::processRow(BYTE* row) {
     }
     // The cursor and the change list live in locals while the row is decoded, so that the stores into
     // the row do not make the compiler read them back from the codec.
-    BitCursor bits(input_.data(), bitPos_, bitCount_);
+    BitCursor bits(input_.data(), bitPos_, bitCount_, knownZeros_);
     if (layout_.twoDimensional) {
         std::int32_t* const changesBegin = changes_.data() + 1;
         std::int32_t* changesEnd = changesBegin;

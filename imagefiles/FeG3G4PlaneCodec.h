@@ -33,6 +33,13 @@ struct FeG3G4Variant {
 inline constexpr int feG3G4Variants = 8;
 extern const std::array<FeG3G4Variant, feG3G4Variants> feG3G4VariantTable;
 
+// Bits from..to (not included) of the input are 0, and the bit at `to` is a 1 or the end of the input;
+// empty when to is below from.
+struct FeG3G4ZeroRun {
+    std::int64_t from = 0;
+    std::int64_t to = -1;
+};
+
 // Never writes past ceil(width / 8) bytes of a row and never reads past its input. A damaged row
 // answers FALSE with the pixels found before the damage; the EOL variants then resynchronise at the
 // next EOL, and a two-dimensional row that failed is not taken as the next reference row.
@@ -76,6 +83,10 @@ class FeG3G4DecPlaneCodec final : public FeCodecInterface {
     std::vector<std::int32_t> reference_;
     std::vector<std::int32_t> changes_;
     bool inputEnded_ = false;
+    // The stretch of zero bits the EOL search last measured, so that a search from any bit inside it
+    // (the next bit, the next row) does not count them again: without it a long run of zeros is
+    // rescanned from every position, in time that grows with the square of the run.
+    FeG3G4ZeroRun knownZeros_;
 };
 
 // Codes a row into its own scratch area first and hands it out only when it fits the space left, so

@@ -274,6 +274,31 @@ TEST(FeG3G4PlaneCodec, DamagedStreamsEndInAReportedFailure) {
     }
 }
 
+TEST(FeG3G4PlaneCodec, AMegabyteOfZeroBitsEndsTheStripAtOnce) {
+    // Zero bits are never a run code, so every row fails; the search for an EOL among them must count
+    // them once, not again from every bit and every row, or a strip like this takes minutes. Rows that
+    // were coded before the zeros come back whole, and the row asked for past them fails.
+    const std::int32_t width = 64;
+    const std::int32_t rows = 3;
+    const Bytes zeros(std::size_t{1} << 20, 0);
+    const Bytes page = makePage(Page::text, width, rows, 5);
+    const std::int32_t rowBytes = (width + 7) / 8;
+    for (const int variant : {0, 1, 2, 3, 4, 5, 6, 7}) {
+        SCOPED_TRACE(variant);
+        const DecodedChunk bare = decodeChunk(variant, zeros, width, rows);
+        EXPECT_EQ(bare.failurePoint, 0);
+        EXPECT_EQ(bare.pixels, Bytes(page.size(), 0));
+
+        Bytes padded = encodeChunk(variant, page, width, rows, 4096);
+        padded.insert(padded.end(), zeros.begin(), zeros.end());
+        const DecodedChunk decoded = decodeChunk(variant, padded, width, rows + 1);
+        EXPECT_EQ(decoded.failurePoint, rows);
+        EXPECT_TRUE(std::equal(page.begin(), page.end(), decoded.pixels.begin()));
+        EXPECT_TRUE(std::all_of(decoded.pixels.begin() + rows * rowBytes, decoded.pixels.end(),
+                                [](BYTE byte) { return byte == 0; }));
+    }
+}
+
 TEST(FeG3G4PlaneCodec, ARowAskedForBeforeAnyInputFails) {
     for (int variant = 0; variant < feG3G4Variants; ++variant) {
         SCOPED_TRACE(variant);
