@@ -1,15 +1,18 @@
 #include "forms/CAcfRefForm.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -404,6 +407,55 @@ TEST(CAcfRefForm, SavingWritesBackTheSameBytes) {
     CAcfRefForm empty;
     EXPECT_FALSE(empty.SaveRef(saved.path.c_str()));
     EXPECT_FALSE(form.LoadRef("/no/such/file.ref"));
+}
+
+// Two writers of one file at once, as two mkref runs on one target: each save is whole, the last rename
+// wins, no temp file stays, and the file has the mode that a created file gets.
+TEST(CAcfRefForm, TwoWritersOfOneFileLeaveOneWholeFile) {
+    RefFile first;
+    first.name = "Vorlatix3.6:First";
+    first.fields = {DataField(3, "Name")};
+    RefFile second;
+    second.name = "Vorlatix3.6:Second, with more fields";
+    second.fields = {DataField(3, "Surname"), DataField(4, "Town"), DataField(5, "Street")};
+    const std::string bytes[] = {first.Bytes(), second.Bytes()};
+    CAcfRefForm forms[2];
+    ASSERT_TRUE(Load(forms[0], bytes[0]));
+    ASSERT_TRUE(Load(forms[1], bytes[1]));
+    const TempFolder folder("ref-writers");
+    const std::string path = folder.Path("form.ref").string();
+    const mode_t umaskBefore = ::umask(027);
+    constexpr int kSaves = 40;
+    int saved[2] = {0, 0};
+    {
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 2; ++w) {
+            writers.emplace_back([&, w] {
+                for (int i = 0; i < kSaves; ++i) {
+                    saved[w] += forms[w].SaveRef(path.c_str()) ? 1 : 0;
+                }
+            });
+        }
+        for (std::thread& writer : writers) {
+            writer.join();
+        }
+    }
+    ::umask(umaskBefore);
+    EXPECT_EQ(saved[0], kSaves);
+    EXPECT_EQ(saved[1], kSaves);
+    std::ifstream in(path, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(written == bytes[0] || written == bytes[1]) << written.size() << " bytes";
+    CAcfRefForm again;
+    EXPECT_TRUE(again.LoadRef(path.c_str()));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path("."))) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"form.ref"});
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
 }
 
 TEST(CAcfRefForm, ARefusedFileIsNamedInItsReason) {
