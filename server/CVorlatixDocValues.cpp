@@ -242,8 +242,8 @@ BOOL CVorlatixDoc::SaveImageToFile(SHORT index) {
         return FALSE;
     }
     RemoveAbandonedFileReplacements(path.parent_path().string(), IsSavedImageName);
-    if (!image.SaveToTiff(path.c_str())) {
-        ReportFileFailure("SaveImageToFile", path.c_str(), path.string() + ": cannot be written");
+    if (FeResult<void> written = image.WriteTiffFile(path.c_str()); !written) {
+        ReportFileFailure("SaveImageToFile", path.c_str(), written.failure().reason);
         return FALSE;
     }
     return TRUE;
