@@ -64,7 +64,7 @@ constexpr std::string_view kLegacyTempInfix = ".writing-";
 constexpr std::size_t kLegacyTempUniqueLength = 6;
 
 // How long a write waits for another process to let go of the folder. A session that ends must not hang
-// on someone else's lock; its options are then not written, and it says so.
+// on someone else's lock; its values are then not written, and it says so.
 constexpr std::chrono::milliseconds kLockWait{2000};
 constexpr std::chrono::milliseconds kLockPoll{20};
 
@@ -126,8 +126,8 @@ int LockWithin(int fd, std::chrono::milliseconds wait) {
 // missing file would have to be created to be locked; a lock file beside it would either stay for good or
 // be removed under the same race. The folder is not replaced by a write and nothing is made for the lock,
 // so nothing stays behind; it is still checked to be the folder that the path names once the lock is held,
-// in case it was moved away and made again while this process waited. The descriptor serves to sync the
-// folder after the rename.
+// in case it was moved away and made again while this process waited. The descriptor serves to look at the
+// folder's mode and to list it for leftovers.
 class FolderLock {
   public:
     FolderLock(const std::string& folder, std::chrono::milliseconds wait) {
