@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <locale>
 #include <span>
@@ -502,7 +503,12 @@ BOOL CAcfRefForm::SaveRef(const char* path) const {
         return FALSE;
     }
     // Written beside the target under a name of its own and renamed over it once on the disk, so a failed
-    // write or a crash never leaves half a form, and two writers of one file leave one whole file.
+    // write or a crash never leaves half a form, and two writers of one file leave one whole file. What
+    // writers of this file killed before their rename left goes first.
+    const std::filesystem::path target(path);
+    const std::string name = target.filename().string();
+    RemoveAbandonedFileReplacements(target.parent_path().empty() ? "." : target.parent_path().string(),
+                                    [&](std::string_view of) { return of == name; });
     const ReplacementMode asCreated{0666, true};
     return ReplaceFileWith(path, out.str(), asCreated) == 0 ? TRUE : FALSE;
 }

@@ -1,10 +1,13 @@
 #include "forms/CAcfRefForm.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/Group3Encoder.h"
+#include "platform/win/FileReplacement.h"
 #include "tests/platform/win/NonRegularFiles.h"
 #include "tools/RunProgram.h"
 
@@ -410,7 +414,8 @@ TEST(CAcfRefForm, SavingWritesBackTheSameBytes) {
 }
 
 // Two writers of one file at once, as two mkref runs on one target: each save is whole, the last rename
-// wins, no temp file stays, and the file has the mode that a created file gets.
+// wins, no temp file stays (nor what a writer killed earlier left), and the file has the mode that a
+// created file gets.
 TEST(CAcfRefForm, TwoWritersOfOneFileLeaveOneWholeFile) {
     RefFile first;
     first.name = "Vorlatix3.6:First";
@@ -424,6 +429,16 @@ TEST(CAcfRefForm, TwoWritersOfOneFileLeaveOneWholeFile) {
     ASSERT_TRUE(Load(forms[1], bytes[1]));
     const TempFolder folder("ref-writers");
     const std::string path = folder.Path("form.ref").string();
+    const pid_t killed = fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        BeginFileReplacement(path);
+        BeginFileReplacement(folder.Path("other.ref").string());
+        raise(SIGKILL);
+    }
+    int ended = 0;
+    ASSERT_EQ(waitpid(killed, &ended, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(ended));
     const mode_t umaskBefore = ::umask(027);
     constexpr int kSaves = 40;
     int saved[2] = {0, 0};
@@ -452,7 +467,10 @@ TEST(CAcfRefForm, TwoWritersOfOneFileLeaveOneWholeFile) {
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path("."))) {
         names.push_back(entry.path().filename().string());
     }
-    EXPECT_EQ(names, std::vector<std::string>{"form.ref"});
+    ASSERT_EQ(names.size(), 2u);
+    std::sort(names.begin(), names.end());
+    EXPECT_TRUE(names[0].starts_with(".other.ref." + std::to_string(killed) + ".")) << names[0];
+    EXPECT_EQ(names[1], "form.ref");
     struct stat status {};
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
