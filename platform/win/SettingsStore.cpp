@@ -63,10 +63,11 @@ std::string NameOf(const std::string& path) {
 constexpr std::string_view kLegacyTempInfix = ".writing-";
 constexpr std::size_t kLegacyTempUniqueLength = 6;
 
-// How long a write waits for another process to let go of the folder. A session that ends must not hang
-// on someone else's lock; its values are then not written, and it says so.
+// How long a write waits for another process to let go of the folder while no other write is seen to
+// finish. A session that ends must not hang on someone else's lock; its values are then not written, and
+// it says so.
 constexpr std::chrono::milliseconds kLockWait{2000};
-constexpr std::chrono::milliseconds kLockPoll{20};
+constexpr std::chrono::milliseconds kLockPoll{5};
 
 bool IsLegacyTempFileOf(std::string_view name, std::string_view settingsName) {
     if (!name.starts_with(settingsName) || !name.substr(settingsName.size()).starts_with(kLegacyTempInfix)) {
@@ -102,10 +103,28 @@ std::string Shorten(std::string_view text) {
     return cut < text.size() ? out + "..." : out;
 }
 
-// Tries for an exclusive lock on `fd` until `wait` is over; answers 0 or the errno of the last try
-// (EWOULDBLOCK when someone else held it all along).
-int LockWithin(int fd, std::chrono::milliseconds wait) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
+// What a write by another process changes: the file that the settings path names, replaced by a rename.
+struct FileVersion {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+
+FileVersion VersionOf(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        return {};
+    }
+    return {true, status.st_dev, status.st_ino};
+}
+
+// Tries for an exclusive lock on `fd` until `wait` has passed without another writer replacing `watched`:
+// a queue of writers that each take their turn is waited for, a holder that does nothing is not. Answers
+// 0 or the errno of the last try (EWOULDBLOCK when the wait ran out).
+int LockWithin(int fd, const std::string& watched, std::chrono::milliseconds wait) {
+    auto deadline = std::chrono::steady_clock::now() + wait;
+    FileVersion seen = VersionOf(watched);
     for (;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
             return 0;
@@ -114,7 +133,12 @@ int LockWithin(int fd, std::chrono::milliseconds wait) {
         if (error != EWOULDBLOCK && error != EINTR) {
             return error;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (const FileVersion current = VersionOf(watched); current != seen) {
+            seen = current;
+            deadline = now + wait;
+        }
+        if (now >= deadline) {
             return EWOULDBLOCK;
         }
         std::this_thread::sleep_for(kLockPoll);
@@ -130,16 +154,14 @@ int LockWithin(int fd, std::chrono::milliseconds wait) {
 // folder's mode and to list it for leftovers.
 class FolderLock {
   public:
-    FolderLock(const std::string& folder, std::chrono::milliseconds wait) {
-        const auto deadline = std::chrono::steady_clock::now() + wait;
+    // `watched` is the file whose writers take the lock; see LockWithin.
+    FolderLock(const std::string& folder, const std::string& watched, std::chrono::milliseconds wait) {
         for (;;) {
             fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (fd_ < 0) {
                 return;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            const int locked = LockWithin(fd_, std::max(left, std::chrono::milliseconds(0)));
+            const int locked = LockWithin(fd_, watched, wait);
             struct stat held {};
             struct stat named {};
             if (locked == 0 && fstat(fd_, &held) == 0 && stat(folder.c_str(), &named) == 0 &&
@@ -359,7 +381,7 @@ BOOL SettingsStore::Update(std::string_view section, std::span<const Change> cha
         SayNotWritten(std::string("cannot have its folder made (") + std::strerror(errno) + ")");
         return FALSE;
     }
-    FolderLock lock(FolderOf(target), kLockWait);
+    FolderLock lock(FolderOf(target), target, kLockWait);
     if (lock.TimedOut()) {
         SayNotWritten("cannot be locked: another process has held its folder for " +
                       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLockWait).count()) +

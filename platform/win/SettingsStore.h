@@ -5,13 +5,14 @@
 //
 // Every read looks at the file as it is now, and every write re-reads it under a lock, changes only its own
 // values and replaces the file atomically (temp file, fsync, rename, fsync of the folder), so that several
-// server processes that share the file never tear it or drop each other's values. A write waits at most a
-// couple of seconds for the lock; past that it fails and says so on stderr rather than hang. A file that is
-// a symbolic link is written through: the file it names (or would name, for a dangling link) is replaced
-// in its own folder, and the link stays a link. A line that cannot be
-// read is ignored alone and said on stderr, once for each state of the file. A file that cannot be read at
-// all (not a regular file, too large, NUL bytes) reads as absent values and is left exactly as it is, and
-// so is a read-only file or one in a read-only folder: writes then fail and say so on stderr.
+// server processes that share the file never tear it or drop each other's values. A write waits for the
+// lock while other writers are seen to finish, and a couple of seconds at most for a holder that writes
+// nothing; past that it fails and says so on stderr rather than hang. A file that is a symbolic link is
+// written through: the file it names (or would name, for a dangling link) is replaced in its own folder,
+// and the link stays a link. A line that cannot be read is ignored alone and said on stderr, once for each
+// state of the file. A file that cannot be read at all (not a regular file, too large, NUL bytes) reads as
+// absent values and is left exactly as it is, and so is a read-only file or one in a read-only folder:
+// writes then fail and say so on stderr.
 #pragma once
 
 #include <optional>

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -432,6 +434,30 @@ TEST_F(SettingsStoreTest, AWriteGivesUpOnALockHeldTooLong) {
     close(held);
     EXPECT_TRUE(store.WriteProfileInt("Options", "MaxSkew", 4));
     EXPECT_EQ(ReadFile(), "[Options]\nMaxSkew=4\n");
+}
+
+// Writers that take their turns are waited for, however long the queue: the wait runs out only while no
+// other write is seen to finish.
+TEST_F(SettingsStoreTest, AWriteWaitsForWritersThatKeepFinishing) {
+    const HangGuard guard;
+    WriteFile("[Options]\nMaxSkew=3\n");
+    const int held = open(fs::path(path_).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    // Holds the lock half as long again as a write waits for a still one, replacing the file now and then.
+    std::thread busy([&] {
+        for (int step = 1; step <= 5; ++step) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            const std::string temp = path_ + ".busy";
+            std::ofstream(temp) << "[Options]\nMaxSkew=3\nStep=" << step << "\n";
+            fs::rename(temp, path_);
+        }
+        close(held);
+    });
+    SettingsStore store(path_);
+    EXPECT_TRUE(store.WriteProfileInt("Options", "MaxSkew", 4));
+    busy.join();
+    EXPECT_EQ(ReadFile(), "[Options]\nMaxSkew=4\nStep=5\n");
 }
 
 // What a killed writer left goes when asked, without any write: by the writer's process id for the temp
