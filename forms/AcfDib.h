@@ -93,6 +93,8 @@ class AcfDib : public CObject {
     // not one bit per pixel, the writer refuses the compression, the file cannot be written, or `path`
     // is something other than a regular file (a directory, a FIFO, ...).
     BOOL WriteTiff(const char* path, int dotsPerInch, const char* compression) const;
+    // WriteTiff, saying why it failed: "<path>: cannot be written (no space left on device)".
+    FeResult<void> WriteTiffFile(const char* path, int dotsPerInch, const char* compression) const;
 
     // Captures the bitmap selected into a memory context, at `requestedBits` (1, 4, 8 or 24; anything else
     // takes the bitmap's own format).

@@ -3,6 +3,7 @@
 #include "imaging/FeStartup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -151,18 +152,34 @@ BOOL AcfDib::DrawGray(HDC dc, int width, int height, HPALETTE palette) const {
 }
 
 BOOL AcfDib::WriteTiff(const char* path, int dotsPerInch, const char* compression) const {
-    if (m_rows == nullptr || m_bitCount != 1 || path == nullptr || path[0] == '\0') {
-        return FALSE;
+    return WriteTiffFile(path, dotsPerInch, compression) ? TRUE : FALSE;
+}
+
+FeResult<void> AcfDib::WriteTiffFile(const char* path, int dotsPerInch, const char* compression) const {
+    const std::string name = path != nullptr ? path : "";
+    if (m_rows == nullptr || m_bitCount != 1 || name.empty()) {
+        return FeFailure{name + ": cannot be written (no one-bit image to write)"};
     }
-    FileReplacement replacement = BeginFileReplacement(path);
+    auto failed = [&](int error) {
+        return FeFailure{name + ": cannot be written" +
+                         (error != 0 ? " (" + feErrorWords(error) + ")" : std::string())};
+    };
+    FileReplacement replacement = BeginFileReplacement(name);
     if (replacement.descriptor < 0) {
-        return FALSE;
+        return failed(replacement.error);
     }
+    // The writer answers no more than that it failed; what the system said last is why, when it said
+    // anything (no space left, the file size limit).
+    errno = 0;
     if (!WriteTiffAs(replacement.path.c_str(), dotsPerInch, compression)) {
+        const int error = errno;
         AbandonFileReplacement(replacement);
-        return FALSE;
+        return failed(error);
     }
-    return CommitFileReplacement(replacement, path) ? TRUE : FALSE;
+    if (!CommitFileReplacement(replacement, name)) {
+        return failed(replacement.error);
+    }
+    return {};
 }
 
 BOOL AcfDib::WriteTiffAs(const char* path, int dotsPerInch, const char* compression) const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "forms/AcfDib.h"
@@ -54,11 +55,16 @@ void CAcfDataImage::SetValue(const CString& value) {
 }
 
 BOOL CAcfDataImage::SaveToTiff(const char* path) const {
+    return WriteTiffFile(path) ? TRUE : FALSE;
+}
+
+FeResult<void> CAcfDataImage::WriteTiffFile(const char* path) const {
     AcfDib bitmap;
     if (!bitmap.FromBits(m_width, m_height, GetBits(), m_rowBytes)) {
-        return FALSE;
+        return FeFailure{std::string(path != nullptr ? path : "") +
+                         ": cannot be written (the image has no pixels)"};
     }
-    return bitmap.WriteTiff(path, m_resolution, AcfDib::kFieldImageCompression);
+    return bitmap.WriteTiffFile(path, m_resolution, AcfDib::kFieldImageCompression);
 }
 
 void CAcfDataImage::SetResolution(int dotsPerInch) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "imaging/FeFailure.h"
 #include "platform/afx/CObject.h"
 #include "platform/afx/CRect.h"
 #include "platform/afx/CString.h"
@@ -49,6 +50,8 @@ class CAcfDataImage : public CObject {
     // Writes the image as a one-bit TIFF file at its resolution, compressed as the bitmaps' field images
     // are; FALSE when the file cannot be written (or the image has no pixels).
     BOOL SaveToTiff(const char* path) const;
+    // SaveToTiff, saying why it failed.
+    FeResult<void> WriteTiffFile(const char* path) const;
 
     // Called before every recognition pass; images that measure something for their recogniser do it here.
     virtual void PrepareScan() {}

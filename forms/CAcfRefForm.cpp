@@ -7,9 +7,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <iterator>
 #include <locale>
 #include <span>
@@ -19,6 +18,7 @@
 
 #include "forms/AcfHough.h"
 #include "imagefiles/FeByteReader.h"
+#include "platform/win/FileReplacement.h"
 #include "platform/win/RegularFile.h"
 
 namespace {
@@ -502,23 +502,15 @@ BOOL CAcfRefForm::SaveRef(const char* path) const {
     if (!bitmap->WriteG3(out, m_lines->width, m_lines->height) || !out) {
         return FALSE;
     }
-    // Written beside the target and renamed over it, so a failed write never leaves half a form.
-    const std::string text = out.str();
-    const std::string temp = std::string(path) + ".part";
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        file.close();
-        if (!file) {
-            std::remove(temp.c_str());
-            return FALSE;
-        }
-    }
-    if (std::rename(temp.c_str(), path) != 0) {
-        std::remove(temp.c_str());
-        return FALSE;
-    }
-    return TRUE;
+    // Written beside the target under a name of its own and renamed over it once on the disk, so a failed
+    // write or a crash never leaves half a form, and two writers of one file leave one whole file. What
+    // writers of this file killed before their rename left goes first.
+    const std::filesystem::path target(path);
+    const std::string name = target.filename().string();
+    RemoveAbandonedFileReplacements(target.parent_path().empty() ? "." : target.parent_path().string(),
+                                    [&](std::string_view of) { return of == name; });
+    const ReplacementMode asCreated{0666, true};
+    return ReplaceFileWith(path, out.str(), asCreated) == 0 ? TRUE : FALSE;
 }
 
 BOOL CAcfRefForm::AnalyzeLines() {

@@ -15,8 +15,10 @@
 // scan"), the fields numbered as the methods here number them; its answer is FALSE, 0 or empty as ever.
 #pragma once
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -73,6 +75,7 @@ class CVorlatixDoc {
     void SetServerTitle(const char* title);
     const std::string& GetTitle() const { return m_title; }
     void LoadOptions();
+    // Writes back the options that differ from what the settings hold; nothing when none does.
     void WriteOptions();
 
     // Loads the scan in the image file (TIFF, BMP or PCX, one bit per pixel) as LoadDocFormWith does; a
@@ -126,6 +129,9 @@ class CVorlatixDoc {
     // Where field image `index` is saved: qz_vorlatix_<index>.tif in the application's folder under the
     // user's local application data folder.
     CString SavedImagePath(SHORT index) const;
+    // Removes what saves of servers since killed left in the saved-image folder; a live server's save in
+    // progress stays. Done at the start of every server, as a session may end without saving.
+    static void RemoveAbandonedSavedImages();
 
     // The check-box decisions. The share of a box that must be inked, raised or lowered by steps of 10 %
     // of the OMR threshold; fill-in boxes need more.
@@ -305,6 +311,8 @@ class CVorlatixDoc {
     BOOL m_isMaxSkew = FALSE;
     LONG m_warningLevel = 1;
     LONG m_omrThreshold = 0;
+    // What the settings hold for each option, as read or last written; none where they hold nothing.
+    std::array<std::optional<DWORD>, 5> m_storedOptions;
 
     std::string m_title;
     BOOL m_modified = FALSE;

@@ -3,6 +3,7 @@
 #include "server/CVorlatixDoc.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -16,33 +17,48 @@ LONG Magnitude(SHORT value) {
     return std::abs(static_cast<LONG>(value));
 }
 
+// The options' names in the settings, in the order they are read and written.
+constexpr std::array<const char*, 5> kOptionNames{"AutoOrient", "AutoScale", "MaxSkew", "OMRThreshold",
+                                                  "WarningLevel"};
+
 }  // namespace
 
 void CVorlatixDoc::LoadOptions() {
     // An absent value reads as 0, which every range accepts: a first start turns the options off.
-    auto read = [&](const char* entry, LONG low, LONG high, LONG& member) {
-        const LONG value = static_cast<LONG>(m_settings.GetProfileInt(kOptionsSection, entry, 0));
+    auto read = [&](std::size_t option, LONG low, LONG high, LONG& member) {
+        m_storedOptions[option] = m_settings.FindProfileInt(kOptionsSection, kOptionNames[option]);
+        const LONG value = static_cast<LONG>(m_storedOptions[option].value_or(0));
         if (value >= low && value <= high) {
             member = value;
         }
     };
-    read("AutoOrient", 0, 1, m_autoOrient);
-    read("AutoScale", 0, 1, m_autoScale);
-    read("MaxSkew", 0, 5, m_maxSkew);
-    read("OMRThreshold", -5, 5, m_omrThreshold);
-    read("WarningLevel", 0, 2, m_warningLevel);
+    read(0, 0, 1, m_autoOrient);
+    read(1, 0, 1, m_autoScale);
+    read(2, 0, 5, m_maxSkew);
+    read(3, -5, 5, m_omrThreshold);
+    read(4, 0, 2, m_warningLevel);
 }
 
 void CVorlatixDoc::WriteOptions() {
+    const std::array<int, kOptionNames.size()> values{m_autoOrient, m_autoScale, static_cast<int>(m_maxSkew),
+                                                      static_cast<int>(m_omrThreshold),
+                                                      static_cast<int>(m_warningLevel)};
+    // Only what differs from the settings as read or last written: a session that changed nothing does not
+    // wait for the settings' lock at its end, and another session's values of options this one left alone
+    // stay. A value refused at the start differs from the one in force, which then replaces it.
+    std::vector<SettingsStore::ProfileInt> changed;
+    for (std::size_t option = 0; option < values.size(); ++option) {
+        if (m_storedOptions[option] != static_cast<DWORD>(values[option])) {
+            changed.push_back({kOptionNames[option], values[option]});
+        }
+    }
     // One replace of the file, so that a kill or another server never leaves a mix of two sessions' options.
-    const SettingsStore::ProfileInt options[] = {
-        {"AutoOrient", m_autoOrient},
-        {"AutoScale", m_autoScale},
-        {"MaxSkew", static_cast<int>(m_maxSkew)},
-        {"OMRThreshold", static_cast<int>(m_omrThreshold)},
-        {"WarningLevel", static_cast<int>(m_warningLevel)},
-    };
-    m_settings.WriteProfileInts(kOptionsSection, options);
+    if (changed.empty() || !m_settings.WriteProfileInts(kOptionsSection, changed)) {
+        return;
+    }
+    for (std::size_t option = 0; option < values.size(); ++option) {
+        m_storedOptions[option] = static_cast<DWORD>(values[option]);
+    }
 }
 
 BOOL CVorlatixDoc::OpenRefForm(const char* path) {

@@ -44,6 +44,10 @@ constexpr double kValueInset = 0.25;
 constexpr const char* kSavedImageFolder = "/Halvorsten/Vorlatix";
 constexpr int kSavedImageResolution = 100;
 
+std::string SavedImageFolder() {
+    return GetLocalAppDataFolder() + kSavedImageFolder;
+}
+
 // The name SavedImagePath gives a field image: qz_vorlatix_<index>.tif.
 bool IsSavedImageName(std::string_view name) {
     constexpr std::string_view prefix = "qz_vorlatix_";
@@ -210,9 +214,12 @@ float CVorlatixDoc::GetLinearValue(SHORT index) {
 }
 
 CString CVorlatixDoc::SavedImagePath(SHORT index) const {
-    const std::string path =
-        GetLocalAppDataFolder() + kSavedImageFolder + "/qz_vorlatix_" + std::to_string(index) + ".tif";
+    const std::string path = SavedImageFolder() + "/qz_vorlatix_" + std::to_string(index) + ".tif";
     return CString(path.c_str());
+}
+
+void CVorlatixDoc::RemoveAbandonedSavedImages() {
+    RemoveAbandonedFileReplacements(SavedImageFolder(), IsSavedImageName);
 }
 
 BOOL CVorlatixDoc::SaveImageToFile(SHORT index) {
@@ -235,8 +242,8 @@ BOOL CVorlatixDoc::SaveImageToFile(SHORT index) {
         return FALSE;
     }
     RemoveAbandonedFileReplacements(path.parent_path().string(), IsSavedImageName);
-    if (!image.SaveToTiff(path.c_str())) {
-        ReportFileFailure("SaveImageToFile", path.c_str(), path.string() + ": cannot be written");
+    if (FeResult<void> written = image.WriteTiffFile(path.c_str()); !written) {
+        ReportFileFailure("SaveImageToFile", path.c_str(), written.failure().reason);
         return FALSE;
     }
     return TRUE;

@@ -126,6 +126,9 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(AppIcons::Application());
 
     SettingsStore settings(SettingsStore::DefaultPath(CVorlatixDoc::kRegistryKey, "Vorlatix"));
+    // What writers killed before their rename left goes now, not only at a later write that may never come.
+    settings.RemoveAbandonedTempFiles();
+    CVorlatixDoc::RemoveAbandonedSavedImages();
     WindowPrompter prompter(std::cerr);
     auto doc = std::make_unique<CVorlatixDoc>(settings, prompter);
     doc->SetDiagnostics(&std::cerr);

@@ -289,6 +289,11 @@ std::optional<SettingsDocument> SettingsDocument::Parse(std::string_view text,
                      ", which it overrides");
         }
         if (!value) {
+            // A readable name with a value that is not keeps its name, so that a write of that value
+            // can take the line's place.
+            if (equals != std::string_view::npos && IsValidValueName(name)) {
+                kept.name = std::string(name);
+            }
             document.lines_.push_back(std::move(kept));
             continue;
         }
@@ -350,6 +355,15 @@ void SettingsDocument::Set(std::string_view section, std::string_view name, Sett
     if (std::optional<std::size_t> index = FindValue(*found, name)) {
         lines_[*index].value = std::move(value);
         return;
+    }
+    // A value that could not be read is replaced where it stood, rather than kept beside the new one.
+    for (std::size_t i = lines_.size(); i-- > 0;) {
+        Line& line = lines_[i];
+        if (line.section == *found && !line.value && !line.name.empty() && EqualNoCase(line.name, name)) {
+            line.value = std::move(value);
+            line.verbatim.clear();
+            return;
+        }
     }
     // After the section's last line, which is followed by the next header if anything.
     std::size_t at = lines_.size();

@@ -17,8 +17,9 @@
 // guessing its name could put their values into the wrong section. A repeated section header joins the
 // section it repeats, and of repeated values in a section the last one counts. Every line that is not a
 // value (comments, blank lines, lines that cannot be read) is written back as it was and where it was, and
-// so is a byte-order mark at the start: a rewrite never destroys a hand edit. Only text that is too large
-// or holds a NUL byte, which no editor of a settings file makes, is refused whole.
+// so is a byte-order mark at the start: a rewrite never destroys a hand edit, except that setting a value
+// whose only line cannot be read (MaxSkew=abc) puts the value in that line's place. Only text that is too
+// large or holds a NUL byte, which no editor of a settings file makes, is refused whole.
 #pragma once
 
 #include <optional>
@@ -68,7 +69,7 @@ class SettingsDocument {
     // A line of the text in its place: a value, or any other line kept as it was written.
     struct Line {
         std::size_t section;  // index in sections_
-        std::string name;
+        std::string name;     // also of a line whose value cannot be read, when its name can
         std::optional<SettingsValue> value;
         std::string verbatim;
         bool operator==(const Line&) const = default;

@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/win/FileReplacement.h"
 #include "platform/win/RegularFile.h"
 
 namespace {
@@ -42,21 +45,6 @@ bool MakeParentFolders(const std::string& path) {
     return true;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t written = write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 std::string FolderOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
@@ -69,17 +57,24 @@ std::string NameOf(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
-// A write's temp file is the settings file's name, this, and the six letters or digits of mkostemp: a name
-// that no one else gives a file, so that the leftovers of a killed writer can be told and removed.
-constexpr std::string_view kTempInfix = ".writing-";
-constexpr std::size_t kTempUniqueLength = 6;
+// Earlier versions named a write's temp file thus: the settings file's name, this, and the six letters or
+// digits of mkostemp. They held the lock while the file existed, so under the lock any such file is a
+// leftover of a killed writer.
+constexpr std::string_view kLegacyTempInfix = ".writing-";
+constexpr std::size_t kLegacyTempUniqueLength = 6;
 
-bool IsTempFileOf(std::string_view name, std::string_view settingsName) {
-    if (!name.starts_with(settingsName) || !name.substr(settingsName.size()).starts_with(kTempInfix)) {
+// How long a write waits for another process to let go of the folder while no other write is seen to
+// finish. A session that ends must not hang on someone else's lock; its values are then not written, and
+// it says so.
+constexpr std::chrono::milliseconds kLockWait{2000};
+constexpr std::chrono::milliseconds kLockPoll{5};
+
+bool IsLegacyTempFileOf(std::string_view name, std::string_view settingsName) {
+    if (!name.starts_with(settingsName) || !name.substr(settingsName.size()).starts_with(kLegacyTempInfix)) {
         return false;
     }
-    std::string_view unique = name.substr(settingsName.size() + kTempInfix.size());
-    return unique.size() == kTempUniqueLength && std::all_of(unique.begin(), unique.end(), [](char c) {
+    std::string_view unique = name.substr(settingsName.size() + kLegacyTempInfix.size());
+    return unique.size() == kLegacyTempUniqueLength && std::all_of(unique.begin(), unique.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
            });
 }
@@ -108,35 +103,76 @@ std::string Shorten(std::string_view text) {
     return cut < text.size() ? out + "..." : out;
 }
 
+// What a write by another process changes: the file that the settings path names, replaced by a rename.
+struct FileVersion {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+
+FileVersion VersionOf(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        return {};
+    }
+    return {true, status.st_dev, status.st_ino};
+}
+
+// Tries for an exclusive lock on `fd` until `wait` has passed without another writer replacing `watched`:
+// a queue of writers that each take their turn is waited for, a holder that does nothing is not. Answers
+// 0 or the errno of the last try (EWOULDBLOCK when the wait ran out).
+int LockWithin(int fd, const std::string& watched, std::chrono::milliseconds wait) {
+    auto deadline = std::chrono::steady_clock::now() + wait;
+    FileVersion seen = VersionOf(watched);
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            return 0;
+        }
+        const int error = errno;
+        if (error != EWOULDBLOCK && error != EINTR) {
+            return error;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (const FileVersion current = VersionOf(watched); current != seen) {
+            seen = current;
+            deadline = now + wait;
+        }
+        if (now >= deadline) {
+            return EWOULDBLOCK;
+        }
+        std::this_thread::sleep_for(kLockPoll);
+    }
+}
+
 // Holds an exclusive lock on the settings file's folder for as long as it lives. Each write replaces the
 // file by a rename, so a lock on the file would be held on an inode that the path no longer names, and a
 // missing file would have to be created to be locked; a lock file beside it would either stay for good or
 // be removed under the same race. The folder is not replaced by a write and nothing is made for the lock,
 // so nothing stays behind; it is still checked to be the folder that the path names once the lock is held,
-// in case it was moved away and made again while this process waited. The descriptor serves to sync the
-// folder after the rename.
+// in case it was moved away and made again while this process waited. The descriptor serves to look at the
+// folder's mode and to list it for leftovers.
 class FolderLock {
   public:
-    explicit FolderLock(const std::string& folder) {
+    // `watched` is the file whose writers take the lock; see LockWithin.
+    FolderLock(const std::string& folder, const std::string& watched, std::chrono::milliseconds wait) {
         for (;;) {
             fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (fd_ < 0) {
                 return;
             }
-            int locked = flock(fd_, LOCK_EX);
-            while (locked != 0 && errno == EINTR) {
-                locked = flock(fd_, LOCK_EX);
-            }
+            const int locked = LockWithin(fd_, watched, wait);
             struct stat held {};
             struct stat named {};
             if (locked == 0 && fstat(fd_, &held) == 0 && stat(folder.c_str(), &named) == 0 &&
                 held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
                 return;
             }
-            int error = errno;
+            const int error = locked != 0 ? locked : errno;
             close(fd_);
             fd_ = -1;
             if (locked != 0) {
+                timedOut_ = locked == EWOULDBLOCK;
                 errno = error;
                 return;
             }
@@ -151,10 +187,36 @@ class FolderLock {
     FolderLock& operator=(const FolderLock&) = delete;
 
     int Fd() const { return fd_; }
+    bool TimedOut() const { return timedOut_; }
 
   private:
     int fd_ = -1;
+    bool timedOut_ = false;
 };
+
+// Removes the temp files of killed writers of `target` from its folder, open as `folder`. Under the lock
+// the temp files of earlier versions go too.
+void RemoveLeftoversOf(const std::string& target, int folder, bool locked) {
+    const std::string name = NameOf(target);
+    RemoveAbandonedFileReplacements(FolderOf(target), [&](std::string_view of) { return of == name; });
+    if (!locked) {
+        return;
+    }
+    int listed = dup(folder);
+    DIR* entries = listed < 0 ? nullptr : fdopendir(listed);
+    if (entries == nullptr) {
+        if (listed >= 0) {
+            close(listed);
+        }
+        return;
+    }
+    while (const dirent* entry = readdir(entries)) {
+        if (IsLegacyTempFileOf(entry->d_name, name)) {
+            unlinkat(folder, entry->d_name, 0);
+        }
+    }
+    closedir(entries);
+}
 
 }  // namespace
 
@@ -263,10 +325,14 @@ void SettingsStore::SayNotWritten(const std::string& why) const {
 }
 
 UINT SettingsStore::GetProfileInt(std::string_view section, std::string_view entry, int defaultValue) const {
+    return FindProfileInt(section, entry).value_or(static_cast<UINT>(defaultValue));
+}
+
+std::optional<DWORD> SettingsStore::FindProfileInt(std::string_view section, std::string_view entry) const {
     Loaded loaded = Load();
     const SettingsValue* value = loaded.document.Find(section, entry);
     if (value == nullptr || !std::holds_alternative<DWORD>(*value)) {
-        return static_cast<UINT>(defaultValue);
+        return std::nullopt;
     }
     return std::get<DWORD>(*value);
 }
@@ -308,11 +374,20 @@ BOOL SettingsStore::Update(std::string_view section, std::span<const Change> cha
                      [](const Change& change) { return SettingsDocument::IsValidValueName(change.entry); })) {
         return FALSE;
     }
-    if (!MakeParentFolders(path_)) {
+    // A link is written through, so that it stays a link and the file it names gets the values; that
+    // file's folder is where the temp file goes and what is locked.
+    const std::string target = FollowSymbolicLinks(path_);
+    if (!MakeParentFolders(path_) || !MakeParentFolders(target)) {
         SayNotWritten(std::string("cannot have its folder made (") + std::strerror(errno) + ")");
         return FALSE;
     }
-    FolderLock lock(FolderOf(path_));
+    FolderLock lock(FolderOf(target), target, kLockWait);
+    if (lock.TimedOut()) {
+        SayNotWritten("cannot be locked: another process has held its folder for " +
+                      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLockWait).count()) +
+                      " s");
+        return FALSE;
+    }
     if (lock.Fd() < 0) {
         SayNotWritten(std::string("cannot be locked (") + std::strerror(errno) + ")");
         return FALSE;
@@ -346,59 +421,41 @@ BOOL SettingsStore::Update(std::string_view section, std::span<const Change> cha
         SayNotWritten("is in a read-only folder");
         return FALSE;
     }
-    RemoveStaleTempFiles(lock.Fd());
-    return Replace(text, loaded.mode, lock.Fd()) ? TRUE : FALSE;
+    RemoveLeftoversOf(target, lock.Fd(), true);
+    return Replace(target, text, loaded.mode) ? TRUE : FALSE;
 }
 
-void SettingsStore::RemoveStaleTempFiles(int folder) const {
-    // Every writer holds the lock while its temp file exists, so under it any such file is a leftover.
-    int listed = dup(folder);
-    DIR* entries = listed < 0 ? nullptr : fdopendir(listed);
-    if (entries == nullptr) {
-        if (listed >= 0) {
-            close(listed);
-        }
+void SettingsStore::RemoveAbandonedTempFiles() const {
+    const std::string target = FollowSymbolicLinks(path_);
+    const int folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
         return;
     }
-    const std::string name = NameOf(path_);
-    while (const dirent* entry = readdir(entries)) {
-        if (IsTempFileOf(entry->d_name, name)) {
-            unlinkat(folder, entry->d_name, 0);
-        }
-    }
-    closedir(entries);
+    // Only a look: a writer at work keeps the lock, and its files are left for a later write.
+    RemoveLeftoversOf(target, folder, flock(folder, LOCK_EX | LOCK_NB) == 0);
+    close(folder);
 }
 
-bool SettingsStore::Replace(const std::string& text, mode_t mode, int folder) const {
-    std::string temp = path_ + std::string(kTempInfix) + std::string(kTempUniqueLength, 'X');
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == EACCES || errno == EPERM || errno == EROFS) {
+bool SettingsStore::Replace(const std::string& target, const std::string& text, mode_t mode) const {
+    FileReplacement replacement = BeginFileReplacement(target, ReplacementMode{mode});
+    if (replacement.descriptor < 0) {
+        const int error = replacement.error;
+        if (error == EACCES || error == EPERM || error == EROFS) {
             SayNotWritten("is in a read-only folder");
         } else {
-            SayNotWritten(std::string("cannot be written (") + std::strerror(errno) + ")");
+            SayNotWritten(std::string("cannot be written (") + std::strerror(error) + ")");
         }
         return false;
     }
-    bool written = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
-    int error = errno;
-    if (close(fd) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (written && rename(temp.c_str(), path_.c_str()) != 0) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        unlink(temp.c_str());
+    if (!WriteFileReplacement(replacement, text) || !CommitFileReplacement(replacement, target)) {
+        const int error = replacement.error;
+        AbandonFileReplacement(replacement);
         SayNotWritten(std::string("cannot be written (") + std::strerror(error) + ")");
         return false;
     }
-    // The rename is durable only once the folder is.
-    if (fsync(folder) != 0) {
+    if (replacement.folderSyncError != 0) {
         std::fprintf(stderr, "vorlatix: settings file %s written, but its folder could not be synced (%s)\n",
-                     path_.c_str(), std::strerror(errno));
+                     path_.c_str(), std::strerror(replacement.folderSyncError));
     }
     return true;
 }

@@ -5,10 +5,14 @@
 //
 // Every read looks at the file as it is now, and every write re-reads it under a lock, changes only its own
 // values and replaces the file atomically (temp file, fsync, rename, fsync of the folder), so that several
-// server processes that share the file never tear it or drop each other's values. A line that cannot be
-// read is ignored alone and said on stderr, once for each state of the file. A file that cannot be read at
-// all (not a regular file, too large, NUL bytes) reads as absent values and is left exactly as it is, and
-// so is a read-only file or one in a read-only folder: writes then fail and say so on stderr.
+// server processes that share the file never tear it or drop each other's values. A write waits for the
+// lock while other writers are seen to finish, and a couple of seconds at most for a holder that writes
+// nothing; past that it fails and says so on stderr rather than hang. A file that is a symbolic link is
+// written through: the file it names (or would name, for a dangling link) is replaced in its own folder,
+// and the link stays a link. A line that cannot be read is ignored alone and said on stderr, once for each
+// state of the file. A file that cannot be read at all (not a regular file, too large, NUL bytes) reads as
+// absent values and is left exactly as it is, and so is a read-only file or one in a read-only folder:
+// writes then fail and say so on stderr.
 #pragma once
 
 #include <optional>
@@ -34,6 +38,8 @@ class SettingsStore {
     const std::string& GetPath() const { return path_; }
 
     UINT GetProfileInt(std::string_view section, std::string_view entry, int defaultValue) const;
+    // The number stored, or none when the value is absent or of the other type.
+    std::optional<DWORD> FindProfileInt(std::string_view section, std::string_view entry) const;
     std::string GetProfileString(std::string_view section, std::string_view entry,
                                  std::string_view defaultValue = {}) const;
 
@@ -47,6 +53,10 @@ class SettingsStore {
     };
     // Writes all the values in one replace of the file: another process reads all of them or none.
     BOOL WriteProfileInts(std::string_view section, std::span<const ProfileInt> values);
+
+    // Removes what writers killed before their rename left beside the file; a live writer's file stays.
+    // Every write does so too, but a session may end without writing.
+    void RemoveAbandonedTempFiles() const;
 
   private:
     enum class FileState { Missing, Read, Unusable };
@@ -63,8 +73,7 @@ class SettingsStore {
 
     Loaded Load() const;
     BOOL Update(std::string_view section, std::span<const Change> changes);
-    bool Replace(const std::string& text, mode_t mode, int folder) const;
-    void RemoveStaleTempFiles(int folder) const;
+    bool Replace(const std::string& target, const std::string& text, mode_t mode) const;
     void ReportUnusable(const char* why) const;
     void SayNotWritten(const std::string& why) const;
     // Writes what a load found wrong with the file, unless it is what the last load said.

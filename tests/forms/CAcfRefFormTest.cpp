@@ -1,20 +1,27 @@
 #include "forms/CAcfRefForm.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "forms/Group3Encoder.h"
+#include "platform/win/FileReplacement.h"
 #include "tests/platform/win/NonRegularFiles.h"
 #include "tools/RunProgram.h"
 
@@ -404,6 +411,69 @@ TEST(CAcfRefForm, SavingWritesBackTheSameBytes) {
     CAcfRefForm empty;
     EXPECT_FALSE(empty.SaveRef(saved.path.c_str()));
     EXPECT_FALSE(form.LoadRef("/no/such/file.ref"));
+}
+
+// Two writers of one file at once, as two mkref runs on one target: each save is whole, the last rename
+// wins, no temp file stays (nor what a writer killed earlier left), and the file has the mode that a
+// created file gets.
+TEST(CAcfRefForm, TwoWritersOfOneFileLeaveOneWholeFile) {
+    RefFile first;
+    first.name = "Vorlatix3.6:First";
+    first.fields = {DataField(3, "Name")};
+    RefFile second;
+    second.name = "Vorlatix3.6:Second, with more fields";
+    second.fields = {DataField(3, "Surname"), DataField(4, "Town"), DataField(5, "Street")};
+    const std::string bytes[] = {first.Bytes(), second.Bytes()};
+    CAcfRefForm forms[2];
+    ASSERT_TRUE(Load(forms[0], bytes[0]));
+    ASSERT_TRUE(Load(forms[1], bytes[1]));
+    const TempFolder folder("ref-writers");
+    const std::string path = folder.Path("form.ref").string();
+    const pid_t killed = fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        BeginFileReplacement(path);
+        BeginFileReplacement(folder.Path("other.ref").string());
+        raise(SIGKILL);
+    }
+    int ended = 0;
+    ASSERT_EQ(waitpid(killed, &ended, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(ended));
+    const mode_t umaskBefore = ::umask(027);
+    constexpr int kSaves = 40;
+    int saved[2] = {0, 0};
+    {
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 2; ++w) {
+            writers.emplace_back([&, w] {
+                for (int i = 0; i < kSaves; ++i) {
+                    saved[w] += forms[w].SaveRef(path.c_str()) ? 1 : 0;
+                }
+            });
+        }
+        for (std::thread& writer : writers) {
+            writer.join();
+        }
+    }
+    ::umask(umaskBefore);
+    EXPECT_EQ(saved[0], kSaves);
+    EXPECT_EQ(saved[1], kSaves);
+    std::ifstream in(path, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(written == bytes[0] || written == bytes[1]) << written.size() << " bytes";
+    CAcfRefForm again;
+    EXPECT_TRUE(again.LoadRef(path.c_str()));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path("."))) {
+        names.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(names.size(), 2u);
+    std::sort(names.begin(), names.end());
+    EXPECT_TRUE(names[0].starts_with(".other.ref." + std::to_string(killed) + ".")) << names[0];
+    EXPECT_EQ(names[1], "form.ref");
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
 }
 
 TEST(CAcfRefForm, ARefusedFileIsNamedInItsReason) {

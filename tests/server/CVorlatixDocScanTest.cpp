@@ -1,11 +1,13 @@
 // Loading scans into the automation object, registering them and reading their values: scans of one
 // generated form (ScanFixture) made by mkscan, loaded from their bits as a file reader would.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -603,6 +605,47 @@ TEST_F(CVorlatixDocScanTest, ASavedImageDoesNotReplaceADirectoryOrAFifo) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(fifo).parent_path()),
                             std::filesystem::directory_iterator()),
               2);
+    doc_.SetDiagnostics(nullptr);
+    old ? setenv("XDG_DATA_HOME", saved.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+}
+
+// A save that the system refuses says what the system said: the file size limit reached while the image
+// is written, no descriptor left for the new file.
+TEST_F(CVorlatixDocScanTest, AFailedSaveSaysWhyTheSystemRefusedIt) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", folder_.Path("data").c_str(), 1);
+    std::ostringstream diagnostics;
+    doc_.SetDiagnostics(&diagnostics);
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(doc_.LoadDocFormWith(ImageOf(*TheScans().upright)));
+    const std::string path = doc_.SavedImagePath(ScanForm::kSingleYMarked).GetString();
+    ASSERT_TRUE(std::filesystem::create_directories(std::filesystem::path(path).parent_path()));
+    struct Case {
+        int resource;
+        rlim_t limit;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {RLIMIT_FSIZE, 16, "file too large"},
+        {RLIMIT_NOFILE, 3, "too many open files"},
+    };
+    const sighandler_t fileSizeSignal = std::signal(SIGXFSZ, SIG_IGN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        diagnostics.str("");
+        rlimit before{};
+        ASSERT_EQ(getrlimit(c.resource, &before), 0);
+        rlimit lowered = before;
+        lowered.rlim_cur = c.limit;
+        ASSERT_EQ(setrlimit(c.resource, &lowered), 0);
+        const BOOL written = doc_.SaveImageToFile(ScanForm::kSingleYMarked);
+        ASSERT_EQ(setrlimit(c.resource, &before), 0);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(diagnostics.str(), "SaveImageToFile: " + path + ": cannot be written (" + c.cause + ")\n");
+        EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(path).parent_path()));
+    }
+    std::signal(SIGXFSZ, fileSizeSignal);
     doc_.SetDiagnostics(nullptr);
     old ? setenv("XDG_DATA_HOME", saved.c_str(), 1) : unsetenv("XDG_DATA_HOME");
 }

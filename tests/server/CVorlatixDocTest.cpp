@@ -1,6 +1,11 @@
 #include "server/CVorlatixDoc.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -8,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/afx/Exceptions.h"
+#include "tests/platform/win/NonRegularFiles.h"
 #include "tests/platform/win/ReplaceCounter.h"
 #include "tests/server/RefFixture.h"
 
@@ -113,6 +119,86 @@ TEST_F(CVorlatixDocTest, TheOptionsAreWrittenInOneReplaceOfTheSettingsFile) {
     EXPECT_EQ(text.str(),
               "[Options]\nMaxSkew=4\nAutoOrient=0\nAutoScale=0\nOMRThreshold=0\nWarningLevel=2\n"
               "[Settings]\nHelpPath=\"/help\"\n");
+}
+
+// At its end a session writes only the options that differ from what the settings held: nothing at all
+// when none does, and a stored value that was refused is replaced by the one in force.
+TEST_F(CVorlatixDocTest, TheEndOfASessionWritesOnlyTheOptionsThatDifferFromTheSettings) {
+    const std::string stored =
+        "[Options]\nAutoOrient=1\nAutoScale=0\nMaxSkew=3\nOMRThreshold=-2\nWarningLevel=2\n";
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string text = stored;
+        return text.replace(text.find(from), from.size(), to);
+    };
+    struct Case {
+        const char* name;
+        std::string before;
+        std::function<void(CVorlatixDoc&)> session;
+        std::string after;
+        int replaces;
+    };
+    const Case cases[] = {
+        {"nothing changed", stored + "; mine\n", [](CVorlatixDoc&) {}, stored + "; mine\n", 0},
+        {"set to what it was", stored, [](CVorlatixDoc& doc) { doc.SetMaxSkew(3); }, stored, 0},
+        {"one changed", stored, [](CVorlatixDoc& doc) { doc.SetMaxSkew(4); }, with("MaxSkew=3", "MaxSkew=4"),
+         1},
+        {"refused value", with("MaxSkew=3", "MaxSkew=9"), [](CVorlatixDoc&) {}, stored, 1},
+        // Read as absent, so as 0; written where the line stood.
+        {"unreadable value", with("MaxSkew=3", "MaxSkew=abc"), [](CVorlatixDoc&) {},
+         with("MaxSkew=3", "MaxSkew=0"), 1},
+        {"another session's value stays", stored,
+         [&](CVorlatixDoc& doc) {
+             doc.SetWarningLevel(1);
+             SettingsStore other(SettingsPath());
+             other.WriteProfileInt("Options", "OMRThreshold", 5);
+         },
+         with("OMRThreshold=-2\nWarningLevel=2", "OMRThreshold=5\nWarningLevel=0"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(c.before);
+        ReplaceCounter replaces(SettingsPath());
+        ASSERT_TRUE(replaces.Watching());
+        {
+            CVorlatixDoc doc(settings_, prompter_);
+            c.session(doc);
+        }
+        EXPECT_EQ(replaces.Count(), c.replaces);
+        std::stringstream text;
+        text << std::ifstream(SettingsPath()).rdbuf();
+        EXPECT_EQ(text.str(), c.after);
+    }
+}
+
+// A session that has nothing to write ends at once under a lock that another process holds; one that has
+// waits a couple of seconds for it, then says that its options were not written.
+TEST_F(CVorlatixDocTest, TheEndOfASessionDoesNotWaitLongForTheSettingsLock) {
+    const HangGuard guard;
+    const std::string stored =
+        "[Options]\nAutoOrient=1\nAutoScale=1\nMaxSkew=3\nOMRThreshold=0\nWarningLevel=1\n";
+    WriteSettings(stored);
+    const int held = open(folder_.Path("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "unchanged");
+        testing::internal::CaptureStderr();
+        {
+            CVorlatixDoc doc(settings_, prompter_);
+            if (changed) {
+                doc.SetMaxSkew(5);
+            }
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  changed ? "vorlatix: settings file " + SettingsPath() +
+                                " cannot be locked: another process has held its folder for 2 s: values not "
+                                "written\n"
+                          : "");
+        std::stringstream text;
+        text << std::ifstream(SettingsPath()).rdbuf();
+        EXPECT_EQ(text.str(), stored);
+    }
+    close(held);
 }
 
 TEST_F(CVorlatixDocTest, AFirstStartReadsEveryAbsentOptionAsZero) {

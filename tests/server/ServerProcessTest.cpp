@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/automation/Json.h"
+#include "platform/win/FileReplacement.h"
 #include "tests/forms/ScanFileBytes.h"
 #include "tests/server/LiveServer.h"
 #include "tests/server/RefFixture.h"
@@ -199,6 +200,51 @@ TEST(ServerProcessTest, ATerminationSignalEndsTheSessionAsTheEndOfInputDoes) {
         // The object was released, and it wrote its options back.
         EXPECT_NE(SettingsText(folder).find("MaxSkew=4"), std::string::npos) << SettingsText(folder);
     }
+}
+
+// A server that starts removes what killed writers left beside the settings file and among the saved
+// field images, though it then writes neither; what a live writer is writing stays.
+TEST(ServerProcessTest, AStartRemovesTheTempFilesOfKilledWriters) {
+    TempFolder folder{"vorlatix-server"};
+    const std::string settings = folder.Path("Vorlatix.ini").string();
+    const std::string stored =
+        "[Options]\nAutoOrient=1\nAutoScale=1\nMaxSkew=3\nOMRThreshold=0\nWarningLevel=1\n";
+    std::ofstream(settings) << stored;
+    const std::filesystem::path images = folder.Path("data") / "Halvorsten" / "Vorlatix";
+    ASSERT_TRUE(std::filesystem::create_directories(images));
+    const pid_t killed = fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        BeginFileReplacement(settings);
+        BeginFileReplacement((images / "qz_vorlatix_3.tif").string());
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    FileReplacement live = BeginFileReplacement((images / "qz_vorlatix_4.tif").string());
+    ASSERT_GE(live.descriptor, 0);
+    auto names = [](const std::filesystem::path& at) {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(at)) {
+            if (entry.path().filename().string().front() == '.') {
+                found.push_back(entry.path().filename().string());
+            }
+        }
+        return found;
+    };
+    ASSERT_EQ(names(folder.Path(".")).size(), 1u);
+    ASSERT_EQ(names(images).size(), 2u);
+
+    setenv("XDG_DATA_HOME", folder.Path("data").c_str(), 1);
+    const ServerRun run = RunServer(folder, {"-Automation"}, {});
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(names(folder.Path(".")), std::vector<std::string>{});
+    EXPECT_EQ(names(images), std::vector<std::string>{std::filesystem::path(live.path).filename().string()});
+    EXPECT_EQ(SettingsText(folder), stored);
+    AbandonFileReplacement(live);
 }
 
 TEST(ServerProcessTest, ACallInProgressWhenTheSignalComesIsAnsweredWhole) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -181,4 +182,60 @@ TEST_F(FileReplacementTest, WhatAKilledWriterLeftGoesAndALiveWritersFileStays) {
     EXPECT_EQ(expected.size(), before.size() - 1);
     EXPECT_EQ(Names(), expected);
     AbandonFileReplacement(own);
+}
+
+TEST_F(FileReplacementTest, AWholeReplacementGivesTheFileItsBytesAndTheModeAsked) {
+    struct Case {
+        ReplacementMode mode;
+        mode_t umask;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {{}, 022, 0644},           {{0600}, 022, 0600},
+        {{0640}, 077, 0640},  // exact bits are past the umask
+        {{0666, true}, 022, 0644}, {{0666, true}, 027, 0640},
+    };
+    const std::string target = Path("form.ref");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << c.mode.bits << " umask " << c.umask);
+        std::ofstream(target) << "old";
+        const mode_t before = ::umask(c.umask);
+        const int error = ReplaceFileWith(target, "new bytes", c.mode);
+        ::umask(before);
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(Read(target), "new bytes");
+        struct stat status {};
+        ASSERT_EQ(stat(target.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, c.expected);
+        EXPECT_EQ(Names(), std::vector<std::string>{"form.ref"});
+    }
+    EXPECT_EQ(ReplaceFileWith(Path("no-such-folder/form.ref"), "x"), ENOENT);
+    ASSERT_TRUE(fs::create_directory(Path("folder")));
+    EXPECT_EQ(ReplaceFileWith(Path("folder"), "x"), EISDIR);
+    EXPECT_TRUE(fs::is_directory(Path("folder")));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"folder", "form.ref"}));
+}
+
+TEST_F(FileReplacementTest, LinksAreFollowedToTheFileTheyNameWhetherOrNotItExists) {
+    ASSERT_TRUE(fs::create_directory(Path("real")));
+    std::ofstream(Path("real/file")) << "x";
+    fs::create_symlink(Path("real/file"), Path("absolute"));
+    fs::create_symlink("real/file", Path("relative"));
+    fs::create_symlink("relative", Path("chain"));
+    fs::create_symlink("real/missing", Path("dangling"));
+    fs::create_symlink("loop-b", Path("loop-a"));
+    fs::create_symlink("loop-a", Path("loop-b"));
+    struct Case {
+        std::string path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {Path("real/file"), Path("real/file")},   {Path("absolute"), Path("real/file")},
+        {Path("relative"), Path("real/file")},    {Path("chain"), Path("real/file")},
+        {Path("dangling"), Path("real/missing")}, {Path("missing"), Path("missing")},
+        {Path("loop-a"), Path("loop-a")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FollowSymbolicLinks(c.path), c.expected) << c.path;
+    }
 }

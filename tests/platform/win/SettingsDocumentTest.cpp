@@ -165,3 +165,32 @@ TEST(SettingsDocument, NamesThatCannotBeReadBackAreInvalid) {
         EXPECT_FALSE(SettingsDocument::IsValidValueName(name)) << name;
     }
 }
+
+// Setting a value whose line cannot be read puts the value in that line's place instead of adding a second
+// line of the name; every other line stays as it was.
+TEST(SettingsDocument, SettingAValueReplacesItsUnreadableLineInPlace) {
+    struct Case {
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"[Options]\nMaxSkew=abc\nAutoScale=1\n", "[Options]\nMaxSkew=4\nAutoScale=1\n"},
+        {"[Options]\n  maxskew = abc \nA=1\n", "[Options]\nmaxskew=4\nA=1\n"},
+        {"[Options]\nMaxSkew=\"open\n", "[Options]\nMaxSkew=4\n"},
+        {"[Options]\nMaxSkew=abc\nMaxSkew=x\n", "[Options]\nMaxSkew=abc\nMaxSkew=4\n"},
+        // A value that can be read is the one that counts, and the one that changes.
+        {"[Options]\nMaxSkew=2\nMaxSkew=abc\n", "[Options]\nMaxSkew=4\nMaxSkew=abc\n"},
+        // Lines of other names, lines without '=', and the same name in another section stay.
+        {"[Options]\nOther=abc\nMaxSkew\n", "[Options]\nOther=abc\nMaxSkew\nMaxSkew=4\n"},
+        {"[Settings]\nMaxSkew=abc\n[Options]\n", "[Settings]\nMaxSkew=abc\n[Options]\nMaxSkew=4\n"},
+        {"[Opt\nMaxSkew=abc\n", "[Opt\nMaxSkew=abc\n[Options]\nMaxSkew=4\n"},
+    };
+    for (const Case& c : cases) {
+        auto document = SettingsDocument::Parse(c.before);
+        ASSERT_TRUE(document) << c.before;
+        document->Set("Options", "MaxSkew", Number(4));
+        EXPECT_EQ(document->Serialize(), c.after) << c.before;
+        ASSERT_NE(document->Find("Options", "MaxSkew"), nullptr);
+        EXPECT_EQ(*document->Find("Options", "MaxSkew"), Number(4)) << c.before;
+    }
+}

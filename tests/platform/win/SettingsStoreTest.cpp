@@ -1,10 +1,13 @@
 #include "platform/win/SettingsStore.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -12,9 +15,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/win/FileReplacement.h"
+#include "tests/platform/win/NonRegularFiles.h"
 #include "tests/platform/win/ReplaceCounter.h"
 
 namespace fs = std::filesystem;
@@ -352,4 +358,146 @@ TEST(SettingsStorePath, EnvironmentChoosesTheFile) {
     ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
     EXPECT_EQ(SettingsStore::DefaultPath("Halvorsten", "Vorlatix"),
               "/home/ann/.config/Halvorsten/Vorlatix.ini");
+}
+
+// A settings file that is a link stays a link: the file it names, in its own folder, gets the values.
+TEST_F(SettingsStoreTest, AWriteGoesThroughALinkToTheFileItNames) {
+    const fs::path settingsFolder = fs::path(path_).parent_path();
+    const fs::path realFolder = folder_ / "real";
+    const fs::path real = realFolder / "Vorlatix.ini";
+    struct Case {
+        const char* name;
+        fs::path link;  // what path_ links to
+        fs::path hop;   // a second link that the first names, when not empty
+        bool exists;
+        mode_t mode;  // of the real file after the write
+    };
+    const Case cases[] = {
+        {"absolute", real, {}, true, 0640},
+        {"relative", fs::path("..") / "real" / "Vorlatix.ini", {}, true, 0640},
+        {"chain", settingsFolder / "hop.ini", real, true, 0640},
+        {"dangling", real, {}, false, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(settingsFolder);
+        fs::remove_all(realFolder);
+        fs::create_directories(settingsFolder);
+        fs::create_directories(realFolder);
+        if (c.exists) {
+            std::ofstream(real) << "[Options]\nMaxSkew=3\n";
+            fs::permissions(real, static_cast<fs::perms>(0640));
+        }
+        if (!c.hop.empty()) {
+            fs::create_symlink(c.hop, c.link);
+        }
+        fs::create_symlink(c.link, path_);
+        SettingsStore store(path_);
+        EXPECT_TRUE(store.WriteProfileInt("Options", "MaxSkew", 4));
+        EXPECT_TRUE(fs::is_symlink(path_));
+        EXPECT_EQ(fs::read_symlink(path_), c.link);
+        std::stringstream text;
+        text << std::ifstream(real).rdbuf();
+        EXPECT_EQ(text.str(), "[Options]\nMaxSkew=4\n");
+        struct stat status {};
+        ASSERT_EQ(lstat(real.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0777, c.mode);
+        EXPECT_EQ(store.GetProfileInt("Options", "MaxSkew", 9), 4u);
+        std::set<std::string> realNames;
+        for (const auto& entry : fs::directory_iterator(realFolder)) {
+            realNames.insert(entry.path().filename().string());
+        }
+        EXPECT_EQ(realNames, std::set<std::string>{"Vorlatix.ini"});
+        std::set<std::string> settingsNames{"Vorlatix.ini"};
+        if (!c.hop.empty()) {
+            settingsNames.insert("hop.ini");
+        }
+        EXPECT_EQ(FolderNames(), settingsNames);
+    }
+}
+
+// A write that cannot have the lock in a couple of seconds gives up and says so, leaving the file alone.
+TEST_F(SettingsStoreTest, AWriteGivesUpOnALockHeldTooLong) {
+    const HangGuard guard;
+    WriteFile("[Options]\nMaxSkew=3\n");
+    const int held = open(fs::path(path_).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    SettingsStore store(path_);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.WriteProfileInt("Options", "MaxSkew", 4));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vorlatix: settings file " + path_ +
+                  " cannot be locked: another process has held its folder for 2 s: values not written\n");
+    EXPECT_EQ(ReadFile(), "[Options]\nMaxSkew=3\n");
+    close(held);
+    EXPECT_TRUE(store.WriteProfileInt("Options", "MaxSkew", 4));
+    EXPECT_EQ(ReadFile(), "[Options]\nMaxSkew=4\n");
+}
+
+// Writers that take their turns are waited for, however long the queue: the wait runs out only while no
+// other write is seen to finish.
+TEST_F(SettingsStoreTest, AWriteWaitsForWritersThatKeepFinishing) {
+    const HangGuard guard;
+    WriteFile("[Options]\nMaxSkew=3\n");
+    const int held = open(fs::path(path_).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    // Holds the lock half as long again as a write waits for a still one, replacing the file now and then.
+    std::thread busy([&] {
+        for (int step = 1; step <= 5; ++step) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            const std::string temp = path_ + ".busy";
+            std::ofstream(temp) << "[Options]\nMaxSkew=3\nStep=" << step << "\n";
+            fs::rename(temp, path_);
+        }
+        close(held);
+    });
+    SettingsStore store(path_);
+    EXPECT_TRUE(store.WriteProfileInt("Options", "MaxSkew", 4));
+    busy.join();
+    EXPECT_EQ(ReadFile(), "[Options]\nMaxSkew=4\nStep=5\n");
+}
+
+// What a killed writer left goes when asked, without any write: by the writer's process id for the temp
+// files of today, and for those of earlier versions, which carry no id, only while no writer holds the lock.
+TEST_F(SettingsStoreTest, TheLeftoversOfKilledWritersGoWithoutAWrite) {
+    WriteFile("[Options]\nMaxSkew=3\n");
+    std::ofstream(path_ + ".backup") << "[Options]\nMaxSkew=2\n";
+    const pid_t killed = fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        std::string legacy = path_ + ".writing-XXXXXX";
+        if (BeginFileReplacement(path_).descriptor >= 0 && mkostemp(legacy.data(), O_CLOEXEC) >= 0) {
+            raise(SIGKILL);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    FileReplacement own = BeginFileReplacement(path_);
+    ASSERT_GE(own.descriptor, 0);
+    const std::string ownName = fs::path(own.path).filename().string();
+    ASSERT_EQ(FolderNames().size(), 5u);
+    auto legacyLeft = [&] {
+        const std::set<std::string> names = FolderNames();
+        return std::count_if(names.begin(), names.end(), [](const std::string& name) {
+            return name.starts_with("Vorlatix.ini.writing-");
+        });
+    };
+
+    SettingsStore store(path_);
+    const int held = open(fs::path(path_).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    store.RemoveAbandonedTempFiles();
+    EXPECT_EQ(legacyLeft(), 1);
+    EXPECT_EQ(FolderNames().size(), 4u);
+    close(held);
+    store.RemoveAbandonedTempFiles();
+    EXPECT_EQ(FolderNames(), (std::set<std::string>{"Vorlatix.ini", "Vorlatix.ini.backup", ownName}));
+    EXPECT_EQ(ReadFile(), "[Options]\nMaxSkew=3\n");
+    AbandonFileReplacement(own);
 }
