@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "imagefiles/FeAttributes.h"
+#include "imagefiles/FeCodedCapacity.h"
 #include "imagefiles/FeFileAccess.h"
 #include "imagefiles/FeGenDecPlaneCodec.h"
 #include "imagefiles/FePlaneCodecTable.h"
@@ -113,6 +114,10 @@ int FeGenReader::open() {
     const Attributes file = readAttributes();
     if (file.compression != nullptr) {
         compressionName_ = file.compression;
+    } else if (FeFailure why = interface_->failure(); !why.reason.empty()) {
+        // The interface named no compression because it knows it cannot deliver the file's rows: say so
+        // now rather than after an image has been made for them.
+        return refuse(std::move(why));
     }
     orientation_ = static_cast<std::int32_t>(std::min<std::uint32_t>(file.orientation, maxInt32));
     xResolution_ = file.xResolution;
@@ -365,6 +370,17 @@ FeResult<void> FeGenReader::checkByteCounts() const {
         }
         if (bytes > limit) {
             return FeFailure{"coded data" + chunkName(i) + " larger than the file"};
+        }
+        // The image is made for every pixel the file claims before a chunk is decoded: data too short to
+        // fill its chunk cannot be a whole file, however small it is and however large its claim.
+        const FeCell extent = chunkExtent(i);
+        const std::int64_t storedRowBytes = (std::int64_t{extent.column} * fileBits_ * fileSamples_ + 7) / 8;
+        const std::optional<std::int64_t> rows =
+            feLargestDecodedRows(compressionName_.value_or(""), bytes, storedRowBytes);
+        if (rows && *rows < extent.row) {
+            return FeFailure{"coded data" + chunkName(i) + " (" + std::to_string(bytes) +
+                             " bytes) cannot hold " + std::to_string(extent.row) + " rows of " +
+                             std::to_string(extent.column) + " pixels"};
         }
     }
     return {};
