@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -529,5 +530,92 @@ TEST_F(AcfDibFileTest, AScanNoneOfOurReadersCanServeIsRefusedWhenOpenedWithTheRe
         CAcfForm form;
         EXPECT_FALSE(form.LoadImageFile(path.c_str()));
         EXPECT_NE(form.LoadFailure().reason.find(c.reason), std::string::npos) << form.LoadFailure().reason;
+    }
+}
+
+namespace {
+
+struct OrientedCase {
+    const char* name;
+    std::uint16_t compression;
+    std::uint16_t bits;
+};
+
+// A min-is-white one-bit or min-is-black 8-bit TIFF of strips of 4 rows, the last strip shorter, whose
+// stored row s is `row(s)`.
+bool WriteOrientedTiff(const std::string& path, const OrientedCase& c, std::uint16_t orientation,
+                       std::uint32_t width, std::uint32_t height,
+                       const std::function<Bytes(std::uint32_t)>& row) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (tiff == nullptr) {
+        return false;
+    }
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, c.bits == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, c.compression);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 4u);
+    bool ok = true;
+    for (std::uint32_t y = 0; y < height && ok; ++y) {
+        Bytes bytes = row(y);
+        ok = TIFFWriteScanline(tiff, bytes.data(), y, 0) == 1;
+    }
+    TIFFClose(tiff);
+    return ok;
+}
+
+}  // namespace
+
+TEST_F(AcfDibFileTest, OrientationFourTurnsTheRowsWhateverTheCompression) {
+    constexpr std::uint32_t width = 40;
+    constexpr std::uint32_t height = 10;
+    const OrientedCase cases[] = {
+        {"uncompressed", COMPRESSION_NONE, 1},
+        {"PackBits", COMPRESSION_PACKBITS, 1},
+        {"LZW", COMPRESSION_LZW, 1},
+        {"Group 3 byte-aligned", COMPRESSION_CCITTRLE, 1},
+        {"Group 3 with EOL", COMPRESSION_CCITTFAX3, 1},
+        {"Group 4", COMPRESSION_CCITTFAX4, 1},
+        {"8-bit uncompressed", COMPRESSION_NONE, 8},
+        {"8-bit LZW", COMPRESSION_LZW, 8},
+    };
+    for (const OrientedCase& c : cases) {
+        const std::size_t rowBytes = c.bits == 1 ? width / 8 : width;
+        // Each stored row different from every other, and not the same read left to right.
+        const auto stored = [&](std::uint32_t s) {
+            Bytes row(rowBytes, 0);
+            row[s % rowBytes] = static_cast<BYTE>(0x80 >> (s % 8));
+            row[rowBytes - 1] |= static_cast<BYTE>(s + 1);
+            return row;
+        };
+        for (const std::uint16_t orientation : {1, 4}) {
+            SCOPED_TRACE(std::string(c.name) + ", orientation " + std::to_string(orientation));
+            const std::string path = Path("oriented.tif");
+            ASSERT_TRUE(WriteOrientedTiff(path, c, orientation, width, height, stored));
+            AcfDib dib;
+            ASSERT_TRUE(dib.LoadFromFile(path.c_str()));
+            ASSERT_EQ(dib.GetSize(), CSize(width, height));
+            for (std::uint32_t y = 0; y < height; ++y) {
+                // Memory rows are bottom row first.
+                const BYTE* got = dib.GetBits() + static_cast<std::size_t>(height - 1 - y) * dib.GetStride();
+                const Bytes expected = stored(orientation == 4 ? height - 1 - y : y);
+                EXPECT_EQ(Bytes(got, got + rowBytes), expected) << "image row " << y;
+            }
+            // Decoded whole at load, row by row, the rule is the same.
+            const FeImg image = FeImg::open(path.c_str(), true, FePoint(-1, -1));
+            ASSERT_TRUE(image.isValid());
+            const std::unique_ptr<FeReadContext> node = image.readRect(FePoint(0, 0), FePoint(0, 0), 0, -1);
+            ASSERT_NE(node, nullptr);
+            for (std::uint32_t y = 0; y < height; ++y) {
+                const BYTE* got = node->nextRowData();
+                ASSERT_NE(got, nullptr);
+                EXPECT_EQ(Bytes(got, got + rowBytes), stored(orientation == 4 ? height - 1 - y : y))
+                    << "image row " << y << " decoded at load";
+            }
+            EXPECT_EQ(image.fileFailure().reason, "");
+        }
     }
 }
