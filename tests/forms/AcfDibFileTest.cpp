@@ -541,10 +541,10 @@ struct OrientedCase {
     std::uint16_t bits;
 };
 
-// A min-is-white one-bit or min-is-black 8-bit TIFF of strips of 4 rows, the last strip shorter, whose
-// stored row s is `row(s)`.
+// A min-is-white one-bit or min-is-black 8-bit TIFF of strips of `rowsPerStrip` rows, the last one
+// perhaps shorter, whose stored row s is `row(s)`.
 bool WriteOrientedTiff(const std::string& path, const OrientedCase& c, std::uint16_t orientation,
-                       std::uint32_t width, std::uint32_t height,
+                       std::uint32_t width, std::uint32_t height, std::uint32_t rowsPerStrip,
                        const std::function<Bytes(std::uint32_t)>& row) {
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     if (tiff == nullptr) {
@@ -557,7 +557,7 @@ bool WriteOrientedTiff(const std::string& path, const OrientedCase& c, std::uint
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, c.bits == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, c.compression);
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 4u);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
     bool ok = true;
     for (std::uint32_t y = 0; y < height && ok; ++y) {
         Bytes bytes = row(y);
@@ -594,7 +594,7 @@ TEST_F(AcfDibFileTest, OrientationFourTurnsTheRowsWhateverTheCompression) {
         for (const std::uint16_t orientation : {1, 4}) {
             SCOPED_TRACE(std::string(c.name) + ", orientation " + std::to_string(orientation));
             const std::string path = Path("oriented.tif");
-            ASSERT_TRUE(WriteOrientedTiff(path, c, orientation, width, height, stored));
+            ASSERT_TRUE(WriteOrientedTiff(path, c, orientation, width, height, 4, stored));
             AcfDib dib;
             ASSERT_TRUE(dib.LoadFromFile(path.c_str()));
             ASSERT_EQ(dib.GetSize(), CSize(width, height));
@@ -617,5 +617,33 @@ TEST_F(AcfDibFileTest, OrientationFourTurnsTheRowsWhateverTheCompression) {
             }
             EXPECT_EQ(image.fileFailure().reason, "");
         }
+    }
+}
+
+TEST_F(AcfDibFileTest, ScansAsSmallAsTheirCodecCanMakeThemStillRead) {
+    struct Case {
+        OrientedCase file;
+        std::uint32_t width;
+        std::uint32_t height;
+    };
+    // Blank pages in one strip: a Group 4 row of paper under a row of paper is one bit, a byte-aligned
+    // Group 3 row one byte; LZW and PackBits code long runs of one byte.
+    const Case cases[] = {
+        {{"Group 4", COMPRESSION_CCITTFAX4, 1}, 8, 4000},
+        {{"Group 3 byte-aligned", COMPRESSION_CCITTRLE, 1}, 8, 4000},
+        {{"Group 3 with EOL", COMPRESSION_CCITTFAX3, 1}, 8, 4000},
+        {{"LZW", COMPRESSION_LZW, 8}, 2000, 2000},
+        {{"PackBits", COMPRESSION_PACKBITS, 8}, 2048, 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.name);
+        const std::string path = Path("blank.tif");
+        const std::size_t rowBytes = c.file.bits == 1 ? (c.width + 7) / 8 : c.width;
+        ASSERT_TRUE(WriteOrientedTiff(path, c.file, 1, c.width, c.height, c.height,
+                                      [&](std::uint32_t) { return Bytes(rowBytes, 0); }));
+        AcfDib dib;
+        const FeResult<void> read = dib.ReadImageFile(path.c_str());
+        EXPECT_TRUE(read) << (read ? "" : read.failure().reason);
+        EXPECT_EQ(dib.GetSize(), CSize(static_cast<LONG>(c.width), static_cast<LONG>(c.height)));
     }
 }
