@@ -130,14 +130,15 @@ FeResult<void> FeTIFFReader::compressionIsReadable() {
     if (compression == 5 && startsOldStyleLzw()) {
         return FeFailure{"old-style LZW compression is not supported"};
     }
-    // Uncompressed rows have an exact size: a strip the file does not hold whole is refused before an
-    // image is made for all the rows the directory claims.
-    if (compression == 1 && !tiled_) {
+    // Uncompressed rows have an exact size: a chunk the file does not hold whole is refused before an
+    // image is made for all the rows the directory claims, with the reason its first row would give.
+    if (compression == 1) {
         const std::uint32_t rows = chunkRows();
-        for (std::uint32_t strip = 0; strip < missingBytes_.size(); ++strip) {
-            if (missingBytes_[strip] > 0) {
-                return FeFailure{"row " + std::to_string(std::uint64_t{strip} * rows) +
-                                 " cannot be read: " + chunkFailure(strip).reason};
+        for (std::uint32_t chunk = 0; chunk < missingBytes_.size(); ++chunk) {
+            if (missingBytes_[chunk] > 0) {
+                const std::string row =
+                    tiled_ ? "" : "row " + std::to_string(std::uint64_t{chunk} * rows) + " cannot be read: ";
+                return FeFailure{row + chunkFailure(chunk).reason};
             }
         }
     }

@@ -519,6 +519,8 @@ TEST_F(AcfDibFileTest, AScanNoneOfOurReadersCanServeIsRefusedWhenOpenedWithTheRe
          "coded data of strip 0 (80 bytes) cannot hold 46000 rows of 46000 pixels"},
         {"huge.tif", bytes(scanbytes::Tiff(46000, 46000, 264592000, 80)),
          "row 0 cannot be read: strip 0 ends 5670 bytes early"},
+        {"huge-tiled.tif", bytes(scanbytes::Tiff(46000, 46000, 264500000, 80, COMPRESSION_NONE, true)),
+         "tile 0 ends 264499920 bytes early"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
