@@ -621,7 +621,7 @@ bool FeGenReader::decodeStoredStrip(std::int32_t strip) {
         recordFailure("the data" + chunkName(strip) + " cannot be read");
         return false;
     }
-    // Rows the decoder does not deliver, from damaged or short data, stay white, as in a tile.
+    // Rows the decoder does not deliver, from damaged or short data, stay zero, as a tile leaves them.
     storedRows_.assign(static_cast<std::size_t>(rows) * rowBytes_, 0);
     FePlaneRowBuf buffer(storedRows_.data(), 0, FALSE, rowBytes_, rows);
     storedDecoder_->begin(FeCell(rows, chunkColumns_), rows, bytes);

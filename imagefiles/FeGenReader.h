@@ -5,7 +5,8 @@
 //
 // The geometry a module answers comes from the file, so open refuses any that it cannot serve soundly:
 // sizes of 0, sizes whose rows or chunks would not fit 32-bit byte counts, sample layouts that no pixel
-// type carries, and stored chunks whose byte counts are missing or larger than the file.
+// type carries, stored chunks whose byte counts are missing or larger than the file, and coded chunks
+// too short to fill the pixels they claim. A bottom-up file's rows come turned, whatever its compression.
 #pragma once
 
 #include <cstdint>
