@@ -298,14 +298,25 @@ BOOL AcfDib::FromBits(LONG width, LONG height, const BYTE* rows, LONG rowLength)
     return TRUE;
 }
 
-BOOL AcfDib::ReadG3(std::istream& in, LONG width, LONG height) {
+BOOL AcfDib::ReadG3(std::istream& in, LONG width, LONG height, LONG* wholeRows) {
+    if (wholeRows != nullptr) {
+        *wholeRows = 0;
+    }
     if (!CreateMono(width, height)) {
         return FALSE;
     }
     const LONG stride = GetStride();
     Group3Decoder decoder(in, width);
+    LONG whole = 0;
     for (LONG row = 0; row < height; ++row) {
         decoder.DecodeRow(m_rows + static_cast<std::size_t>(row) * stride);
+        // The decoder asks for a byte past the end only when the row still needs bits.
+        if (whole == row && decoder.GetStatus() != RowCoderEnd) {
+            whole = row + 1;
+        }
+    }
+    if (wholeRows != nullptr) {
+        *wholeRows = whole;
     }
     return TRUE;
 }

@@ -59,8 +59,9 @@ class AcfDib : public CObject {
 
     // A one-bit bitmap of that size filled with T.4 coded rows, the first coded row being the bottom row.
     // The decoder's status is not examined: rows it cannot decode stay paper. FALSE only when the size is
-    // refused or the block cannot be allocated.
-    BOOL ReadG3(std::istream& in, LONG width, LONG height);
+    // refused or the block cannot be allocated. `wholeRows`, when given, receives how many rows were
+    // decoded before the stream ended: all of them unless it ended inside the image.
+    BOOL ReadG3(std::istream& in, LONG width, LONG height, LONG* wholeRows = nullptr);
     // The exact inverse of ReadG3; FALSE when the bitmap is not a one-bit bitmap of that size.
     BOOL WriteG3(std::ostream& out, LONG width, LONG height) const;
 

@@ -427,17 +427,23 @@ FeResult<void> CAcfRefForm::LoadRefBytes(const std::vector<BYTE>& bytes) {
     if (lines->width <= 0 || lines->height <= 0) {
         return FeFailure{"bad image size " + imageSize};
     }
+    // Fewer bytes than the rows take at least: the file was cut, or its size is not the image's.
     const long long leastImageBytes = LeastImageBytes(lines->width, lines->height);
     if (leastImageBytes > static_cast<long long>(reader.Left())) {
-        return FeFailure{"image of " + imageSize + " pixels takes at least " +
-                         std::to_string(leastImageBytes) + " bytes, " + std::to_string(reader.Left()) +
-                         " are left"};
+        return FeFailure{EndsEarly("form image", static_cast<std::size_t>(leastImageBytes) - reader.Left())};
     }
     auto bitmap = std::make_unique<AcfDib>();
     SpanBuffer rows(reader.Rest());
     std::istream rowStream(&rows);
-    if (!bitmap->ReadG3(rowStream, lines->width, lines->height)) {
+    LONG wholeRows = 0;
+    if (!bitmap->ReadG3(rowStream, lines->width, lines->height, &wholeRows)) {
         return FeFailure{"image of " + imageSize + " pixels is too large"};
+    }
+    if (wholeRows < lines->height) {
+        // Coded rows have no stored length: what is missing is counted as the fewest bytes it can be,
+        // one for the row the data ends in and the least each later row takes.
+        const long long missing = 1 + LeastImageBytes(lines->width, lines->height - wholeRows - 1);
+        return FeFailure{EndsEarly("form image", static_cast<std::size_t>(missing))};
     }
     const double fitZoom = std::min(lines->zoom, 1.0);
     if (!SetFullBitmap(std::move(bitmap), fitZoom)) {

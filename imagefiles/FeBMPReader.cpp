@@ -155,6 +155,12 @@ FeResult<void> FeBMPReader::readHeaders() {
     }
     width_ = static_cast<std::int32_t>(width);
     height_ = static_cast<std::int32_t>(height);
+    // An embedded image says 0 bits per pixel: its own header has the depth.
+    if (compression_ == FeBmpCompression::jpeg || compression_ == FeBmpCompression::png) {
+        return FeFailure{std::string("BMP with an embedded ") +
+                         (compression_ == FeBmpCompression::jpeg ? "JPEG" : "PNG") +
+                         " image is not supported"};
+    }
     if (bits_ != 1 && bits_ != 4 && bits_ != 8 && bits_ != 24) {
         return FeFailure{"BMP with " + std::to_string(bits_) + " bits per pixel is not supported"};
     }
@@ -162,19 +168,26 @@ FeResult<void> FeBMPReader::readHeaders() {
     // is always stored bottom row first.
     const bool runLength =
         compression_ == FeBmpCompression::runLength8 || compression_ == FeBmpCompression::runLength4;
+    if (runLength && topDown_) {
+        return FeFailure{"top-down BMP with RLE compression is not supported"};
+    }
     if ((compression_ != FeBmpCompression::none && !runLength) ||
         (compression_ == FeBmpCompression::runLength8 && bits_ != 8) ||
-        (compression_ == FeBmpCompression::runLength4 && bits_ != 4) || (runLength && topDown_)) {
+        (compression_ == FeBmpCompression::runLength4 && bits_ != 4)) {
         return FeFailure{"BMP compression " + std::to_string(static_cast<std::uint32_t>(compression_)) +
                          " at " + std::to_string(bits_) + " bits per pixel is not supported"};
     }
     fileRowBytes_ = rowBytesOf(width_, bits_);
     const std::int32_t deliveredBits = bits_ == 4 ? 8 : (bits_ == 24 ? 32 : bits_);
     rowBytes_ = rowBytesOf(width_, deliveredBits);
-    // Stored rows have a size of their own: a file shorter than they need was cut.
+    // Stored rows have a size of their own: a file shorter than they need was cut, and is refused before
+    // anything is made for the rows its header claims.
     if (compression_ == FeBmpCompression::none) {
         const std::int64_t end = std::int64_t{dataOffset_} + std::int64_t{fileRowBytes_} * height_;
         missingBytes_ = std::max<std::int64_t>(0, end - access_->size());
+        if (missingBytes_ > 0) {
+            return rowFailure(0);
+        }
     }
     return {};
 }

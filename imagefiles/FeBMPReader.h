@@ -10,7 +10,14 @@
 #include "imagefiles/FeFileInterface.h"
 
 // The compressions of the information header; only the first three are read.
-enum class FeBmpCompression : std::uint32_t { none = 0, runLength8 = 1, runLength4 = 2, bitFields = 3 };
+enum class FeBmpCompression : std::uint32_t {
+    none = 0,
+    runLength8 = 1,
+    runLength4 = 2,
+    bitFields = 3,
+    jpeg = 4,
+    png = 5
+};
 
 class FeBMPReader final : public FeFileInterface {
   public:

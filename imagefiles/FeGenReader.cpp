@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "imagefiles/FeAttributes.h"
+#include "imagefiles/FeCodedCapacity.h"
 #include "imagefiles/FeFileAccess.h"
 #include "imagefiles/FeGenDecPlaneCodec.h"
 #include "imagefiles/FePlaneCodecTable.h"
@@ -113,6 +114,10 @@ int FeGenReader::open() {
     const Attributes file = readAttributes();
     if (file.compression != nullptr) {
         compressionName_ = file.compression;
+    } else if (FeFailure why = interface_->failure(); !why.reason.empty()) {
+        // The interface named no compression because it knows it cannot deliver the file's rows: say so
+        // now rather than after an image has been made for them.
+        return refuse(std::move(why));
     }
     orientation_ = static_cast<std::int32_t>(std::min<std::uint32_t>(file.orientation, maxInt32));
     xResolution_ = file.xResolution;
@@ -323,25 +328,35 @@ void FeGenReader::chooseCodec() {
                                                   nullptr, codecId_);
         }
     }
-    // A chunk is kept as stored only when something can decode it.
+    // A chunk is kept as stored only when something can decode it, and only when its rows need no
+    // turning: a bottom-up file's rows are turned as they are read, whatever its compression, so its
+    // coded strips are decoded here and read as rows like those of an uncompressed file.
     const bool decodable = codecs->decoderFor(codecId_) != nullptr;
-    compressedChunks_ = byteCounts_ != nullptr && decodable;
+    storedDecoder_.reset();
+    storedStrip_ = -1;
+    if (decodable && byteCounts_ != nullptr && orientation_ == 4 && chunksAcross_ == 1) {
+        storedDecoder_ = codecs->decoderFor(codecId_);
+    }
+    compressedChunks_ = byteCounts_ != nullptr && decodable && storedDecoder_ == nullptr;
 
     std::uint32_t samples = static_cast<std::uint32_t>(fileSamples_);
     std::uint32_t wantsRgbx = 0;
     if (fileSamples_ == 3 && interface_->queryAttribute(ATTR_WANTS_RGBX, &wantsRgbx) != 0) {
         samples = 4;
     }
-    normaliser_.setup(fileBits_ * static_cast<std::int32_t>(samples), whiteIsZero_, compressedChunks_ ? 1 : 0,
-                      colorSpace_.kind());
-    if (decodable) {
+    const bool decodedHere = storedDecoder_ != nullptr;
+    normaliser_.setup(fileBits_ * static_cast<std::int32_t>(samples), whiteIsZero_,
+                      compressedChunks_ || decodedHere ? 1 : 0, colorSpace_.kind());
+    if (decodedHere) {
+        storedDecoder_->setup(colorSpace_, pixelType_, &normaliser_);
+    } else if (decodable) {
         return;
     }
     std::uint32_t stride = 0;
     // Stored rows are taken as they are only when they need no normalising and a whole chunk of them
     // could be in the file at all: the chunk's buffer is sized by the header.
     const std::int64_t storedChunkBytes = std::int64_t{rowBytes_} * chunkRows_;
-    rawRows_ = interface_->getAttribute(ATTR_ROW_STRIDE, &stride) != 0 &&
+    rawRows_ = !decodedHere && interface_->getAttribute(ATTR_ROW_STRIDE, &stride) != 0 &&
                stride == static_cast<std::uint32_t>(rowBytes_) &&
                normaliser_.operation() == SampleNormaliser::Operation::none &&
                (fileBytes_ == 0 || storedChunkBytes <= fileBytes_);
@@ -354,7 +369,7 @@ void FeGenReader::chooseCodec() {
 }
 
 FeResult<void> FeGenReader::checkByteCounts() const {
-    if (!compressedChunks_) {
+    if (!compressedChunks_ && storedDecoder_ == nullptr) {
         return {};
     }
     const std::int64_t limit = fileBytes_ > 0 ? std::min(fileBytes_, maxChunkBytes) : maxChunkBytes;
@@ -365,6 +380,20 @@ FeResult<void> FeGenReader::checkByteCounts() const {
         }
         if (bytes > limit) {
             return FeFailure{"coded data" + chunkName(i) + " larger than the file"};
+        }
+        // The image is made for every pixel the file claims before a chunk is decoded: data too short to
+        // fill its chunk cannot be a whole file, however small it is and however large its claim.
+        const FeCell extent = chunkExtent(i);
+        const std::int64_t storedRowBytes = (std::int64_t{extent.column} * fileBits_ * fileSamples_ + 7) / 8;
+        // Strips decoded here to be turned are named by their decoder: the compression name is by now
+        // that of the memory codec.
+        const std::string codec =
+            storedDecoder_ != nullptr ? std::string(storedDecoder_->name()) : compressionName_.value_or("");
+        const std::optional<std::int64_t> rows = feLargestDecodedRows(codec, bytes, storedRowBytes);
+        if (rows && *rows < extent.row) {
+            return FeFailure{"coded data" + chunkName(i) + " (" + std::to_string(bytes) +
+                             " bytes) cannot hold " + std::to_string(extent.row) + " rows of " +
+                             std::to_string(extent.column) + " pixels"};
         }
     }
     return {};
@@ -550,12 +579,67 @@ void FeGenReader::readChunkRows(std::int32_t chunkIndex, BYTE* buffer) {
         const std::int32_t bufferRow = bottomUp_ ? height_ - 1 - stored - first : k;
         BYTE* row = buffer + std::int64_t{bufferRow} * rowBytes_;
         std::memset(row + rowBytes_ - 4, 0, 4);
-        if (interface_->readRow(stored, row) == 0) {
-            recordFailure("row " + std::to_string(stored) + " cannot be read");
+        if (!readStoredRow(stored, row)) {
+            dropStoredStrip();
             return;
         }
-        normaliser_.apply(row, width_);
     }
+    dropStoredStrip();
+}
+
+bool FeGenReader::readStoredRow(std::int32_t storedRow, BYTE* row) {
+    if (storedDecoder_ == nullptr) {
+        if (interface_->readRow(storedRow, row) == 0) {
+            recordFailure("row " + std::to_string(storedRow) + " cannot be read");
+            return false;
+        }
+        normaliser_.apply(row, width_);
+        return true;
+    }
+    const std::int32_t strip = storedRow / chunkRows_;
+    if (strip != storedStrip_ && !decodeStoredStrip(strip)) {
+        return false;
+    }
+    const std::size_t at = static_cast<std::size_t>(storedRow - strip * chunkRows_) * rowBytes_;
+    std::memcpy(row, storedRows_.data() + at, static_cast<std::size_t>(rowBytes_));
+    return true;
+}
+
+bool FeGenReader::decodeStoredStrip(std::int32_t strip) {
+    dropStoredStrip();
+    if (strip < 0 || strip >= chunkCount()) {
+        recordFailure("more strips asked for than the file has");
+        return false;
+    }
+    const std::int32_t rows = chunkExtent(strip).row;
+    const std::int32_t bytes = static_cast<std::int32_t>(byteCounts_[strip]);
+    std::vector<BYTE> coded((static_cast<std::size_t>(bytes) + 3) & ~std::size_t{3}, 0);
+    beginChunks();
+    const int read = interface_->readRaw(strip, coded.data());
+    endChunks();
+    if (read == 0) {
+        recordFailure("the data" + chunkName(strip) + " cannot be read");
+        return false;
+    }
+    // Rows the decoder does not deliver, from damaged or short data, stay zero, as a tile leaves them.
+    storedRows_.assign(static_cast<std::size_t>(rows) * rowBytes_, 0);
+    FePlaneRowBuf buffer(storedRows_.data(), 0, FALSE, rowBytes_, rows);
+    storedDecoder_->begin(FeCell(rows, chunkColumns_), rows, bytes);
+    for (std::int32_t calls = 0; calls <= rows; ++calls) {
+        if (storedDecoder_->process(buffer, coded.data()) != fePlaneCodecRowsDone) {
+            break;
+        }
+    }
+    noteDecodeFailure(strip, *storedDecoder_);
+    storedDecoder_->end();
+    storedStrip_ = strip;
+    return true;
+}
+
+void FeGenReader::dropStoredStrip() {
+    storedStrip_ = -1;
+    storedRows_.clear();
+    storedRows_.shrink_to_fit();
 }
 
 void FeGenReader::readRow(FePlaneRowBuf& rowBuffer) {
@@ -590,10 +674,11 @@ void FeGenReader::readRow(FePlaneRowBuf& rowBuffer) {
             chunkBuffer_.clear();
             chunkBuffer_.shrink_to_fit();
         }
-    } else if (interface_->readRow(nextRow_, row) == 0) {
-        recordFailure("row " + std::to_string(nextRow_) + " cannot be read");
-    } else {
-        normaliser_.apply(row, width_);
+    } else if (readStoredRow(nextRow_, row)) {
+        // Row by row the strips come in order: each is decoded once and let go after its last row.
+        if (storedDecoder_ != nullptr && (nextRow_ + 1) % chunkRows_ == 0) {
+            dropStoredStrip();
+        }
     }
     ++nextRow_;
 }
@@ -630,5 +715,6 @@ Fef* FeGenReader::createFileContext() {
     chunkCounter_ = 0;
     rowsLeftInChunk_ = 0;
     chunkBuffer_.clear();
+    dropStoredStrip();
     return new FeFileCxt(this, FePoint(width_, height_), pixelType_, colorSpace_);
 }

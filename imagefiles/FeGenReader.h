@@ -5,7 +5,8 @@
 //
 // The geometry a module answers comes from the file, so open refuses any that it cannot serve soundly:
 // sizes of 0, sizes whose rows or chunks would not fit 32-bit byte counts, sample layouts that no pixel
-// type carries, and stored chunks whose byte counts are missing or larger than the file.
+// type carries, stored chunks whose byte counts are missing or larger than the file, and coded chunks
+// too short to fill the pixels they claim. A bottom-up file's rows come turned, whatever its compression.
 #pragma once
 
 #include <cstdint>
@@ -130,6 +131,11 @@ class FeGenReader final : public FeFileReader {
     std::int32_t firstRowOf(std::int32_t chunkIndex) const;
     void readChunkRows(std::int32_t chunkIndex, BYTE* buffer);
     bool loadNextStoredChunk();
+    // Stored row `storedRow`, normalised, from the interface's rows or decoded from its coded strip.
+    bool readStoredRow(std::int32_t storedRow, BYTE* row);
+    // Decodes strip `strip` whole into the stored-strip rows.
+    bool decodeStoredStrip(std::int32_t strip);
+    void dropStoredStrip();
 
     std::int32_t count_ = 0;
     std::int32_t holds_ = 0;
@@ -143,6 +149,11 @@ class FeGenReader final : public FeFileReader {
     std::size_t chunkCursor_ = 0;
     std::unique_ptr<FePlaneCodec> encoder_;
     std::unique_ptr<FePlaneCodec> decoder_;
+    // The file's own decoder, for a bottom-up file whose coded strips are read as rows so that they can
+    // be turned; with it the rows of one decoded strip, and which strip that is (-1 for none).
+    std::unique_ptr<FePlaneCodec> storedDecoder_;
+    std::vector<BYTE> storedRows_;
+    std::int32_t storedStrip_ = -1;
     CsSpace colorSpace_;
     FePixelType pixelType_;
     FePoint failurePoint_;

@@ -33,6 +33,9 @@ int FeTIFFReader::open(int mode) {
     if (readable) {
         readable = copyByteCounts();
     }
+    if (readable) {
+        readable = compressionIsReadable();
+    }
     if (!readable) {
         close();
         return fail(readable.failure());
@@ -98,6 +101,9 @@ FeResult<void> FeTIFFReader::layoutIsReadable() {
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8) {
         return FeFailure{"TIFF with " + std::to_string(bits) + " bits per sample is not supported"};
     }
+    if (samples != 1 && planar == 2) {
+        return FeFailure{"planar configuration 2 (separate planes) is not supported"};
+    }
     if (samples != 1 && !((samples == 3 || samples == 4) && bits == 8 && planar == 1)) {
         return FeFailure{"TIFF with " + std::to_string(samples) + " samples of " + std::to_string(bits) +
                          " bits per pixel is not supported"};
@@ -117,6 +123,38 @@ FeResult<void> FeTIFFReader::layoutIsReadable() {
         return FeFailure{tiled_ ? "TIFF tile size 0" : "TIFF rows per strip 0"};
     }
     return {};
+}
+
+FeResult<void> FeTIFFReader::compressionIsReadable() {
+    const std::uint32_t compression = tag32(TIFFTAG_COMPRESSION, 1);
+    if (compression == 5 && startsOldStyleLzw()) {
+        return FeFailure{"old-style LZW compression is not supported"};
+    }
+    // Uncompressed rows have an exact size: a chunk the file does not hold whole is refused before an
+    // image is made for all the rows the directory claims, with the reason its first row would give.
+    if (compression == 1) {
+        const std::uint32_t rows = chunkRows();
+        for (std::uint32_t chunk = 0; chunk < missingBytes_.size(); ++chunk) {
+            if (missingBytes_[chunk] > 0) {
+                const std::string row =
+                    tiled_ ? "" : "row " + std::to_string(std::uint64_t{chunk} * rows) + " cannot be read: ";
+                return FeFailure{row + chunkFailure(chunk).reason};
+            }
+        }
+    }
+    return {};
+}
+
+bool FeTIFFReader::startsOldStyleLzw() {
+    // Old-style LZW codes pack their bits least significant first, so the Clear code that opens every
+    // strip reads as a zero byte and then a byte with its low bit set; in ours the first byte is 0x80.
+    std::array<BYTE, 2> start{};
+    if (byteCounts_[0] < start.size()) {
+        return false;
+    }
+    const tmsize_t read = tiled_ ? TIFFReadRawTile(tiff_, 0, start.data(), start.size())
+                                 : TIFFReadRawStrip(tiff_, 0, start.data(), start.size());
+    return read == static_cast<tmsize_t>(start.size()) && start[0] == 0 && (start[1] & 1) != 0;
 }
 
 FeResult<void> FeTIFFReader::copyByteCounts() {
@@ -230,7 +268,9 @@ int FeTIFFReader::getAttribute(std::int32_t code, void* value) {
         case ATTR_COMPRESSION: {
             FeResult<std::string> name = compressionName();
             if (!name) {
-                return 0;
+                // Uncompressed rows have no codec name; any other compression left unnamed is one that
+                // none of our codecs reads, and the reader asking is told why.
+                return tag32(TIFFTAG_COMPRESSION, 1) == 1 ? 0 : fail(name.failure());
             }
             name_ = std::move(*name);
             return feAnswerAttribute<const char*>(value, name_.c_str());

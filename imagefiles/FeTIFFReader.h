@@ -35,6 +35,9 @@ class FeTIFFReader final : public FeFileInterface {
   private:
     FeResult<void> layoutIsReadable();
     FeResult<void> copyByteCounts();
+    // Refuses a compression named as ours whose data none of our codecs reads.
+    FeResult<void> compressionIsReadable();
+    bool startsOldStyleLzw();
     std::uint32_t tag32(std::uint32_t tag, std::uint32_t fallback) const;
     // The codec name of the file's compression, or why none of ours reads it.
     FeResult<std::string> compressionName() const;

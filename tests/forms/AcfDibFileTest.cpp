@@ -5,9 +5,11 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "forms/AcfDib.h"
 #include "forms/CAcfDataImage.h"
 #include "forms/CAcfForm.h"
+#include "imaging/FeImg.h"
 #include "tests/forms/ScanFileBytes.h"
 #include "tests/platform/win/NonRegularFiles.h"
 #include "tools/RunProgram.h"
@@ -400,4 +403,249 @@ TEST_F(AcfDibFileTest, AScanThatCannotBeReadWholeIsRefusedWithItsReason) {
     ASSERT_TRUE(WriteDamagedTiff(Path("whole-g4.tif"), 64, 100, COMPRESSION_CCITTFAX4, 0, white, 0, {}));
     EXPECT_TRUE(form.LoadImageFile(Path("whole-g4.tif").c_str()));
     EXPECT_EQ(form.LoadFailure().reason, "");
+}
+
+namespace {
+
+// Codes packed least significant bit first, 9 bits each, as the old-style LZW writers packed them.
+Bytes OldStyleLzw(const std::vector<std::uint32_t>& codes) {
+    Bytes out;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const std::uint32_t code : codes) {
+        bits |= code << count;
+        for (count += 9; count >= 8; count -= 8) {
+            out.push_back(static_cast<BYTE>(bits));
+            bits >>= 8;
+        }
+    }
+    if (count > 0) {
+        out.push_back(static_cast<BYTE>(bits));
+    }
+    return out;
+}
+
+// A one-bit 64 x 1 TIFF whose one strip is `strip` as it stands, in `compression`.
+bool WriteRawStripTiff(const std::string& path, std::uint16_t compression, const Bytes& strip) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (tiff == nullptr) {
+        return false;
+    }
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 64u);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1u);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1u);
+    Bytes copy = strip;
+    const bool ok = TIFFWriteRawStrip(tiff, 0, copy.data(), static_cast<tmsize_t>(copy.size())) ==
+                    static_cast<tmsize_t>(copy.size());
+    TIFFClose(tiff);
+    return ok;
+}
+
+bool WritePlanarRgbTiff(const std::string& path) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (tiff == nullptr) {
+        return false;
+    }
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 8u);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 2u);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 2u);
+    bool ok = true;
+    Bytes row(8, 0x40);
+    for (std::uint16_t plane = 0; plane < 3 && ok; ++plane) {
+        for (std::uint32_t y = 0; y < 2 && ok; ++y) {
+            ok = TIFFWriteScanline(tiff, row.data(), y, plane) == 1;
+        }
+    }
+    TIFFClose(tiff);
+    return ok;
+}
+
+// A small BMP whose header then says `bits` bits per pixel, `compression` and a height of `height`.
+Bytes PatchedBmp(std::uint16_t bits, std::uint32_t compression, std::int32_t height) {
+    Bytes file = scanbytes::Bmp(8, 2, 8);
+    std::memcpy(&file[22], &height, 4);
+    std::memcpy(&file[28], &bits, 2);
+    std::memcpy(&file[30], &compression, 4);
+    const std::uint32_t coloursUsed = 2;
+    std::memcpy(&file[46], &coloursUsed, 4);
+    return file;
+}
+
+}  // namespace
+
+TEST_F(AcfDibFileTest, AScanNoneOfOurReadersCanServeIsRefusedWhenOpenedWithTheRealCause) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> make;
+        std::string reason;
+    };
+    const auto bytes = [](Bytes file) {
+        return [file](const std::string& path) { return WriteFile(path, file), true; };
+    };
+    // Clear, eight bytes of paper, End Of Information.
+    const Bytes oldLzw = OldStyleLzw({256, 0, 0, 0, 0, 0, 0, 0, 0, 257});
+    const std::vector<Case> cases = {
+        {"old-lzw.tif",
+         [&](const std::string& path) { return WriteRawStripTiff(path, COMPRESSION_LZW, oldLzw); },
+         "old-style LZW compression is not supported"},
+        {"planar.tif", WritePlanarRgbTiff, "planar configuration 2 (separate planes) is not supported"},
+        {"deflate.tif",
+         [](const std::string& path) {
+             return WriteRawStripTiff(path, COMPRESSION_ADOBE_DEFLATE, Bytes(8, 0));
+         },
+         "TIFF compression 8 is not supported"},
+        {"top-down-rle.bmp", bytes(PatchedBmp(8, 1, -2)),
+         "top-down BMP with RLE compression is not supported"},
+        {"jpeg.bmp", bytes(PatchedBmp(0, 4, 2)), "BMP with an embedded JPEG image is not supported"},
+        {"png.bmp", bytes(PatchedBmp(0, 5, 2)), "BMP with an embedded PNG image is not supported"},
+        // Headers claiming far more pixels than their data can hold, just under the bitmap limit: 62 bytes
+        // for 46000 rows of 5752 bytes, 1078 bytes for 16000 rows of 16000, and 80 coded bytes of Group 4
+        // for 46000 rows when a row takes at least one bit. libtiff reads the uncompressed strip as strips of
+        // one row.
+        {"huge-1-bit.bmp", bytes(scanbytes::Bmp(46000, 46000, 0)),
+         "BMP pixel data ends 264592000 bytes early"},
+        {"huge-8-bit.bmp", bytes(scanbytes::Bmp8(16000, 16000, 0)),
+         "BMP pixel data ends 256000000 bytes early"},
+        {"huge-g4.tif", bytes(scanbytes::Tiff(46000, 46000, 80, 80, COMPRESSION_CCITTFAX4)),
+         "coded data of strip 0 (80 bytes) cannot hold 46000 rows of 46000 pixels"},
+        {"huge.tif", bytes(scanbytes::Tiff(46000, 46000, 264592000, 80)),
+         "row 0 cannot be read: strip 0 ends 5670 bytes early"},
+        {"huge-tiled.tif", bytes(scanbytes::Tiff(46000, 46000, 264500000, 80, COMPRESSION_NONE, true)),
+         "tile 0 ends 264499920 bytes early"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path(c.name);
+        ASSERT_TRUE(c.make(path));
+        const FeImg image = FeImg::open(path.c_str(), false, FePoint(-1, -1));
+        EXPECT_FALSE(image.isValid()) << "refused before an image is made";
+        EXPECT_EQ(image.fileFailure().reason, c.reason);
+        CAcfForm form;
+        EXPECT_FALSE(form.LoadImageFile(path.c_str()));
+        EXPECT_NE(form.LoadFailure().reason.find(c.reason), std::string::npos) << form.LoadFailure().reason;
+    }
+}
+
+namespace {
+
+struct OrientedCase {
+    const char* name;
+    std::uint16_t compression;
+    std::uint16_t bits;
+};
+
+// A min-is-white one-bit or min-is-black 8-bit TIFF of strips of `rowsPerStrip` rows, the last one
+// perhaps shorter, whose stored row s is `row(s)`.
+bool WriteOrientedTiff(const std::string& path, const OrientedCase& c, std::uint16_t orientation,
+                       std::uint32_t width, std::uint32_t height, std::uint32_t rowsPerStrip,
+                       const std::function<Bytes(std::uint32_t)>& row) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (tiff == nullptr) {
+        return false;
+    }
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, c.bits == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, c.compression);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    bool ok = true;
+    for (std::uint32_t y = 0; y < height && ok; ++y) {
+        Bytes bytes = row(y);
+        ok = TIFFWriteScanline(tiff, bytes.data(), y, 0) == 1;
+    }
+    TIFFClose(tiff);
+    return ok;
+}
+
+}  // namespace
+
+TEST_F(AcfDibFileTest, OrientationFourTurnsTheRowsWhateverTheCompression) {
+    constexpr std::uint32_t width = 40;
+    constexpr std::uint32_t height = 10;
+    const OrientedCase cases[] = {
+        {"uncompressed", COMPRESSION_NONE, 1},
+        {"PackBits", COMPRESSION_PACKBITS, 1},
+        {"LZW", COMPRESSION_LZW, 1},
+        {"Group 3 byte-aligned", COMPRESSION_CCITTRLE, 1},
+        {"Group 3 with EOL", COMPRESSION_CCITTFAX3, 1},
+        {"Group 4", COMPRESSION_CCITTFAX4, 1},
+        {"8-bit uncompressed", COMPRESSION_NONE, 8},
+        {"8-bit LZW", COMPRESSION_LZW, 8},
+    };
+    for (const OrientedCase& c : cases) {
+        const std::size_t rowBytes = c.bits == 1 ? width / 8 : width;
+        // Each stored row different from every other, and not the same read left to right.
+        const auto stored = [&](std::uint32_t s) {
+            Bytes row(rowBytes, 0);
+            row[s % rowBytes] = static_cast<BYTE>(0x80 >> (s % 8));
+            row[rowBytes - 1] |= static_cast<BYTE>(s + 1);
+            return row;
+        };
+        for (const std::uint16_t orientation : {1, 4}) {
+            SCOPED_TRACE(std::string(c.name) + ", orientation " + std::to_string(orientation));
+            const std::string path = Path("oriented.tif");
+            ASSERT_TRUE(WriteOrientedTiff(path, c, orientation, width, height, 4, stored));
+            AcfDib dib;
+            ASSERT_TRUE(dib.LoadFromFile(path.c_str()));
+            ASSERT_EQ(dib.GetSize(), CSize(width, height));
+            for (std::uint32_t y = 0; y < height; ++y) {
+                // Memory rows are bottom row first.
+                const BYTE* got = dib.GetBits() + static_cast<std::size_t>(height - 1 - y) * dib.GetStride();
+                const Bytes expected = stored(orientation == 4 ? height - 1 - y : y);
+                EXPECT_EQ(Bytes(got, got + rowBytes), expected) << "image row " << y;
+            }
+            // Decoded whole at load, row by row, the rule is the same.
+            const FeImg image = FeImg::open(path.c_str(), true, FePoint(-1, -1));
+            ASSERT_TRUE(image.isValid());
+            const std::unique_ptr<FeReadContext> node = image.readRect(FePoint(0, 0), FePoint(0, 0), 0, -1);
+            ASSERT_NE(node, nullptr);
+            for (std::uint32_t y = 0; y < height; ++y) {
+                const BYTE* got = node->nextRowData();
+                ASSERT_NE(got, nullptr);
+                EXPECT_EQ(Bytes(got, got + rowBytes), stored(orientation == 4 ? height - 1 - y : y))
+                    << "image row " << y << " decoded at load";
+            }
+            EXPECT_EQ(image.fileFailure().reason, "");
+        }
+    }
+}
+
+TEST_F(AcfDibFileTest, ScansAsSmallAsTheirCodecCanMakeThemStillRead) {
+    struct Case {
+        OrientedCase file;
+        std::uint32_t width;
+        std::uint32_t height;
+    };
+    // Blank pages in one strip: a Group 4 row of paper under a row of paper is one bit, a byte-aligned
+    // Group 3 row one byte; LZW and PackBits code long runs of one byte.
+    const Case cases[] = {
+        {{"Group 4", COMPRESSION_CCITTFAX4, 1}, 8, 4000},
+        {{"Group 3 byte-aligned", COMPRESSION_CCITTRLE, 1}, 8, 4000},
+        {{"Group 3 with EOL", COMPRESSION_CCITTFAX3, 1}, 8, 4000},
+        {{"LZW", COMPRESSION_LZW, 8}, 2000, 2000},
+        {{"PackBits", COMPRESSION_PACKBITS, 8}, 2048, 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.name);
+        const std::string path = Path("blank.tif");
+        const std::size_t rowBytes = c.file.bits == 1 ? (c.width + 7) / 8 : c.width;
+        ASSERT_TRUE(WriteOrientedTiff(path, c.file, 1, c.width, c.height, c.height,
+                                      [&](std::uint32_t) { return Bytes(rowBytes, 0); }));
+        AcfDib dib;
+        const FeResult<void> read = dib.ReadImageFile(path.c_str());
+        EXPECT_TRUE(read) << (read ? "" : read.failure().reason);
+        EXPECT_EQ(dib.GetSize(), CSize(static_cast<LONG>(c.width), static_cast<LONG>(c.height)));
+    }
 }

@@ -330,8 +330,9 @@ TEST(CAcfRefForm, MalformedFilesAreRefusedAndTheFormKeepsWhatItHad) {
         {"width 0", Patched(bytes, kWidthAt, 0), "bad image size 0 x 30"},
         {"negative height", Patched(bytes, kHeightAt, -30), "bad image size 40 x -30"},
         {"an image larger than the file can hold", Patched(Patched(bytes, kWidthAt, 30000), kHeightAt, 30000),
-         "image of 30000 x 30000 pixels takes at least 450000 bytes, " + std::to_string(imageBytes) +
-             " are left"},
+         early("form image", 450000 - static_cast<long long>(imageBytes))},
+        // The last coded row ends in the file's last byte.
+        {"the image's last byte cut off", bytes.substr(0, bytes.size() - 1), "form image ends 1 byte early"},
         {"zoom 0", PatchedDouble(bytes, kZoomAt, 0.0), "bad zoom 0"},
         {"negative zoom", PatchedDouble(bytes, kZoomAt, -0.5), "bad zoom -0.5"},
         {"infinite zoom", PatchedDouble(bytes, kZoomAt, std::numeric_limits<double>::infinity()),

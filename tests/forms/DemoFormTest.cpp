@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -166,4 +167,32 @@ TEST_F(DemoFormTest, EveryFieldOfTheScanReadsAsFilledIn) {
         identification += GroupValue(groups.at(group), boxes);
     }
     EXPECT_EQ(identification, "4072");
+}
+
+TEST_F(DemoFormTest, TheReferenceCutAnywhereIsRefusedSayingWhatEndsEarly) {
+    std::ifstream in(Path("form.ref"), std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 1000u);
+    const std::string cutPath = Path("cut.ref");
+    std::size_t imageCuts = 0;
+    for (std::size_t k = 1; k < 50; ++k) {
+        const std::size_t cut = whole.size() * k / 50;
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+        std::ofstream(cutPath, std::ios::binary | std::ios::trunc)
+            .write(whole.data(), static_cast<std::streamsize>(cut));
+        CAcfRefForm form;
+        const FeResult<void> loaded = form.ReadRef(cutPath.c_str());
+        ASSERT_FALSE(loaded);
+        const std::string& reason = loaded.failure().reason;
+        const std::string prefix = cutPath + ": ";
+        ASSERT_EQ(reason.compare(0, prefix.size(), prefix), 0) << reason;
+        const std::string what = reason.substr(prefix.size());
+        const bool endsEarly = what.find(" ends ") != std::string::npos && what.ends_with(" early");
+        EXPECT_TRUE(endsEarly) << reason;
+        imageCuts += what.starts_with("form image ends ") ? 1 : 0;
+    }
+    // The coded rows are most of the file.
+    EXPECT_GT(imageCuts, 25u);
+    CAcfRefForm form;
+    EXPECT_TRUE(form.ReadRef(Path("form.ref").c_str()));
 }

@@ -22,10 +22,11 @@ inline void Put32(Bytes& out, std::uint32_t value) {
     Put16(out, value >> 16);
 }
 
-// An uncompressed min-is-white TIFF of one strip whose directory says it holds `declaredBytes` bytes,
-// followed by only `storedBytes` of them.
+// A min-is-white TIFF of one strip (uncompressed unless `compression` says otherwise), or of one tile as
+// large as the image when `tiled`, whose directory says it holds `declaredBytes` bytes, followed by only
+// `storedBytes` of them.
 inline Bytes Tiff(std::uint32_t width, std::uint32_t height, std::uint32_t declaredBytes,
-                  std::uint32_t storedBytes) {
+                  std::uint32_t storedBytes, std::uint16_t compression = 1, bool tiled = false) {
     struct Entry {
         std::uint16_t tag;
         std::uint16_t type;
@@ -33,15 +34,25 @@ inline Bytes Tiff(std::uint32_t width, std::uint32_t height, std::uint32_t decla
     };
     constexpr std::uint16_t kShort = 3;
     constexpr std::uint16_t kLong = 4;
-    constexpr std::uint32_t kEntries = 8;
-    constexpr std::uint32_t kStripOffset = 8 + 2 + kEntries * 12 + 4;
-    const Entry entries[kEntries] = {
-        {256, kLong, width}, {257, kLong, height},       {258, kShort, 1},     {259, kShort, 1},
-        {262, kShort, 0},    {273, kLong, kStripOffset}, {278, kLong, height}, {279, kLong, declaredBytes},
+    const std::uint32_t entryCount = tiled ? 9 : 8;
+    const std::uint32_t dataOffset = 8 + 2 + entryCount * 12 + 4;
+    std::vector<Entry> entries = {
+        {256, kLong, width},        {257, kLong, height}, {258, kShort, 1},
+        {259, kShort, compression}, {262, kShort, 0},
     };
+    if (tiled) {
+        // Tile sizes are multiples of 16.
+        entries.insert(entries.end(), {{322, kLong, (width + 15) / 16 * 16},
+                                       {323, kLong, (height + 15) / 16 * 16},
+                                       {324, kLong, dataOffset},
+                                       {325, kLong, declaredBytes}});
+    } else {
+        entries.insert(entries.end(),
+                       {{273, kLong, dataOffset}, {278, kLong, height}, {279, kLong, declaredBytes}});
+    }
     Bytes out{'I', 'I', 42, 0};
     Put32(out, 8);
-    Put16(out, kEntries);
+    Put16(out, entryCount);
     for (const Entry& entry : entries) {
         Put16(out, entry.tag);
         Put16(out, entry.type);
@@ -76,6 +87,29 @@ inline Bytes Bmp(std::int32_t width, std::int32_t height, std::uint32_t storedBy
     }
     Put32(out, 0);
     Put32(out, 0x00FFFFFF);
+    out.resize(out.size() + storedBytes, 0xFF);
+    return out;
+}
+
+// An 8-bit BMP with a full table of 256 grays, cut to `storedBytes` of its rows.
+inline Bytes Bmp8(std::int32_t width, std::int32_t height, std::uint32_t storedBytes) {
+    constexpr std::uint32_t kRowsOffset = 14 + 40 + 4 * 256;
+    const auto stride = static_cast<std::uint32_t>((width + 3) / 4 * 4);
+    Bytes out{'B', 'M'};
+    Put32(out, kRowsOffset + stride * static_cast<std::uint32_t>(height));
+    Put32(out, 0);
+    Put32(out, kRowsOffset);
+    Put32(out, 40);
+    Put32(out, static_cast<std::uint32_t>(width));
+    Put32(out, static_cast<std::uint32_t>(height));
+    Put16(out, 1);
+    Put16(out, 8);
+    for (int field = 0; field < 6; ++field) {
+        Put32(out, 0);
+    }
+    for (std::uint32_t gray = 0; gray < 256; ++gray) {
+        Put32(out, gray * 0x010101);
+    }
     out.resize(out.size() + storedBytes, 0xFF);
     return out;
 }
