@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "platform/win/RegularFile.h"
-#include "server/UnquotedSettingsValue.h"
 
 // The path comes from the settings file or the user: only a regular file is opened, so a FIFO there
 // cannot hold the window.
@@ -33,13 +32,7 @@ bool HelpFinder::IsHelpFile(const std::string& path) {
 }
 
 std::string HelpFinder::HelpFolder() const {
-    const std::string stored = m_settings.GetProfileString(kSection, kPathValue, "");
-    if (!stored.empty()) {
-        return stored;
-    }
-    const std::optional<std::string> written =
-        UnquotedSettingsValue(m_settings.GetPath(), kSection, kPathValue);
-    return written.value_or("");
+    return m_settings.GetProfileString(kSection, kPathValue, "");
 }
 
 // The viewer of the desktop shows any file it is given, so the signature is what tells a help file.

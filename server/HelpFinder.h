@@ -31,8 +31,8 @@ class HelpFinder {
     void ShowHelp();
     // True when the file opens and starts with the signature of a compiled help file.
     static bool IsHelpFile(const std::string& path);
-    // The folder that "HelpPath" names, also when it is written in the settings file without quotes,
-    // as a hand edit may leave it; empty when there is none.
+    // The folder that "HelpPath" names, also when it is written in the settings file without quotes, as
+    // a hand edit may leave it; empty when there is none.
     std::string HelpFolder() const;
 
   private:

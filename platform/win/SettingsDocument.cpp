@@ -178,6 +178,11 @@ void AppendQuoted(std::string& out, std::string_view text) {
     out += '"';
 }
 
+// Text that is meant as a quoted string, whether or not it can be read as one.
+bool IsQuotedText(std::string_view text) {
+    return !text.empty() && text.front() == '"';
+}
+
 std::optional<SettingsValue> ParseValue(std::string_view text) {
     if (!text.empty() && text.front() == '"') {
         auto string = ParseQuoted(text);
@@ -282,7 +287,10 @@ std::optional<SettingsDocument> SettingsDocument::Parse(std::string_view text,
         } else if (!IsValidValueName(name)) {
             complain("value name cannot be read; the line is ignored");
         } else if (value = ParseValue(Trim(line.substr(equals + 1))); !value) {
-            complain("value cannot be read; the line is ignored");
+            complain(IsQuotedText(Trim(line.substr(equals + 1)))
+                         ? "value cannot be read; the line is ignored"
+                         : "value cannot be read as a number or a quoted string; only a text setting takes "
+                           "it as written");
         } else if (const auto earlier = lineOfValue.find(ValueKey(section, name));
                    earlier != lineOfValue.end()) {
             complain("repeats the value of line " + std::to_string(earlier->second + 1) +
@@ -342,6 +350,26 @@ const SettingsValue* SettingsDocument::Find(std::string_view section, std::strin
     std::optional<std::size_t> found = FindSection(section);
     std::optional<std::size_t> index = found ? FindValue(*found, name) : std::nullopt;
     return index ? &*lines_[*index].value : nullptr;
+}
+
+std::optional<std::string> SettingsDocument::FindUnquotedText(std::string_view section,
+                                                              std::string_view name) const {
+    const std::optional<std::size_t> found = FindSection(section);
+    if (!found) {
+        return std::nullopt;
+    }
+    for (std::size_t i = lines_.size(); i-- > 0;) {
+        const Line& line = lines_[i];
+        if (line.section != *found || line.value || line.name.empty() || !EqualNoCase(line.name, name)) {
+            continue;
+        }
+        const std::string_view verbatim = line.verbatim;
+        const std::string_view text = Trim(verbatim.substr(verbatim.find('=') + 1));
+        if (!text.empty() && !IsQuotedText(text)) {
+            return std::string(text);
+        }
+    }
+    return std::nullopt;
 }
 
 void SettingsDocument::Set(std::string_view section, std::string_view name, SettingsValue value) {

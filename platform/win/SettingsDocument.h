@@ -52,6 +52,9 @@ class SettingsDocument {
     std::string Serialize() const;
 
     const SettingsValue* Find(std::string_view section, std::string_view name) const;
+    // The text after '=' of the last line of that name whose value cannot be read and is not quoted,
+    // trimmed: how a hand edit writes a path without its quotes.
+    std::optional<std::string> FindUnquotedText(std::string_view section, std::string_view name) const;
     void Set(std::string_view section, std::string_view name, SettingsValue value);
     // Answers whether the value was there.
     bool Remove(std::string_view section, std::string_view name);

@@ -341,10 +341,11 @@ std::string SettingsStore::GetProfileString(std::string_view section, std::strin
                                             std::string_view defaultValue) const {
     Loaded loaded = Load();
     const SettingsValue* value = loaded.document.Find(section, entry);
-    if (value == nullptr || !std::holds_alternative<std::string>(*value)) {
-        return std::string(defaultValue);
+    if (value != nullptr && std::holds_alternative<std::string>(*value)) {
+        return std::get<std::string>(*value);
     }
-    return std::get<std::string>(*value);
+    // A string written by hand without its quotes (a path, most often) is read as written.
+    return loaded.document.FindUnquotedText(section, entry).value_or(std::string(defaultValue));
 }
 
 BOOL SettingsStore::WriteProfileInt(std::string_view section, std::string_view entry, int value) {

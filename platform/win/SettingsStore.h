@@ -40,6 +40,7 @@ class SettingsStore {
     UINT GetProfileInt(std::string_view section, std::string_view entry, int defaultValue) const;
     // The number stored, or none when the value is absent or of the other type.
     std::optional<DWORD> FindProfileInt(std::string_view section, std::string_view entry) const;
+    // The string stored; a value written without quotes reads as its text as written.
     std::string GetProfileString(std::string_view section, std::string_view entry,
                                  std::string_view defaultValue = {}) const;
 

@@ -173,7 +173,7 @@ TEST(HelpFinderTest, HelpPathIsReadAlsoWhenWrittenWithoutQuotes) {
              Case{"[Options]\nMaxSkew=2\n[settings]\n  helppath = /srv/my help \r\n", "/srv/my help"},
              Case{"[Settings]\nHelpPath=\"/quoted\"\n", "/quoted"},
              Case{"[Settings]\nHelpPath=/first\nHelpPath=/second\n", "/second"},
-             Case{"[Settings]\nHelpPath=12\n", "12"},
+             Case{"[Settings]\nHelpPath=12\n", ""},
              Case{"[Options]\nHelpPath=/elsewhere\n", ""},
              Case{"[Settings]\nHelpPath=\n", ""},
              Case{"", ""},

@@ -105,10 +105,38 @@ TEST(SettingsDocument, ReadsPastAByteOrderMarkAndCarriageReturns) {
     ASSERT_TRUE(document);
     ASSERT_NE(document->Find("Options", "A"), nullptr);
     EXPECT_EQ(*document->Find("Options", "A"), Number(1));
-    EXPECT_EQ(
-        problems,
-        (std::vector<SettingsDocument::Problem>{{3, "B=x", "value cannot be read; the line is ignored"}}));
+    EXPECT_EQ(problems,
+              (std::vector<SettingsDocument::Problem>{{3, "B=x",
+                                                       "value cannot be read as a number or a quoted string; "
+                                                       "only a text setting takes it as written"}}));
     EXPECT_EQ(document->Serialize(), "\xEF\xBB\xBF[Options]\nA=1\nB=x\n");
+}
+
+// A value written without its quotes, which is no number, is kept as written for a reader of text; a
+// quoted string, even one that cannot be read, is not text as written.
+TEST(SettingsDocument, KeepsTheTextOfAValueWrittenWithoutQuotes) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> unquoted;
+    };
+    for (const Case& c : {
+             Case{"[S]\nPath=/srv/my help \n", "/srv/my help"},
+             Case{"[S]\npath=/12\n", "/12"},
+             Case{"[S]\nPath=12\n", std::nullopt},
+             Case{"[S]\nPath=/first\nPath=/second\n", "/second"},
+             Case{"[S]\nPath=\"/quoted\"\n", std::nullopt},
+             Case{"[S]\nPath=\"/cut\n", std::nullopt},
+             Case{"[S]\nPath=\n", std::nullopt},
+             Case{"[T]\nPath=/elsewhere\n", std::nullopt},
+         }) {
+        auto document = SettingsDocument::Parse(c.text);
+        ASSERT_TRUE(document) << c.text;
+        EXPECT_EQ(document->FindUnquotedText("S", "Path"), c.unquoted) << c.text;
+    }
+    auto document = SettingsDocument::Parse("[S]\nPath=/hand\n");
+    document->Set("S", "Path", std::string("/set"));
+    EXPECT_EQ(document->FindUnquotedText("S", "Path"), std::nullopt);
+    EXPECT_EQ(document->Serialize(), "[S]\nPath=\"/set\"\n");
 }
 
 TEST(SettingsDocument, RefusesOnlyTextThatNoEditorOfSettingsMakes) {
