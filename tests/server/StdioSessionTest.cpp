@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,8 +38,9 @@ TEST(StdioSessionTest, ACallThatRunsALoopOfItsOwnIsAnsweredBeforeTheNextIsTaken)
                }});
     std::ostringstream diagnostics;
     RpcDispatcher dispatcher(table, diagnostics);
-    std::ostringstream out;
-    StdioSession session(dispatcher, pipeEnds[0], out, [](RpcServer::EndReason) {});
+    int outEnds[2];
+    ASSERT_EQ(pipe2(outEnds, O_CLOEXEC | O_NONBLOCK), 0);
+    StdioSession session(dispatcher, pipeEnds[0], outEnds[1], -1, [](RpcServer::EndReason) {});
     const std::string first = R"({"jsonrpc":"2.0","id":1,"method":"First","params":[]})"
                               "\n";
     ASSERT_EQ(write(pipeEnds[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
@@ -46,9 +48,12 @@ TEST(StdioSessionTest, ACallThatRunsALoopOfItsOwnIsAnsweredBeforeTheNextIsTaken)
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(events, (std::vector<std::string>{"first begins", "first ends", "second"}));
+    char answers[4096];
+    const ssize_t got = read(outEnds[0], answers, sizeof answers);
     EXPECT_EQ(
-        out.str(),
+        std::string(answers, static_cast<std::size_t>(std::max<ssize_t>(got, 0))),
         "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":null}\n{\"jsonrpc\":\"2.0\",\"id\":2,\"result\":null}\n");
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
+    for (int end : {pipeEnds[0], pipeEnds[1], outEnds[0], outEnds[1]}) {
+        close(end);
+    }
 }
