@@ -191,7 +191,9 @@ void StdioSession::StopNow() {
     m_inputOver = true;
     m_answerDeadline = std::chrono::steady_clock::now() + kAnswerGrace;
     m_notifier.setEnabled(false);
-    m_stopNotifier->setEnabled(false);
+    if (m_stopNotifier) {
+        m_stopNotifier->setEnabled(false);
+    }
     m_hangUpWatch.stop();
     Ending(RpcServer::EndReason::Terminated);
 }
