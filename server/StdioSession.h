@@ -5,9 +5,12 @@
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <chrono>
 #include <cstddef>
 #include <functional>
-#include <ostream>
+#include <memory>
+#include <string>
 
 #include "platform/automation/LineBuffer.h"
 #include "platform/automation/RpcDispatcher.h"
@@ -17,26 +20,41 @@ class StdioSession {
   public:
     using EndHandler = std::function<void(RpcServer::EndReason)>;
 
-    // Reads `input` (which stays open) once the event loop runs; `ended` is called once, when the input
-    // ends, a handler asks to end or the client stops reading.
-    StdioSession(RpcDispatcher& dispatcher, int input, std::ostream& out, EndHandler ended,
+    // Reads `input` and answers on `output` (both stay open) once the event loop runs. `stop`, unless it
+    // is -1, turns readable when the session must end at once (a termination signal). `ended` is called
+    // once, as soon as the end is known: at the end of input, when a handler asks to end, when the
+    // client stops reading or at the stop. It is to end every loop that waits for a user (a box), and
+    // the calls already read whole at the end of input are still answered before the session gives the
+    // event loop back.
+    StdioSession(RpcDispatcher& dispatcher, int input, int output, int stop, EndHandler ended,
                  std::size_t maxLineSize = LineReader::kMaxLineSize);
     StdioSession(const StdioSession&) = delete;
     StdioSession& operator=(const StdioSession&) = delete;
 
   private:
     void ReadReady();
+    void WatchForHangUp();
     // Answers every line that has arrived whole, up to the end of the session.
     void AnswerLines();
     bool Send(const std::string& reply);
-    void End(RpcServer::EndReason reason);
+    void StopNow();
+    void Ending(RpcServer::EndReason reason);
+    void Finish();
 
     RpcDispatcher& m_dispatcher;
     int m_input;
-    std::ostream& m_out;
+    int m_output;
+    int m_stop;
     EndHandler m_ended;
     std::size_t m_maxLineSize;
     LineBuffer m_buffer;
     QSocketNotifier m_notifier;
+    std::unique_ptr<QSocketNotifier> m_stopNotifier;
+    QTimer m_hangUpWatch;
+    bool m_busy = false;
+    bool m_inputOver = false;
+    bool m_endKnown = false;
+    bool m_stopped = false;
     bool m_over = false;
+    std::chrono::steady_clock::time_point m_answerDeadline;
 };

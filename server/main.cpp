@@ -1,11 +1,7 @@
 // vorlatix-server: one automation object per process, served over JSON-RPC on stdin and stdout behind
 // a hidden window; started by hand, the window with an empty document.
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -26,53 +22,12 @@
 #include "server/DesktopHelpShell.h"
 #include "server/StartMode.h"
 #include "server/StdioSession.h"
+#include "server/TerminationSignals.h"
 #include "server/VorlatixDispatch.h"
 #include "server/WaitCursor.h"
 #include "server/WindowPrompter.h"
 
 namespace {
-
-const int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-// What the input becomes when a signal asks the server to end.
-int g_endOfInput = -1;
-
-// Puts the end of input in place of the client's stream: the event loop finds standard input ready and
-// its next read sees the end, so the call being handled is answered (as are calls already taken into the
-// input buffer) and the session then ends as when the client closes its side, releasing the object.
-// Nothing here but dup2, which a signal handler may call.
-void EndInputOnSignal(int) {
-    const int savedErrno = errno;
-    ::dup2(g_endOfInput, STDIN_FILENO);
-    errno = savedErrno;
-}
-
-// SIGTERM, SIGINT and SIGHUP end the session the way the end of input does; without /dev/null they keep
-// ending the process at once.
-void EndInputOnTerminationSignals() {
-    g_endOfInput = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (g_endOfInput < 0) {
-        return;
-    }
-    struct sigaction action {};
-    action.sa_handler = EndInputOnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : kTerminationSignals) {
-        ::sigaction(signal, &action, nullptr);
-    }
-}
-
-// Threads that the window system starts must not take the termination signals: the end of input they
-// put in place has to wake the loop that reads the input.
-void SetTerminationSignalsBlocked(bool blocked) {
-    sigset_t mask;
-    sigemptyset(&mask);
-    for (int signal : kTerminationSignals) {
-        sigaddset(&mask, signal);
-    }
-    ::pthread_sigmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &mask, nullptr);
-}
 
 bool IsSet(const char* name) {
     const char* value = std::getenv(name);
@@ -115,14 +70,15 @@ int main(int argc, char** argv) {
     }
     // A client that goes away mid-answer must end the session through the write failing, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
+    // SIGTERM, SIGINT and SIGHUP end the session at once: the answer in hand goes out if the client takes
+    // it, the rest is dropped, and the object is released as at the end of input.
+    int terminationSignalled = -1;
     if (mode == StartMode::Automation) {
-        EndInputOnTerminationSignals();
+        terminationSignalled = TerminationSignals::Install();
         ChoosePlatform();
     }
     QuietFrameworkNotes();
-    SetTerminationSignalsBlocked(true);
     QApplication application(argc, argv);
-    SetTerminationSignalsBlocked(false);
     QApplication::setWindowIcon(AppIcons::Application());
 
     SettingsStore settings(SettingsStore::DefaultPath(CVorlatixDoc::kRegistryKey, "Vorlatix"));
@@ -146,9 +102,10 @@ int main(int argc, char** argv) {
     RpcDispatcher dispatcher(table, std::cerr);
     std::optional<StdioSession> session;
     if (mode == StartMode::Automation) {
-        // The end of the client's input releases the object whatever the close guard says: a client
-        // that is gone can never let the window close.
-        session.emplace(dispatcher, STDIN_FILENO, std::cout,
+        // The end of the session releases the object whatever the close guard says: a client that is
+        // gone can never let the window close. Ending every loop closes a box that is up, as its default
+        // button would, and any box a later call opens gives way at once.
+        session.emplace(dispatcher, STDIN_FILENO, STDOUT_FILENO, terminationSignalled,
                         [](RpcServer::EndReason) { QCoreApplication::exit(0); });
     } else {
         frame.show();

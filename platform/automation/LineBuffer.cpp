@@ -40,6 +40,7 @@ std::optional<LineReader::Result> LineBuffer::Next() {
     if (!ready_.empty()) {
         LineReader::Result result = std::move(ready_.front());
         ready_.pop_front();
+        readyBytes_ -= result.line.size();
         return result;
     }
     if (closed_) {
@@ -64,5 +65,6 @@ void LineBuffer::EndLine() {
     } else {
         result.status = LineReader::Status::Line;
     }
+    readyBytes_ += result.line.size();
     ready_.push_back(std::move(result));
 }

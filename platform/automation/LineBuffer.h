@@ -21,6 +21,8 @@ class LineBuffer {
     // The next line that has arrived whole; End once the input is closed and every line was taken;
     // nothing while the next line is still arriving.
     std::optional<LineReader::Result> Next();
+    // The bytes kept of lines not yet taken, whole or still arriving.
+    std::size_t Held() const { return partial_.line.size() + readyBytes_; }
 
   private:
     void EndLine();
@@ -30,4 +32,5 @@ class LineBuffer {
     bool partialStarted_ = false;
     bool closed_ = false;
     std::deque<LineReader::Result> ready_;
+    std::size_t readyBytes_ = 0;
 };

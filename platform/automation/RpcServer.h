@@ -12,7 +12,8 @@
 
 class RpcServer {
   public:
-    enum class EndReason { EndOfInput, Requested, OutputClosed };
+    // Terminated: a termination signal ended a session on an event loop; Run itself never answers it.
+    enum class EndReason { EndOfInput, Requested, OutputClosed, Terminated };
 
     RpcServer(RpcDispatcher& dispatcher, std::istream& in, std::ostream& out,
               std::size_t maxLineSize = LineReader::kMaxLineSize);

@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/automation/Json.h"
 #include "tools/RunProgram.h"
@@ -72,6 +74,15 @@ class LiveServer {
         return write(in_, message.data(), message.size()) == static_cast<ssize_t>(message.size());
     }
     bool Send(const Json& request) { return SendLine(request.dump()); }
+    // Bytes as they are, a piece of a line included.
+    bool SendBytes(const std::string& bytes) {
+        return write(in_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+    // The end of the server's input, as a client that lets the object go.
+    void CloseInput() {
+        close(in_);
+        in_ = -1;
+    }
 
     // The next line of output without its end (at the end of output, what came of a last line); nothing
     // once the output has ended or when no line came in time.
@@ -117,6 +128,24 @@ class LiveServer {
         }
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The exit status once the server exits by itself within `patience`, its output unread; -1 when it
+    // did not exit in time or not normally.
+    int ExitStatusWithin(std::chrono::milliseconds patience) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        int status = 0;
+        for (;;) {
+            const pid_t ended = waitpid(pid_, &status, WNOHANG);
+            if (ended == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (ended != 0 || std::chrono::steady_clock::now() >= deadline) {
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 
     std::string Errors() const {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -269,6 +270,71 @@ TEST(ServerProcessTest, ACallInProgressWhenTheSignalComesIsAnsweredWhole) {
     EXPECT_EQ(reply["id"], 7);
     EXPECT_GT(reply["result"].size(), 90u);
     EXPECT_EQ(server.WaitForExit(), 0) << server.Errors();
+}
+
+// Sends `calls`, whose answers overflow the server's output pipe, and waits until the pipe is half full:
+// the server is then answering, and soon waits for room.
+bool FillOutputPipe(LiveServer& server, const std::string& calls) {
+    const int capacity = fcntl(server.Output(), F_GETPIPE_SZ);
+    if (capacity <= 0 || !server.SendBytes(calls)) {
+        return false;
+    }
+    for (int queued = 0; queued < capacity / 2;) {
+        if (waitpid(server.Pid(), nullptr, WNOHANG) != 0 || ioctl(server.Output(), FIONREAD, &queued) != 0) {
+            return false;
+        }
+        sched_yield();
+    }
+    return true;
+}
+
+TEST(ServerProcessTest, ATerminationSignalEndsTheSessionOfAClientThatStopsReading) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempFolder folder{"vorlatix-server"};
+        LiveServer server(folder);
+        ASSERT_TRUE(server.Started());
+        // Far more answers than the pipe holds, and the client never reads one.
+        std::string calls = Request(1, "SetMaxSkew", {4}).dump() + "\n";
+        for (int id = 2; id < 40; ++id) {
+            calls += Request(id, "$methods").dump() + "\n";
+        }
+        ASSERT_TRUE(FillOutputPipe(server, calls));
+        ASSERT_EQ(kill(server.Pid(), signal), 0);
+        EXPECT_EQ(server.ExitStatusWithin(std::chrono::seconds(5)), 0) << server.Errors();
+        EXPECT_NE(SettingsText(folder).find("MaxSkew=4"), std::string::npos) << SettingsText(folder);
+    }
+}
+
+// A line the client had not finished is its malformed message when the client ends its input there,
+// but not when a signal ends the session.
+TEST(ServerProcessTest, AHalfSentCallIsAnsweredOnlyWhenTheClientEndsItsInputThere) {
+    struct Ending {
+        const char* name;
+        bool bySignal;
+        std::vector<Json> codesAfter;  // the error codes of the answers after the first
+    };
+    const Ending endings[] = {{"SIGTERM", true, {}}, {"the end of input", false, {-32700}}};
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        TempFolder folder{"vorlatix-server"};
+        LiveServer server(folder);
+        ASSERT_TRUE(server.Started());
+        const std::string half = R"({"jsonrpc":"2.0","id":2,"method":"GetNu)";
+        ASSERT_TRUE(server.SendBytes(Request(1, "GetNumFields").dump() + "\n" + half));
+        EXPECT_EQ(server.ReadLine(), R"({"jsonrpc":"2.0","id":1,"result":0})");
+        if (ending.bySignal) {
+            ASSERT_EQ(kill(server.Pid(), SIGTERM), 0);
+        } else {
+            server.CloseInput();
+        }
+        std::vector<Json> codes;
+        while (const std::optional<std::string> line = server.ReadLine()) {
+            codes.push_back(Json::parse(*line)["error"]["code"]);
+        }
+        EXPECT_EQ(codes, ending.codesAfter);
+        EXPECT_EQ(server.WaitForExit(), 0) << server.Errors();
+    }
 }
 
 TEST(ServerProcessTest, IdsComeBackExactlyAsSent) {

@@ -1,12 +1,15 @@
 // The server's window on a real X display (run under xvfb-run): a client opens a form, loads a scan,
 // places the window and highlights a group; the screen then shows the window at the top left, half the
-// screen high, with the group's boxes in yellow and the marked one holding its mark.
+// screen high, with the group's boxes in yellow and the marked one holding its mark. And a message box
+// that a call put up over the window does not keep the server from ending with its client.
 #include <QColor>
 #include <QImage>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -138,4 +141,55 @@ TEST(WindowOnScreenTest, ShowsTheHighlightedGroupInAWindowAtTheTopOfTheScreen) {
     ASSERT_TRUE(closed.has_value());
     EXPECT_EQ(server.WaitForExit(), 0);
     EXPECT_EQ(server.Errors(), "");
+}
+
+TEST(WindowOnScreenTest, TheEndOfTheSessionClosesTheBoxOfACall) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs on an X display, as under xvfb-run";
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "the end of input");
+        TempFolder folder{"vorlatix-onscreen"};
+        const std::string older = MakeEveryKindRef(folder, "older", "Vorlatix2.0:Every");
+        ASSERT_FALSE(older.empty());
+        LiveServer server(folder);
+        ASSERT_TRUE(server.Started());
+        EXPECT_EQ(server.Call(Request(1, "SetMaxSkew", {4})).value_or(Json())["result"], nullptr);
+        EXPECT_EQ(server.Call(Request(2, "SetWndPos")).value_or(Json())["result"], nullptr);
+
+        // The box of the version it cannot read stands in the middle of the window, over a view that shows
+        // no form: once the window is drawn, its text is the only black there.
+        const std::string png = folder.Path("screen.png").string();
+        const auto blackInTheMiddle = [&png] {
+            QImage shot;
+            if (RunProgram({"import", "-window", "root", png}) != 0 ||
+                !shot.load(QString::fromStdString(png))) {
+                return -1;
+            }
+            return BlackIn(shot,
+                           QRect(shot.width() / 4, shot.height() / 8, shot.width() / 2, shot.height() / 4));
+        };
+        const auto waitFor = [](const auto& shown) {
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                if (shown()) {
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            return false;
+        };
+        ASSERT_TRUE(waitFor([&] { return blackInTheMiddle() == 0; })) << "the window was not drawn";
+        ASSERT_TRUE(server.Send(Request(3, "OpenRefForm", {older})));
+        ASSERT_TRUE(waitFor([&] { return blackInTheMiddle() > 0; })) << "no box came up";
+
+        if (bySignal) {
+            ASSERT_EQ(kill(server.Pid(), SIGTERM), 0);
+        } else {
+            server.CloseInput();
+        }
+        EXPECT_EQ(server.ExitStatusWithin(std::chrono::seconds(5)), 0);
+        // The box went as its OK would, and the call was answered.
+        EXPECT_EQ(server.ReadLine(), R"({"jsonrpc":"2.0","id":3,"result":false})");
+        std::stringstream settings;
+        settings << std::ifstream(folder.Path("Vorlatix.ini")).rdbuf();
+        EXPECT_NE(settings.str().find("MaxSkew=4"), std::string::npos) << settings.str();
+    }
 }

@@ -90,3 +90,21 @@ TEST(LineBufferTest, AnOversizedLineKeepsItsWholeSize) {
     EXPECT_TRUE(skipped->line.empty());
     EXPECT_EQ(buffer.Next()->line, "ok");
 }
+
+// What is held stays bounded by what is kept of each line, whole or still arriving, and goes as the
+// lines are taken.
+TEST(LineBufferTest, HeldCountsTheBytesKeptOfLinesNotYetTaken) {
+    LineBuffer buffer(5);
+    EXPECT_EQ(buffer.Held(), 0u);
+    buffer.Append("abc\r\nde");
+    EXPECT_EQ(buffer.Held(), 5u);
+    buffer.Append("fghijkl\nxy");
+    EXPECT_EQ(buffer.Held(), 5u) << "the oversized line keeps nothing once it has ended";
+    EXPECT_EQ(buffer.Next()->line, "abc");
+    EXPECT_EQ(buffer.Held(), 2u);
+    EXPECT_EQ(buffer.Next()->status, LineReader::Status::Oversized);
+    buffer.Close();
+    EXPECT_EQ(buffer.Held(), 2u);
+    EXPECT_EQ(buffer.Next()->line, "xy");
+    EXPECT_EQ(buffer.Held(), 0u);
+}
