@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <initializer_list>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,39 +31,47 @@ const char* KindName(int type) {
     }
 }
 
-// The attribute record of the current field, by the getters of its kind.
-nlohmann::json Attributes(VorlatixClient& server, int type) {
-    auto ask = [&server](std::initializer_list<std::pair<const char*, const char*>> getters) {
-        nlohmann::json values = nlohmann::json::object();
-        for (const auto& [key, method] : getters) {
-            values[key] = server.Call(method);
-        }
-        return values;
-    };
+using Calls = std::vector<VorlatixClient::PipelinedCall>;
+
+// The getters of the attribute record of a field of `type`, with the keys their answers go under.
+std::vector<std::pair<const char*, const char*>> AttributeGetters(int type) {
     switch (type) {
         case kData:
-            return ask({{"name", "GetDtAttrName"},
-                        {"inputTitle", "GetDtAttrInputTitle"},
-                        {"inputMessage", "GetDtAttrInputMsg"},
-                        {"type", "GetDtAttrType"}});
+            return {{"name", "GetDtAttrName"},
+                    {"inputTitle", "GetDtAttrInputTitle"},
+                    {"inputMessage", "GetDtAttrInputMsg"},
+                    {"type", "GetDtAttrType"}};
         case kCheckBox:
-            return ask({{"description", "GetCkAttrDesc"},
-                        {"groupName", "GetCkAttrGroupName"},
-                        {"yesNoStyle", "GetCkAttrValueInx"}});
+            return {{"description", "GetCkAttrDesc"},
+                    {"groupName", "GetCkAttrGroupName"},
+                    {"yesNoStyle", "GetCkAttrValueInx"}};
         case kBarcode:
-            return ask({{"name", "GetBarAttrName"}, {"type", "GetBarAttrType"}});
+            return {{"name", "GetBarAttrName"}, {"type", "GetBarAttrType"}};
         case kLinear:
-            return ask({{"name", "GetLinearAttrName"}, {"type", "GetLinearAttrType"}});
+            return {{"name", "GetLinearAttrName"}, {"type", "GetLinearAttrType"}};
         default:
-            return nlohmann::json::object();
+            return {};
     }
 }
 
-nlohmann::json FieldHead(VorlatixClient& server, int index, int type) {
-    return {{"index", index},
-            {"kind", KindName(type)},
-            {"column", server.Call("GetIndexCol", {index})},
-            {"head", server.Call("GetHeadText", {index})}};
+// Asks `method` of every field index from 0 to `count` in one exchange.
+std::vector<nlohmann::json> AskEachField(VorlatixClient& server, const char* method, int count) {
+    Calls calls;
+    for (int index = 0; index < count; ++index) {
+        calls.push_back({method, {index}});
+    }
+    return server.CallAll(calls);
+}
+
+// The field's index, kind, column and head text, the last two from the answers at `at`.
+nlohmann::json FieldHead(int index, int type, const std::vector<nlohmann::json>& answers, std::size_t at) {
+    return {
+        {"index", index}, {"kind", KindName(type)}, {"column", answers.at(at)}, {"head", answers.at(at + 1)}};
+}
+
+void AddHeadCalls(Calls& calls, int index) {
+    calls.push_back({"GetIndexCol", {index}});
+    calls.push_back({"GetHeadText", {index}});
 }
 
 // `text` followed by blanks to `width` characters, and always by one blank at least.
@@ -78,13 +87,32 @@ std::string Cell(const nlohmann::json& value) {
 }  // namespace
 
 nlohmann::json FormReading::ListFields(VorlatixClient& server) {
-    nlohmann::json fields = nlohmann::json::array();
     const int count = server.Call("GetNumFields").get<int>();
+    // The kinds first, which say what to ask of each field; then each field as one call after another
+    // would ask it, its own GetFieldType and SetCurField making its records the current ones before its
+    // getters read them.
+    const std::vector<nlohmann::json> types = AskEachField(server, "GetFieldType", count);
+    Calls calls;
     for (int index = 0; index < count; ++index) {
-        const int type = server.Call("GetFieldType", {index}).get<int>();
-        server.Call("SetCurField", {index});
-        nlohmann::json field = FieldHead(server, index, type);
-        field["attributes"] = Attributes(server, type);
+        calls.push_back({"GetFieldType", {index}});
+        calls.push_back({"SetCurField", {index}});
+        AddHeadCalls(calls, index);
+        for (const auto& [key, getter] : AttributeGetters(types.at(index).get<int>())) {
+            calls.push_back({getter});
+        }
+    }
+    const std::vector<nlohmann::json> answers = server.CallAll(calls);
+    nlohmann::json fields = nlohmann::json::array();
+    std::size_t at = 0;
+    for (int index = 0; index < count; ++index) {
+        const int type = answers.at(at).get<int>();
+        nlohmann::json field = FieldHead(index, type, answers, at + 2);
+        at += 4;
+        nlohmann::json attributes = nlohmann::json::object();
+        for (const auto& [key, getter] : AttributeGetters(types.at(index).get<int>())) {
+            attributes[key] = answers.at(at++);
+        }
+        field["attributes"] = std::move(attributes);
         fields.push_back(std::move(field));
     }
     return {{"fields", fields}};
@@ -100,50 +128,99 @@ std::string FormReading::LinearText(double position) {
 }
 
 nlohmann::json FormReading::ReadValues(VorlatixClient& server) {
-    nlohmann::json fields = nlohmann::json::array();
     const int count = server.Call("GetNumFields").get<int>();
-    int groupEnd = -1;
+    // What to ask of each field comes from its kind, a check box's from its kind of box and, for a
+    // grouped one, from where its group ends: three exchanges before the values, each of them for
+    // every field at once.
+    Calls heads;
     for (int index = 0; index < count; ++index) {
-        const int type = server.Call("GetFieldType", {index}).get<int>();
-        nlohmann::json field = FieldHead(server, index, type);
-        std::string value;
-        switch (type) {
-            case kCheckBox: {
-                const int kind = server.Call("GetCkboxType", {index}).get<int>();
-                const bool grouped = kind == kSingleSelect || kind == kMultiSelect;
-                if (grouped && index > groupEnd) {
-                    groupEnd = server.Call("GetEndIndexInThisGroup", {index}).get<int>();
-                    field["kind"] = "group";
-                    field["groupEnd"] = groupEnd;
-                    value = server.Call("GetGroupChkboxValue", {index}).get<std::string>();
+        heads.push_back({"GetFieldType", {index}});
+        AddHeadCalls(heads, index);
+    }
+    const std::vector<nlohmann::json> headAnswers = server.CallAll(heads);
+    std::vector<int> types;
+    Calls boxKinds;
+    for (int index = 0; index < count; ++index) {
+        types.push_back(headAnswers.at(static_cast<std::size_t>(index) * 3).get<int>());
+        if (types.back() == kCheckBox) {
+            boxKinds.push_back({"GetCkboxType", {index}});
+        }
+    }
+    const std::vector<nlohmann::json> kindAnswers = server.CallAll(boxKinds);
+    std::vector<bool> grouped(static_cast<std::size_t>(count), false);
+    Calls groupEnds;
+    for (std::size_t box = 0; box < boxKinds.size(); ++box) {
+        const int index = boxKinds[box].params.at(0).get<int>();
+        const int kind = kindAnswers.at(box).get<int>();
+        if (kind == kSingleSelect || kind == kMultiSelect) {
+            grouped[static_cast<std::size_t>(index)] = true;
+            groupEnds.push_back({"GetEndIndexInThisGroup", {index}});
+        }
+    }
+    const std::vector<nlohmann::json> endAnswers = server.CallAll(groupEnds);
+    std::vector<int> groupEndAt(static_cast<std::size_t>(count), -1);
+    for (std::size_t box = 0; box < groupEnds.size(); ++box) {
+        groupEndAt[groupEnds[box].params.at(0).get<std::size_t>()] = endAnswers.at(box).get<int>();
+    }
+
+    // A grouped box after the end of the group before it starts a group, read as one value.
+    Calls values;
+    std::vector<int> groupEnd(static_cast<std::size_t>(count), -1);
+    int lastGroupEnd = -1;
+    for (int index = 0; index < count; ++index) {
+        const std::size_t at = static_cast<std::size_t>(index);
+        switch (types[at]) {
+            case kCheckBox:
+                if (grouped[at] && index > lastGroupEnd) {
+                    lastGroupEnd = groupEndAt[at];
+                    groupEnd[at] = lastGroupEnd;
+                    values.push_back({"GetGroupChkboxValue", {index}});
                 } else {
-                    value = server.Call("GetChkboxValue", {index}).get<std::string>();
+                    values.push_back({"GetChkboxValue", {index}});
                 }
                 break;
-            }
             case kBarcode:
-                value = server.Call("GetBarcodeValue", {index}).get<std::string>();
+                values.push_back({"GetBarcodeValue", {index}});
                 break;
             case kLinear:
-                value = LinearText(server.Call("GetLinearValue", {index}).get<double>());
+                values.push_back({"GetLinearValue", {index}});
                 break;
             default:
-                value = server.Call("GetFieldValue", {index}).get<std::string>();
+                values.push_back({"GetFieldValue", {index}});
                 break;
         }
-        field["value"] = value;
+    }
+    const char* const registrationGetters[][2] = {
+        {"similarity", "GetSimilarity"},
+        {"similarityAboveWarning", "CheckSimilarity"},
+        {"skew", "GetSkew"},
+        {"xOffset", "GetXOffset"},
+        {"yOffset", "GetYOffset"},
+        {"scaleX", "GetScaleFactorX"},
+        {"scaleY", "GetScaleFactorY"},
+        {"upsideDown", "IsRotated"},
+    };
+    for (const auto& getter : registrationGetters) {
+        values.push_back({getter[1]});
+    }
+    const std::vector<nlohmann::json> valueAnswers = server.CallAll(values);
+
+    nlohmann::json fields = nlohmann::json::array();
+    for (int index = 0; index < count; ++index) {
+        const std::size_t at = static_cast<std::size_t>(index);
+        nlohmann::json field = FieldHead(index, types[at], headAnswers, at * 3 + 1);
+        if (groupEnd[at] >= 0) {
+            field["kind"] = "group";
+            field["groupEnd"] = groupEnd[at];
+        }
+        const nlohmann::json& value = valueAnswers.at(at);
+        field["value"] = types[at] == kLinear ? LinearText(value.get<double>()) : value.get<std::string>();
         fields.push_back(std::move(field));
     }
-    const nlohmann::json registration = {
-        {"similarity", server.Call("GetSimilarity")},
-        {"similarityAboveWarning", server.Call("CheckSimilarity")},
-        {"skew", server.Call("GetSkew")},
-        {"xOffset", server.Call("GetXOffset")},
-        {"yOffset", server.Call("GetYOffset")},
-        {"scaleX", server.Call("GetScaleFactorX")},
-        {"scaleY", server.Call("GetScaleFactorY")},
-        {"upsideDown", server.Call("IsRotated")},
-    };
+    nlohmann::json registration = nlohmann::json::object();
+    for (std::size_t i = 0; i < std::size(registrationGetters); ++i) {
+        registration[registrationGetters[i][0]] = valueAnswers.at(static_cast<std::size_t>(count) + i);
+    }
     return {{"fields", fields}, {"registration", registration}};
 }
 
