@@ -54,7 +54,7 @@ std::vector<std::pair<const char*, const char*>> AttributeGetters(int type) {
     }
 }
 
-// Asks `method` of every field index from 0 to `count` in one exchange.
+// Asks `method` of every field index below `count` in one exchange.
 std::vector<nlohmann::json> AskEachField(VorlatixClient& server, const char* method, int count) {
     Calls calls;
     for (int index = 0; index < count; ++index) {
@@ -68,6 +68,32 @@ nlohmann::json FieldHead(int index, int type, const std::vector<nlohmann::json>&
     return {
         {"index", index}, {"kind", KindName(type)}, {"column", answers.at(at)}, {"head", answers.at(at + 1)}};
 }
+
+// The method that reads the value of a field of `type` that is not the first box of a group.
+const char* ValueGetter(int type) {
+    switch (type) {
+        case kCheckBox:
+            return "GetChkboxValue";
+        case kBarcode:
+            return "GetBarcodeValue";
+        case kLinear:
+            return "GetLinearValue";
+        default:
+            return "GetFieldValue";
+    }
+}
+
+// How the scan lay against the reference: the keys of the reading and the getters that answer them.
+constexpr std::pair<const char*, const char*> kRegistrationGetters[] = {
+    {"similarity", "GetSimilarity"},
+    {"similarityAboveWarning", "CheckSimilarity"},
+    {"skew", "GetSkew"},
+    {"xOffset", "GetXOffset"},
+    {"yOffset", "GetYOffset"},
+    {"scaleX", "GetScaleFactorX"},
+    {"scaleY", "GetScaleFactorY"},
+    {"upsideDown", "IsRotated"},
+};
 
 void AddHeadCalls(Calls& calls, int index) {
     calls.push_back({"GetIndexCol", {index}});
@@ -97,7 +123,8 @@ nlohmann::json FormReading::ListFields(VorlatixClient& server) {
         calls.push_back({"GetFieldType", {index}});
         calls.push_back({"SetCurField", {index}});
         AddHeadCalls(calls, index);
-        for (const auto& [key, getter] : AttributeGetters(types.at(index).get<int>())) {
+        for (const auto& [key, getter] :
+             AttributeGetters(types.at(static_cast<std::size_t>(index)).get<int>())) {
             calls.push_back({getter});
         }
     }
@@ -109,7 +136,8 @@ nlohmann::json FormReading::ListFields(VorlatixClient& server) {
         nlohmann::json field = FieldHead(index, type, answers, at + 2);
         at += 4;
         nlohmann::json attributes = nlohmann::json::object();
-        for (const auto& [key, getter] : AttributeGetters(types.at(index).get<int>())) {
+        for (const auto& [key, getter] :
+             AttributeGetters(types.at(static_cast<std::size_t>(index)).get<int>())) {
             attributes[key] = answers.at(at++);
         }
         field["attributes"] = std::move(attributes);
@@ -129,97 +157,54 @@ std::string FormReading::LinearText(double position) {
 
 nlohmann::json FormReading::ReadValues(VorlatixClient& server) {
     const int count = server.Call("GetNumFields").get<int>();
-    // What to ask of each field comes from its kind, a check box's from its kind of box and, for a
-    // grouped one, from where its group ends: three exchanges before the values, each of them for
-    // every field at once.
+    // What each field is, in one exchange for all of them; a box's kind and the end of its group are
+    // answered for any field (0 and -1 for what is no check box), so they need no exchange of their own.
     Calls heads;
     for (int index = 0; index < count; ++index) {
         heads.push_back({"GetFieldType", {index}});
         AddHeadCalls(heads, index);
+        heads.push_back({"GetCkboxType", {index}});
+        heads.push_back({"GetEndIndexInThisGroup", {index}});
     }
+    constexpr std::size_t kHeadCalls = 5;
     const std::vector<nlohmann::json> headAnswers = server.CallAll(heads);
-    std::vector<int> types;
-    Calls boxKinds;
-    for (int index = 0; index < count; ++index) {
-        types.push_back(headAnswers.at(static_cast<std::size_t>(index) * 3).get<int>());
-        if (types.back() == kCheckBox) {
-            boxKinds.push_back({"GetCkboxType", {index}});
-        }
-    }
-    const std::vector<nlohmann::json> kindAnswers = server.CallAll(boxKinds);
-    std::vector<bool> grouped(static_cast<std::size_t>(count), false);
-    Calls groupEnds;
-    for (std::size_t box = 0; box < boxKinds.size(); ++box) {
-        const int index = boxKinds[box].params.at(0).get<int>();
-        const int kind = kindAnswers.at(box).get<int>();
-        if (kind == kSingleSelect || kind == kMultiSelect) {
-            grouped[static_cast<std::size_t>(index)] = true;
-            groupEnds.push_back({"GetEndIndexInThisGroup", {index}});
-        }
-    }
-    const std::vector<nlohmann::json> endAnswers = server.CallAll(groupEnds);
-    std::vector<int> groupEndAt(static_cast<std::size_t>(count), -1);
-    for (std::size_t box = 0; box < groupEnds.size(); ++box) {
-        groupEndAt[groupEnds[box].params.at(0).get<std::size_t>()] = endAnswers.at(box).get<int>();
-    }
 
-    // A grouped box after the end of the group before it starts a group, read as one value.
+    // Then every value and the registration in one more. A grouped box after the end of the group
+    // before it starts a group, read as one value.
+    nlohmann::json fields = nlohmann::json::array();
     Calls values;
-    std::vector<int> groupEnd(static_cast<std::size_t>(count), -1);
-    int lastGroupEnd = -1;
+    int groupEnd = -1;
     for (int index = 0; index < count; ++index) {
-        const std::size_t at = static_cast<std::size_t>(index);
-        switch (types[at]) {
-            case kCheckBox:
-                if (grouped[at] && index > lastGroupEnd) {
-                    lastGroupEnd = groupEndAt[at];
-                    groupEnd[at] = lastGroupEnd;
-                    values.push_back({"GetGroupChkboxValue", {index}});
-                } else {
-                    values.push_back({"GetChkboxValue", {index}});
-                }
-                break;
-            case kBarcode:
-                values.push_back({"GetBarcodeValue", {index}});
-                break;
-            case kLinear:
-                values.push_back({"GetLinearValue", {index}});
-                break;
-            default:
-                values.push_back({"GetFieldValue", {index}});
-                break;
+        const std::size_t at = static_cast<std::size_t>(index) * kHeadCalls;
+        const int type = headAnswers.at(at).get<int>();
+        nlohmann::json field = FieldHead(index, type, headAnswers, at + 1);
+        const int boxKind = headAnswers.at(at + 3).get<int>();
+        const bool grouped = type == kCheckBox && (boxKind == kSingleSelect || boxKind == kMultiSelect);
+        if (grouped && index > groupEnd) {
+            groupEnd = headAnswers.at(at + 4).get<int>();
+            field["kind"] = "group";
+            field["groupEnd"] = groupEnd;
+            values.push_back({"GetGroupChkboxValue", {index}});
+        } else {
+            values.push_back({ValueGetter(type), {index}});
         }
+        fields.push_back(std::move(field));
     }
-    const char* const registrationGetters[][2] = {
-        {"similarity", "GetSimilarity"},
-        {"similarityAboveWarning", "CheckSimilarity"},
-        {"skew", "GetSkew"},
-        {"xOffset", "GetXOffset"},
-        {"yOffset", "GetYOffset"},
-        {"scaleX", "GetScaleFactorX"},
-        {"scaleY", "GetScaleFactorY"},
-        {"upsideDown", "IsRotated"},
-    };
-    for (const auto& getter : registrationGetters) {
-        values.push_back({getter[1]});
+    for (const auto& [key, getter] : kRegistrationGetters) {
+        values.push_back({getter});
     }
     const std::vector<nlohmann::json> valueAnswers = server.CallAll(values);
 
-    nlohmann::json fields = nlohmann::json::array();
     for (int index = 0; index < count; ++index) {
-        const std::size_t at = static_cast<std::size_t>(index);
-        nlohmann::json field = FieldHead(index, types[at], headAnswers, at * 3 + 1);
-        if (groupEnd[at] >= 0) {
-            field["kind"] = "group";
-            field["groupEnd"] = groupEnd[at];
-        }
-        const nlohmann::json& value = valueAnswers.at(at);
-        field["value"] = types[at] == kLinear ? LinearText(value.get<double>()) : value.get<std::string>();
-        fields.push_back(std::move(field));
+        nlohmann::json& field = fields[static_cast<std::size_t>(index)];
+        const nlohmann::json& value = valueAnswers.at(static_cast<std::size_t>(index));
+        field["value"] =
+            field.at("kind") == "linear" ? LinearText(value.get<double>()) : value.get<std::string>();
     }
     nlohmann::json registration = nlohmann::json::object();
-    for (std::size_t i = 0; i < std::size(registrationGetters); ++i) {
-        registration[registrationGetters[i][0]] = valueAnswers.at(static_cast<std::size_t>(count) + i);
+    std::size_t at = static_cast<std::size_t>(count);
+    for (const auto& [key, getter] : kRegistrationGetters) {
+        registration[key] = valueAnswers.at(at++);
     }
     return {{"fields", fields}, {"registration", registration}};
 }
