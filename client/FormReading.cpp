@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <initializer_list>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,39 +31,73 @@ const char* KindName(int type) {
     }
 }
 
-// The attribute record of the current field, by the getters of its kind.
-nlohmann::json Attributes(VorlatixClient& server, int type) {
-    auto ask = [&server](std::initializer_list<std::pair<const char*, const char*>> getters) {
-        nlohmann::json values = nlohmann::json::object();
-        for (const auto& [key, method] : getters) {
-            values[key] = server.Call(method);
-        }
-        return values;
-    };
+using Calls = std::vector<VorlatixClient::PipelinedCall>;
+
+// The getters of the attribute record of a field of `type`, with the keys their answers go under.
+std::vector<std::pair<const char*, const char*>> AttributeGetters(int type) {
     switch (type) {
         case kData:
-            return ask({{"name", "GetDtAttrName"},
-                        {"inputTitle", "GetDtAttrInputTitle"},
-                        {"inputMessage", "GetDtAttrInputMsg"},
-                        {"type", "GetDtAttrType"}});
+            return {{"name", "GetDtAttrName"},
+                    {"inputTitle", "GetDtAttrInputTitle"},
+                    {"inputMessage", "GetDtAttrInputMsg"},
+                    {"type", "GetDtAttrType"}};
         case kCheckBox:
-            return ask({{"description", "GetCkAttrDesc"},
-                        {"groupName", "GetCkAttrGroupName"},
-                        {"yesNoStyle", "GetCkAttrValueInx"}});
+            return {{"description", "GetCkAttrDesc"},
+                    {"groupName", "GetCkAttrGroupName"},
+                    {"yesNoStyle", "GetCkAttrValueInx"}};
         case kBarcode:
-            return ask({{"name", "GetBarAttrName"}, {"type", "GetBarAttrType"}});
+            return {{"name", "GetBarAttrName"}, {"type", "GetBarAttrType"}};
         case kLinear:
-            return ask({{"name", "GetLinearAttrName"}, {"type", "GetLinearAttrType"}});
+            return {{"name", "GetLinearAttrName"}, {"type", "GetLinearAttrType"}};
         default:
-            return nlohmann::json::object();
+            return {};
     }
 }
 
-nlohmann::json FieldHead(VorlatixClient& server, int index, int type) {
-    return {{"index", index},
-            {"kind", KindName(type)},
-            {"column", server.Call("GetIndexCol", {index})},
-            {"head", server.Call("GetHeadText", {index})}};
+// Asks `method` of every field index below `count` in one exchange.
+std::vector<nlohmann::json> AskEachField(VorlatixClient& server, const char* method, int count) {
+    Calls calls;
+    for (int index = 0; index < count; ++index) {
+        calls.push_back({method, {index}});
+    }
+    return server.CallAll(calls);
+}
+
+// The field's index, kind, column and head text, the last two from the answers at `at`.
+nlohmann::json FieldHead(int index, int type, const std::vector<nlohmann::json>& answers, std::size_t at) {
+    return {
+        {"index", index}, {"kind", KindName(type)}, {"column", answers.at(at)}, {"head", answers.at(at + 1)}};
+}
+
+// The method that reads the value of a field of `type` that is not the first box of a group.
+const char* ValueGetter(int type) {
+    switch (type) {
+        case kCheckBox:
+            return "GetChkboxValue";
+        case kBarcode:
+            return "GetBarcodeValue";
+        case kLinear:
+            return "GetLinearValue";
+        default:
+            return "GetFieldValue";
+    }
+}
+
+// How the scan lay against the reference: the keys of the reading and the getters that answer them.
+constexpr std::pair<const char*, const char*> kRegistrationGetters[] = {
+    {"similarity", "GetSimilarity"},
+    {"similarityAboveWarning", "CheckSimilarity"},
+    {"skew", "GetSkew"},
+    {"xOffset", "GetXOffset"},
+    {"yOffset", "GetYOffset"},
+    {"scaleX", "GetScaleFactorX"},
+    {"scaleY", "GetScaleFactorY"},
+    {"upsideDown", "IsRotated"},
+};
+
+void AddHeadCalls(Calls& calls, int index) {
+    calls.push_back({"GetIndexCol", {index}});
+    calls.push_back({"GetHeadText", {index}});
 }
 
 // `text` followed by blanks to `width` characters, and always by one blank at least.
@@ -78,13 +113,34 @@ std::string Cell(const nlohmann::json& value) {
 }  // namespace
 
 nlohmann::json FormReading::ListFields(VorlatixClient& server) {
-    nlohmann::json fields = nlohmann::json::array();
     const int count = server.Call("GetNumFields").get<int>();
+    // The kinds first, which say what to ask of each field; then each field as one call after another
+    // would ask it, its own GetFieldType and SetCurField making its records the current ones before its
+    // getters read them.
+    const std::vector<nlohmann::json> types = AskEachField(server, "GetFieldType", count);
+    Calls calls;
     for (int index = 0; index < count; ++index) {
-        const int type = server.Call("GetFieldType", {index}).get<int>();
-        server.Call("SetCurField", {index});
-        nlohmann::json field = FieldHead(server, index, type);
-        field["attributes"] = Attributes(server, type);
+        calls.push_back({"GetFieldType", {index}});
+        calls.push_back({"SetCurField", {index}});
+        AddHeadCalls(calls, index);
+        for (const auto& [key, getter] :
+             AttributeGetters(types.at(static_cast<std::size_t>(index)).get<int>())) {
+            calls.push_back({getter});
+        }
+    }
+    const std::vector<nlohmann::json> answers = server.CallAll(calls);
+    nlohmann::json fields = nlohmann::json::array();
+    std::size_t at = 0;
+    for (int index = 0; index < count; ++index) {
+        const int type = answers.at(at).get<int>();
+        nlohmann::json field = FieldHead(index, type, answers, at + 2);
+        at += 4;
+        nlohmann::json attributes = nlohmann::json::object();
+        for (const auto& [key, getter] :
+             AttributeGetters(types.at(static_cast<std::size_t>(index)).get<int>())) {
+            attributes[key] = answers.at(at++);
+        }
+        field["attributes"] = std::move(attributes);
         fields.push_back(std::move(field));
     }
     return {{"fields", fields}};
@@ -100,50 +156,56 @@ std::string FormReading::LinearText(double position) {
 }
 
 nlohmann::json FormReading::ReadValues(VorlatixClient& server) {
-    nlohmann::json fields = nlohmann::json::array();
     const int count = server.Call("GetNumFields").get<int>();
+    // What each field is, in one exchange for all of them; a box's kind and the end of its group are
+    // answered for any field (0 and -1 for what is no check box), so they need no exchange of their own.
+    Calls heads;
+    for (int index = 0; index < count; ++index) {
+        heads.push_back({"GetFieldType", {index}});
+        AddHeadCalls(heads, index);
+        heads.push_back({"GetCkboxType", {index}});
+        heads.push_back({"GetEndIndexInThisGroup", {index}});
+    }
+    constexpr std::size_t kHeadCalls = 5;
+    const std::vector<nlohmann::json> headAnswers = server.CallAll(heads);
+
+    // Then every value and the registration in one more. A grouped box after the end of the group
+    // before it starts a group, read as one value.
+    nlohmann::json fields = nlohmann::json::array();
+    Calls values;
     int groupEnd = -1;
     for (int index = 0; index < count; ++index) {
-        const int type = server.Call("GetFieldType", {index}).get<int>();
-        nlohmann::json field = FieldHead(server, index, type);
-        std::string value;
-        switch (type) {
-            case kCheckBox: {
-                const int kind = server.Call("GetCkboxType", {index}).get<int>();
-                const bool grouped = kind == kSingleSelect || kind == kMultiSelect;
-                if (grouped && index > groupEnd) {
-                    groupEnd = server.Call("GetEndIndexInThisGroup", {index}).get<int>();
-                    field["kind"] = "group";
-                    field["groupEnd"] = groupEnd;
-                    value = server.Call("GetGroupChkboxValue", {index}).get<std::string>();
-                } else {
-                    value = server.Call("GetChkboxValue", {index}).get<std::string>();
-                }
-                break;
-            }
-            case kBarcode:
-                value = server.Call("GetBarcodeValue", {index}).get<std::string>();
-                break;
-            case kLinear:
-                value = LinearText(server.Call("GetLinearValue", {index}).get<double>());
-                break;
-            default:
-                value = server.Call("GetFieldValue", {index}).get<std::string>();
-                break;
+        const std::size_t at = static_cast<std::size_t>(index) * kHeadCalls;
+        const int type = headAnswers.at(at).get<int>();
+        nlohmann::json field = FieldHead(index, type, headAnswers, at + 1);
+        const int boxKind = headAnswers.at(at + 3).get<int>();
+        const bool grouped = type == kCheckBox && (boxKind == kSingleSelect || boxKind == kMultiSelect);
+        if (grouped && index > groupEnd) {
+            groupEnd = headAnswers.at(at + 4).get<int>();
+            field["kind"] = "group";
+            field["groupEnd"] = groupEnd;
+            values.push_back({"GetGroupChkboxValue", {index}});
+        } else {
+            values.push_back({ValueGetter(type), {index}});
         }
-        field["value"] = value;
         fields.push_back(std::move(field));
     }
-    const nlohmann::json registration = {
-        {"similarity", server.Call("GetSimilarity")},
-        {"similarityAboveWarning", server.Call("CheckSimilarity")},
-        {"skew", server.Call("GetSkew")},
-        {"xOffset", server.Call("GetXOffset")},
-        {"yOffset", server.Call("GetYOffset")},
-        {"scaleX", server.Call("GetScaleFactorX")},
-        {"scaleY", server.Call("GetScaleFactorY")},
-        {"upsideDown", server.Call("IsRotated")},
-    };
+    for (const auto& [key, getter] : kRegistrationGetters) {
+        values.push_back({getter});
+    }
+    const std::vector<nlohmann::json> valueAnswers = server.CallAll(values);
+
+    for (int index = 0; index < count; ++index) {
+        nlohmann::json& field = fields[static_cast<std::size_t>(index)];
+        const nlohmann::json& value = valueAnswers.at(static_cast<std::size_t>(index));
+        field["value"] =
+            field.at("kind") == "linear" ? LinearText(value.get<double>()) : value.get<std::string>();
+    }
+    nlohmann::json registration = nlohmann::json::object();
+    std::size_t at = static_cast<std::size_t>(count);
+    for (const auto& [key, getter] : kRegistrationGetters) {
+        registration[key] = valueAnswers.at(at++);
+    }
     return {{"fields", fields}, {"registration", registration}};
 }
 

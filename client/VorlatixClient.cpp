@@ -111,6 +111,10 @@ VorlatixClient::~VorlatixClient() {
 }
 
 nlohmann::json VorlatixClient::Call(const std::string& method, nlohmann::json params) {
+    return CallAll({{method, std::move(params)}}).front();
+}
+
+std::vector<nlohmann::json> VorlatixClient::CallAll(const std::vector<PipelinedCall>& calls) {
     if (requests_ < 0 || answers_ < 0) {
         throw ClientError(0, "the server has been released");
     }
@@ -118,40 +122,62 @@ nlohmann::json VorlatixClient::Call(const std::string& method, nlohmann::json pa
     // Whatever came between calls is no call's reason.
     ReadErrors();
     SortErrorLines({});
-    const long long id = nextId_++;
-    const nlohmann::json request = {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}};
-    const std::optional<std::string> answerLine = Exchange(request.dump() + "\n");
+    const long long firstId = nextId_;
+    std::string requests;
+    std::vector<std::string> methods;
+    methods.reserve(calls.size());
+    for (const PipelinedCall& call : calls) {
+        const nlohmann::json request = {
+            {"jsonrpc", "2.0"}, {"id", nextId_++}, {"method", call.method}, {"params", call.params}};
+        requests += request.dump() + "\n";
+        methods.push_back(call.method);
+    }
+    const std::vector<std::string> answerLines = Exchange(requests, calls.size());
     // The server writes a call's reason before its answer, so all of it is in the pipe by now.
     ReadErrors();
-    SortErrorLines(method);
-    if (!answerLine) {
-        throw ClientError(0, "the server ended without answering " + method);
+    SortErrorLines(methods);
+    // Every answer has been read, so that the next call's answer is its own whatever is thrown here.
+    std::vector<nlohmann::json> results;
+    results.reserve(calls.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const std::string& method = calls[i].method;
+        if (i >= answerLines.size()) {
+            throw ClientError(0, "the server ended without answering " + method);
+        }
+        const nlohmann::json answer = nlohmann::json::parse(answerLines[i], nullptr, false);
+        const long long id = firstId + static_cast<long long>(i);
+        if (answer.is_discarded() || !answer.is_object() || answer.value("id", nlohmann::json()) != id) {
+            throw ClientError(0, "the server's answer to " + method + " is not one");
+        }
+        if (const auto error = answer.find("error"); error != answer.end()) {
+            throw ClientError(error->value("code", 0),
+                              method + ": " + error->value("message", std::string("error")));
+        }
+        results.push_back(answer.value("result", nlohmann::json()));
     }
-    const nlohmann::json answer = nlohmann::json::parse(*answerLine, nullptr, false);
-    if (answer.is_discarded() || !answer.is_object() || answer.value("id", nlohmann::json()) != id) {
-        throw ClientError(0, "the server's answer to " + method + " is not one");
-    }
-    if (const auto error = answer.find("error"); error != answer.end()) {
-        throw ClientError(error->value("code", 0),
-                          method + ": " + error->value("message", std::string("error")));
-    }
-    return answer.value("result", nlohmann::json());
+    return results;
 }
 
-std::optional<std::string> VorlatixClient::Exchange(const std::string& request) {
+std::vector<std::string> VorlatixClient::Exchange(const std::string& requests, std::size_t answers) {
+    std::vector<std::string> lines;
+    lines.reserve(answers);
     std::size_t written = 0;
     for (;;) {
-        if (const std::size_t end = answerBuffer_.find('\n'); end != std::string::npos) {
-            std::string line = answerBuffer_.substr(0, end);
-            answerBuffer_.erase(0, end + 1);
-            return line;
+        std::size_t start = 0;
+        for (std::size_t end = answerBuffer_.find('\n'); end != std::string::npos && lines.size() < answers;
+             end = answerBuffer_.find('\n', start)) {
+            lines.push_back(answerBuffer_.substr(start, end - start));
+            start = end + 1;
         }
-        if (answers_ < 0) {
-            return std::nullopt;
+        answerBuffer_.erase(0, start);
+        if (lines.size() == answers || answers_ < 0) {
+            return lines;
         }
+        // Requests are written only as the pipe takes them, and both of the server's outputs are read
+        // all the while, so neither side waits on a full pipe however many calls are in flight.
         pollfd ready[] = {{answers_, POLLIN, 0},
                           {errors_, POLLIN, 0},
-                          {written < request.size() ? requests_ : -1, POLLOUT, 0}};
+                          {written < requests.size() ? requests_ : -1, POLLOUT, 0}};
         if (poll(ready, 3, -1) < 0) {
             if (errno == EINTR) {
                 continue;
@@ -159,7 +185,7 @@ std::optional<std::string> VorlatixClient::Exchange(const std::string& request) 
             throw ClientError(0, "cannot wait for the server");
         }
         if (ready[2].revents != 0) {
-            const ssize_t sent = write(requests_, request.data() + written, request.size() - written);
+            const ssize_t sent = write(requests_, requests.data() + written, requests.size() - written);
             if (sent < 0 && errno != EAGAIN && errno != EINTR) {
                 throw ClientError(0, "the server does not take requests any more");
             }
@@ -180,13 +206,17 @@ void VorlatixClient::ReadErrors() {
     }
 }
 
-void VorlatixClient::SortErrorLines(const std::string& method) {
+void VorlatixClient::SortErrorLines(const std::vector<std::string>& methods) {
+    std::size_t call = 0;
     auto sort = [&](const std::string& line) {
-        if (!method.empty() && StartsWithName(line, method)) {
-            reason_.push_back(line);
-        } else {
-            PassOn(line);
+        for (std::size_t i = call; i < methods.size(); ++i) {
+            if (StartsWithName(line, methods[i])) {
+                reason_.push_back(line);
+                call = i;
+                return;
+            }
         }
+        PassOn(line);
     };
     std::size_t start = 0;
     for (std::size_t end = errorBuffer_.find('\n'); end != std::string::npos;

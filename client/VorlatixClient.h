@@ -10,7 +10,7 @@
 
 #include <sys/types.h>
 
-#include <optional>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,6 +39,17 @@ class VorlatixClient {
     // code 0 when the server is gone.
     nlohmann::json Call(const std::string& method, nlohmann::json params = nlohmann::json::array());
 
+    // One call of a pipeline: a method and its parameters.
+    struct PipelinedCall {
+        std::string method;
+        nlohmann::json params = nlohmann::json::array();
+    };
+    // The results of `calls` in their order, all written without waiting for the answers, which are read
+    // as they come: one exchange with the server instead of one per call. After every answer has been
+    // read, throws ClientError as Call does for the first call that answered an error, or when the
+    // server is gone. The reason kept is the lines of all these calls, in their order.
+    std::vector<nlohmann::json> CallAll(const std::vector<PipelinedCall>& calls);
+
     // The lines that the last call wrote on the server's stderr under its own name: why it failed, when
     // it answered failure. Lines not taken by the next call or the release are passed on to stderr then.
     std::vector<std::string> TakeReason();
@@ -50,12 +61,15 @@ class VorlatixClient {
     static std::string DefaultServerPath();
 
   private:
-    // Sends the request and reads up to the answer's line, taking in the server's stderr meanwhile.
-    std::optional<std::string> Exchange(const std::string& request);
+    // Sends the requests and reads up to the line of the answer to each, taking in the server's stderr
+    // meanwhile; fewer lines than requests when the server ends first.
+    std::vector<std::string> Exchange(const std::string& requests, std::size_t answers);
     // Takes what the server's stderr holds now into the buffer, without waiting.
     void ReadErrors();
-    // The buffer's whole lines: those of `method`'s name are its reason, the others are passed on.
-    void SortErrorLines(const std::string& method);
+    // The buffer's whole lines: those under the name of one of `methods` are a reason, the others are
+    // passed on. A call's lines come after those of the calls before it, so a line goes to the first
+    // call of its name from the one the line before went to.
+    void SortErrorLines(const std::vector<std::string>& methods);
     void PassOnReason();
 
     pid_t child_ = -1;

@@ -535,3 +535,29 @@ double MeanAngle(const AcfLineList& lines) {
     }
     return sum / static_cast<double>(lines.size());
 }
+
+void MeasurePairedShift(const AcfLineList& reference, const AcfLineList& document,
+                        const AcfLinePairList& pairs, double scale, double& cosine, double& sine) {
+    if (reference.size() < 2 || document.size() < 2 || pairs.empty()) {
+        return;
+    }
+    std::vector<long long> shifts;
+    shifts.reserve(pairs.size());
+    double angles = 0.0;
+    for (const AcfLinePair& pair : pairs) {
+        if (!pair.Fits(reference, document)) {
+            return;
+        }
+        shifts.push_back(static_cast<long long>(reference[pair.reference].distance) -
+                         Rounded(scale * document[pair.document].distance));
+        angles += reference[pair.reference].angle;
+    }
+    std::sort(shifts.begin(), shifts.end());
+    const std::size_t middle = shifts.size() / 2;
+    const double shift = shifts.size() % 2 == 1
+                             ? static_cast<double>(shifts[middle])
+                             : static_cast<double>(shifts[middle - 1] + shifts[middle]) / 2.0;
+    const double radians = angles / static_cast<double>(pairs.size()) * kRadiansPerDegree;
+    cosine = std::cos(radians) * shift / scale;
+    sine = std::sin(radians) * shift / scale;
+}

@@ -68,6 +68,16 @@ struct AcfLinePairs {
 double MatchLineSets(AcfLineList& reference, AcfLineList& document, double& cosine, double& sine,
                      double& angle, double scale, LONG tolerance);
 
+// The shift of one direction's matched lines, as the offset components of the match: the median of the
+// pairs' own shifts, along their reference lines' mean angle, in scan units. The match itself reports the
+// shift of its anchor, the smallest of all that pair the most lines; where the tolerance reaches from a
+// rule to its neighbour, anchoring a line on the neighbour pairs every line as well, with a shift off by
+// their spacing. Lists of a single line measure the shift of their nearest line already and keep it.
+// Leaves `cosine` and `sine` alone when a list has fewer than two lines, there is no pair, or a pair
+// does not fit the lists.
+void MeasurePairedShift(const AcfLineList& reference, const AcfLineList& document,
+                        const AcfLinePairList& pairs, double scale, double& cosine, double& sine);
+
 // Replaces the pairs of `direction` (kAcfHorizontal or kAcfVertical) in `pairs` by the lines of state -1 of
 // both lists, the i-th paired reference line with the i-th paired document line, and answers how many. 0,
 // with no pairs in that direction, when the two lists do not hold the same number of paired lines or

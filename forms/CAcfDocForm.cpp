@@ -61,37 +61,6 @@ LONG MostVotes(const AcfScaleRatioList& ratios) {
     return most;
 }
 
-// The shift of one direction's matched lines, as the offset components of the match: the median of the
-// pairs' own shifts, along their reference lines' mean angle, in scan units. The match itself reports the
-// shift of its anchor, the smallest of all that pair the most lines; where the tolerance reaches from a
-// rule to its neighbour, anchoring a line on the neighbour pairs every line as well, with a shift off by
-// their spacing. Lists of a single line measure the shift of their nearest line already and keep it.
-void MeasurePairedShift(const AcfLineList& reference, const AcfLineList& document,
-                        const AcfLinePairList& pairs, double scale, double& cosine, double& sine) {
-    if (reference.size() < 2 || document.size() < 2 || pairs.empty()) {
-        return;
-    }
-    std::vector<long long> shifts;
-    shifts.reserve(pairs.size());
-    double angles = 0.0;
-    for (const AcfLinePair& pair : pairs) {
-        if (!pair.Fits(reference, document)) {
-            return;
-        }
-        shifts.push_back(static_cast<long long>(reference[pair.reference].distance) -
-                         Rounded(scale * document[pair.document].distance));
-        angles += reference[pair.reference].angle;
-    }
-    std::sort(shifts.begin(), shifts.end());
-    const std::size_t middle = shifts.size() / 2;
-    const double shift = shifts.size() % 2 == 1
-                             ? static_cast<double>(shifts[middle])
-                             : static_cast<double>(shifts[middle - 1] + shifts[middle]) / 2.0;
-    const double radians = angles / static_cast<double>(pairs.size()) * kRadiansPerDegree;
-    cosine = std::cos(radians) * shift / scale;
-    sine = std::sin(radians) * shift / scale;
-}
-
 // Distances of stored lines can be anything, so their differences are taken wide.
 void LowerToSpacings(const AcfLineList& lines, LONG& limit) {
     for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -942,6 +911,10 @@ FeResult<CAcfDocForm::FieldImages> CAcfDocForm::CutOut(const CObList& fields, Pl
                                   static_cast<std::size_t>(placement.height);
         if (bytes > CAcfDataImage::kMaxBytes) {
             return FeFailure{name + " maps to " + mappedSize + ", too large a field image"};
+        }
+        if (placement.width > 0 &&
+            !(std::isfinite(std::sin(skewRadians)) && std::isfinite(std::cos(skewRadians)))) {
+            return FeFailure{name + " cannot be cut out along a skew that is not a number"};
         }
         std::vector<BYTE> bits(bytes, 0);
         if (!Sample(placement, skewRadians, bits)) {

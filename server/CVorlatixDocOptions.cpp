@@ -68,12 +68,16 @@ BOOL CVorlatixDoc::OpenRefForm(const char* path) {
     m_docForm.reset();
     m_refForm.reset();
     const std::string_view fullPath = path ? path : "";
-    const std::size_t slash = fullPath.rfind('\\');
+    // The file name: paths from a Windows client cut at "\", ours at "/".
+    const std::size_t slash = fullPath.find_last_of("\\/");
     m_refFileTitle = std::string(slash == std::string_view::npos ? fullPath : fullPath.substr(slash + 1));
 
     const WaitLevel wait(*this);
 
-    // Everything is built aside and taken over at the end, so a failure leaves the open reference whole.
+    // The scan and the reference form are dropped, and the title is the new file's, before anything is
+    // tried. The rest is built aside and taken over only at the end, so a failure keeps the previous
+    // reference info, fields and columns (what the next LoadDocForm registers against) and the last
+    // scan's results.
     auto form = std::make_unique<CAcfRefForm>();
     const std::string file(fullPath);
     if (FeResult<void> loaded = form->ReadRef(file.c_str()); !loaded) {

@@ -160,7 +160,10 @@ void CVorlatixView::SetFormImage(CAcfForm& form) {
 
 void CVorlatixView::SetFieldList(const CAcfRefForm& form) {
     m_fieldCopy = form.CopyFields();
-    DrawFieldFrames();
+    // Drawn when the window's pixels are next wanted (its first paint once shown), as they would stand
+    // had they been drawn now: a hidden server, whose window nobody sees, never draws them.
+    m_framesDue = true;
+    Changed();
 }
 
 void CVorlatixView::DrawFieldFrames() {
@@ -239,6 +242,12 @@ void CVorlatixView::ScrollByQuarters(int dx, int dy) {
 }
 
 void CVorlatixView::OnDraw() {
+    // A repaint covers frames and labels, drawn or due.
+    m_framesDue = false;
+    Repaint(true);
+}
+
+void CVorlatixView::Repaint(bool withHighlight) {
     if (m_window == nullptr) {
         return;
     }
@@ -251,7 +260,7 @@ void CVorlatixView::OnDraw() {
     FillRect(m_window, &right, paper);
     FillRect(m_window, &below, paper);
     CopyToWindow(CRect(m_scroll, m_clientSize));
-    if (m_fieldCopy != nullptr) {
+    if (withHighlight && m_fieldCopy != nullptr) {
         RedrawHighlight();
     }
 }
@@ -278,9 +287,15 @@ void CVorlatixView::ScrollTo(CPoint position) {
 }
 
 void CVorlatixView::UpdateWindow() {
+    // Frames that are due were asked for after the repaint that is due, when a reference was shown and
+    // no scan, so that repaint has no highlight, whatever the view shows since, and they go on top of it.
     if (m_repaintDue) {
         m_repaintDue = false;
-        OnDraw();
+        Repaint(!m_framesDue);
+    }
+    if (m_framesDue) {
+        m_framesDue = false;
+        DrawFieldFrames();
     }
 }
 
@@ -304,7 +319,9 @@ void CVorlatixView::SetScrollSizes(CSize total) {
 }
 
 void CVorlatixView::Invalidate() {
+    // The repaint asked for would cover the frames that are due.
     m_repaintDue = true;
+    m_framesDue = false;
     Changed();
 }
 

@@ -6,7 +6,8 @@
 // with the highlight until a call draws them again.
 //
 // Invalidating queues a repaint; drawing straight onto the window first carries out a repaint that is
-// due, so that what a call draws is not painted over by the repaint it asked for itself.
+// due, so that what a call draws is not painted over by the repaint it asked for itself. The frames and
+// labels of a newly opened reference wait in the same way for the window's pixels to be wanted.
 #pragma once
 
 #include <functional>
@@ -92,6 +93,8 @@ class CVorlatixView : public FormViewPort {
     void Zoom(bool in);
     void SetScrollSizes(CSize total);
     void Invalidate();
+    // OnDraw's drawing, with or without the highlight of a scan.
+    void Repaint(bool withHighlight);
     void Changed() const;
     // The highlight drawing without the repaint that is due first, for OnDraw itself.
     void PaintRegion(int position);
@@ -125,5 +128,7 @@ class CVorlatixView : public FormViewPort {
     CSize m_pageSize{250, 212};
     CSize m_lineSize{10, 8};
     bool m_repaintDue = true;
+    // Frames and labels asked for and not drawn yet.
+    bool m_framesDue = false;
     std::function<void()> m_changed;
 };

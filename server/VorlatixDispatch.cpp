@@ -1,22 +1,16 @@
 #include "server/VorlatixDispatch.h"
 
-#include <string_view>
+#include <stdexcept>
+#include <string>
 #include <type_traits>
-#include <unordered_map>
 
 namespace {
 
 using T = AutomationType;
 
-struct MethodShape {
-    const char* name;
-    std::vector<AutomationType> params;
-    AutomationType result;
-};
-
 // In dispatch id order: a method's id is its place here, from 1.
-const std::vector<MethodShape>& MethodShapes() {
-    static const std::vector<MethodShape> shapes{
+const std::vector<DispatchShape>& MethodShapes() {
+    static const std::vector<DispatchShape> shapes{
         {"OpenRefForm", {T::String}, T::Bool},
         {"LoadDocForm", {T::String}, T::Bool},
         {"CloseApp", {}, T::Void},
@@ -122,7 +116,21 @@ SHORT Index(const AutomationCall& call) {
     return call.Arg(0).GetShort();
 }
 
-using Handlers = std::unordered_map<std::string_view, DispatchHandler>;
+// Handlers by their methods' names; each is defined once, so that no definition quietly replaces another.
+class Handlers {
+  public:
+    DispatchHandler& operator[](const char* name) {
+        auto [place, added] = handlers_.try_emplace(name);
+        if (!added) {
+            throw std::logic_error(std::string("dispatch table: a second handler for '") + name + "'");
+        }
+        return place->second;
+    }
+    const NamedHandlers& All() const { return handlers_; }
+
+  private:
+    NamedHandlers handlers_;
+};
 
 // The methods that take one 16-bit value and answer nothing.
 DispatchHandler Setter(CVorlatixDoc& doc, void (CVorlatixDoc::*setter)(SHORT)) {
@@ -142,22 +150,29 @@ void AddOptionHandlers(Handlers& h, CVorlatixDoc& doc) {
     h["SetWarningLevel"] = Setter(doc, &CVorlatixDoc::SetWarningLevel);
     h["SetOrient"] = Setter(doc, &CVorlatixDoc::SetOrient);
     h["SetAutoScale"] = Setter(doc, &CVorlatixDoc::SetAutoScale);
-    h["SetServerTitle"] = [&doc](AutomationCall& c) {
-        doc.SetServerTitle(c.Arg(0).GetString().c_str());
-        return AutomationValue();
-    };
 }
 
-void AddDocumentHandlers(Handlers& h, CVorlatixDoc& doc) {
+// With a main window, closing the object closes it too, and a new title shows in its caption.
+void AddDocumentHandlers(Handlers& h, CVorlatixDoc& doc, MainFramePort* frame) {
     h["OpenRefForm"] = [&doc](AutomationCall& c) {
         return AutomationValue::Bool(doc.OpenRefForm(c.Arg(0).GetString().c_str()));
     };
     h["LoadDocForm"] = [&doc](AutomationCall& c) {
         return AutomationValue::Bool(doc.LoadDocForm(c.Arg(0).GetString().c_str()));
     };
-    h["CloseApp"] = [&doc](AutomationCall& c) {
+    h["CloseApp"] = [&doc, frame](AutomationCall& c) {
         doc.CloseApp();
+        if (frame != nullptr) {
+            frame->CloseFromClient();
+        }
         c.EndSessionAfterReply();
+        return AutomationValue();
+    };
+    h["SetServerTitle"] = [&doc, frame](AutomationCall& c) {
+        doc.SetServerTitle(c.Arg(0).GetString().c_str());
+        if (frame != nullptr) {
+            frame->TitleChanged();
+        }
         return AutomationValue();
     };
     h["GetRefFileName"] = [&doc](AutomationCall&) { return Str(doc.GetRefFileName()); };
@@ -254,6 +269,8 @@ DispatchHandler Getter(CVorlatixDoc& doc, Result (CVorlatixDoc::*getter)() const
         } else if constexpr (std::is_same_v<Result, SHORT>) {
             return AutomationValue::Short(value);
         } else {
+            static_assert(std::is_same_v<Result, BOOL>,
+                          "a getter answers a string, a 16-bit value or a BOOL");
             return AutomationValue::Bool(value);
         }
     };
@@ -321,18 +338,7 @@ void AddViewHandlers(Handlers& h, CVorlatixView& view) {
     };
 }
 
-void AddFrameHandlers(Handlers& h, CVorlatixDoc& doc, MainFramePort& frame) {
-    h["CloseApp"] = [&doc, &frame](AutomationCall& c) {
-        doc.CloseApp();
-        frame.CloseFromClient();
-        c.EndSessionAfterReply();
-        return AutomationValue();
-    };
-    h["SetServerTitle"] = [&doc, &frame](AutomationCall& c) {
-        doc.SetServerTitle(c.Arg(0).GetString().c_str());
-        frame.TitleChanged();
-        return AutomationValue();
-    };
+void AddFrameHandlers(Handlers& h, MainFramePort& frame) {
     h["SetFromClient"] = [&frame](AutomationCall& c) {
         frame.SetFromClient(c.Arg(0).GetBool() != FALSE);
         return AutomationValue();
@@ -347,22 +353,9 @@ void AddFrameHandlers(Handlers& h, CVorlatixDoc& doc, MainFramePort& frame) {
     };
 }
 
-DispatchTable TableOf(const Handlers& handlers) {
-    DispatchTable table;
-    DISPID dispid = 0;
-    for (const MethodShape& shape : MethodShapes()) {
-        DispatchEntry entry{shape.name, ++dispid, shape.params, shape.result, {}};
-        if (auto handler = handlers.find(shape.name); handler != handlers.end()) {
-            entry.handler = handler->second;
-        }
-        table.Add(std::move(entry));
-    }
-    return table;
-}
-
-Handlers DocumentHandlers(CVorlatixDoc& doc) {
+Handlers DocumentHandlers(CVorlatixDoc& doc, MainFramePort* frame) {
     Handlers handlers;
-    AddDocumentHandlers(handlers, doc);
+    AddDocumentHandlers(handlers, doc, frame);
     AddOptionHandlers(handlers, doc);
     AddFieldHandlers(handlers, doc);
     AddAttributeHandlers(handlers, doc);
@@ -374,12 +367,12 @@ Handlers DocumentHandlers(CVorlatixDoc& doc) {
 }  // namespace
 
 DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc) {
-    return TableOf(DocumentHandlers(doc));
+    return JoinHandlers(MethodShapes(), DocumentHandlers(doc, nullptr).All(), HandlerCoverage::SomeMethods);
 }
 
 DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc, CVorlatixView& view, MainFramePort& frame) {
-    Handlers handlers = DocumentHandlers(doc);
+    Handlers handlers = DocumentHandlers(doc, &frame);
     AddViewHandlers(handlers, view);
-    AddFrameHandlers(handlers, doc, frame);
-    return TableOf(handlers);
+    AddFrameHandlers(handlers, frame);
+    return JoinHandlers(MethodShapes(), handlers.All(), HandlerCoverage::EveryMethod);
 }

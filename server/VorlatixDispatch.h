@@ -12,5 +12,6 @@
 // answer "not implemented".
 DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc);
 // The same with the window's methods answered by `view` and the main window's by `frame`, which must
-// outlive the table too; CloseApp then closes the window as well.
+// outlive the table too; CloseApp then closes the window as well. Every method of this table has its
+// handler: both throw std::logic_error when a handler is missing, named twice or names no method.
 DispatchTable MakeVorlatixDispatchTable(CVorlatixDoc& doc, CVorlatixView& view, MainFramePort& frame);

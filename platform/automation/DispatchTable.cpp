@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -63,4 +64,27 @@ const DispatchEntry* DispatchTable::FindById(DISPID dispid) const {
     auto place = std::lower_bound(entries_.begin(), entries_.end(), dispid,
                                   [](const DispatchEntry& held, DISPID id) { return held.dispid < id; });
     return (place != entries_.end() && place->dispid == dispid) ? &*place : nullptr;
+}
+
+DispatchTable JoinHandlers(std::span<const DispatchShape> shapes, const NamedHandlers& handlers,
+                           HandlerCoverage coverage) {
+    for (const auto& [name, handler] : handlers) {
+        const bool named = std::any_of(shapes.begin(), shapes.end(),
+                                       [&](const DispatchShape& shape) { return name == shape.name; });
+        if (!named) {
+            throw std::logic_error("dispatch table: a handler for '" + name + "', which is no method");
+        }
+    }
+    DispatchTable table;
+    DISPID dispid = 0;
+    for (const DispatchShape& shape : shapes) {
+        DispatchEntry entry{shape.name, ++dispid, shape.params, shape.result, {}};
+        if (auto handler = handlers.find(shape.name); handler != handlers.end()) {
+            entry.handler = handler->second;
+        } else if (coverage == HandlerCoverage::EveryMethod) {
+            throw std::logic_error(std::string("dispatch table: no handler for '") + shape.name + "'");
+        }
+        table.Add(std::move(entry));
+    }
+    return table;
 }

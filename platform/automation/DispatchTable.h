@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,3 +59,22 @@ class DispatchTable {
   private:
     std::vector<DispatchEntry> entries_;
 };
+
+// A method as a client sees it, without its handler.
+struct DispatchShape {
+    const char* name;
+    std::vector<AutomationType> params;
+    AutomationType result = AutomationType::Void;
+};
+
+using NamedHandlers = std::map<std::string, DispatchHandler, std::less<>>;
+
+// Whether a table must have a handler for every method, or may list some that are not built.
+enum class HandlerCoverage { EveryMethod, SomeMethods };
+
+// The table of `shapes`, each method's dispatch id its place there from 1, with the handler named as it
+// is (exactly: a handler spelt otherwise is a mistake, not a case-insensitive call). Throws
+// std::logic_error for a handler whose name no method has, since it would leave its method answering
+// "not implemented" without a word, and under EveryMethod for a method without a handler.
+DispatchTable JoinHandlers(std::span<const DispatchShape> shapes, const NamedHandlers& handlers,
+                           HandlerCoverage coverage);

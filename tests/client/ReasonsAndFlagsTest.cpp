@@ -155,6 +155,28 @@ TEST_F(ReasonsAndFlagsTest, AFormThatCannotBeOpenedShowsTheServersReason) {
     EXPECT_EQ(failure.at("form"), fifo);
 }
 
+// Every line of a reason reaches the user, in its order, as vorlatix-read shows it and in the JSON.
+TEST_F(ReasonsAndFlagsTest, AReasonOfSeveralLinesIsShownWhole) {
+    const std::string server = Path("two-line-server");
+    std::ofstream(server) << "#!/bin/sh\n"
+                             "read request\n"
+                             "echo 'OpenRefForm: form.ref: the first line of the reason' >&2\n"
+                             "echo 'OpenRefForm: and its second line' >&2\n"
+                             "echo '{\"jsonrpc\": \"2.0\", \"id\": 1, \"result\": false}'\n"
+                             "read request || exit 0\n";
+    ASSERT_EQ(chmod(server.c_str(), 0755), 0);
+    setenv("VORLATIX_SERVER", server.c_str(), 1);
+    const std::string first = "OpenRefForm: form.ref: the first line of the reason";
+    const std::string second = "OpenRefForm: and its second line";
+
+    EXPECT_EQ(Read({ref_}), 1);
+    EXPECT_NE(Err().find("is not a reference form that can be opened:\n  " + first + "\n  " + second + "\n"),
+              std::string::npos)
+        << Err();
+    EXPECT_EQ(Read({"--json", ref_}), 1);
+    EXPECT_EQ(nlohmann::json::parse(Out()).at("error"), first + "\n" + second);
+}
+
 // What the server writes that is no call's reason, such as a settings file's complaint, still reaches
 // the user, and stays out of the reason.
 TEST_F(ReasonsAndFlagsTest, LinesThatAreNoReasonReachStderr) {

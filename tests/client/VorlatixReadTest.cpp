@@ -9,6 +9,7 @@
 #include "client/FormReading.h"
 #include "client/VorlatixClient.h"
 #include "tests/client/ReadText.h"
+#include "tests/platform/win/NonRegularFiles.h"
 #include "tests/server/RefFixture.h"
 #include "tools/RunProgram.h"
 
@@ -110,4 +111,59 @@ TEST_F(VorlatixReadTest, TheClientClassCallsMethodsAndReleasesTheServer) {
     EXPECT_THROW(client.Call("NoSuchMethod"), ClientError);
     EXPECT_EQ(client.Release(), 0);
     EXPECT_THROW(client.Call("GetNumFields"), ClientError);
+}
+
+// Far more calls in flight than the pipes hold either way: the client writes while it reads, and every
+// answer is the one of its own call, in order.
+TEST_F(VorlatixReadTest, PipelinedCallsAreAnsweredInOrderHoweverManyAreInFlight) {
+    const HangGuard guard;
+    VorlatixClient client(VorlatixClient::DefaultServerPath());
+    ASSERT_TRUE(client.Call("OpenRefForm", {ref_}).get<bool>());
+    std::vector<nlohmann::json> columns;
+    std::vector<nlohmann::json> heads;
+    for (int index = 0; index < 13; ++index) {
+        columns.push_back(client.Call("GetIndexCol", {index}));
+        heads.push_back(client.Call("GetHeadText", {index}));
+    }
+    constexpr int kCalls = 20000;
+    std::vector<VorlatixClient::PipelinedCall> calls;
+    for (int i = 0; i < kCalls; ++i) {
+        calls.push_back({i % 2 == 0 ? "GetIndexCol" : "GetHeadText", {(i / 2) % 13}});
+    }
+    const std::vector<nlohmann::json> answers = client.CallAll(calls);
+    ASSERT_EQ(answers.size(), static_cast<std::size_t>(kCalls));
+    for (int i = 0; i < kCalls; ++i) {
+        const std::vector<nlohmann::json>& expected = i % 2 == 0 ? columns : heads;
+        ASSERT_EQ(answers[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>((i / 2) % 13)])
+            << i;
+    }
+    EXPECT_TRUE(client.TakeReason().empty());
+    EXPECT_EQ(client.Release(), 0);
+}
+
+// The reasons of failing calls among others are kept in their order; an error answer is thrown once
+// every answer is in, and the calls after it are answered as their own.
+TEST_F(VorlatixReadTest, APipelineKeepsItsReasonsAndStaysInStepAfterAnError) {
+    const std::string missing = folder_.Path("missing.ref").string();
+    VorlatixClient client(VorlatixClient::DefaultServerPath());
+    const std::vector<nlohmann::json> answers = client.CallAll(
+        {{"OpenRefForm", {missing}}, {"GetMaxSkew"}, {"LoadDocForm", {"scan.tif"}}, {"GetNumFields"}});
+    EXPECT_EQ(answers, (std::vector<nlohmann::json>{false, client.Call("GetMaxSkew"), false, 0}));
+    client.CallAll({{"OpenRefForm", {missing}}, {"GetMaxSkew"}, {"LoadDocForm", {"scan.tif"}}});
+    EXPECT_EQ(client.TakeReason(),
+              (std::vector<std::string>{
+                  "OpenRefForm: " + missing + ": cannot be opened (no such file or directory)",
+                  "LoadDocForm: no reference form is open"}));
+
+    ASSERT_TRUE(client.Call("OpenRefForm", {ref_}).get<bool>());
+    try {
+        client.CallAll({{"GetNumFields"}, {"GetFieldType", {99}}, {"GetFieldType", {98}}, {"GetMaxSkew"}});
+        FAIL() << "an index outside the field list is an error";
+    } catch (const ClientError& e) {
+        EXPECT_EQ(e.code(), -32001);
+        EXPECT_EQ(std::string(e.what()).rfind("GetFieldType: ", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(client.Call("GetNumFields").get<int>(), 13);
+    EXPECT_EQ(client.CallAll({}), std::vector<nlohmann::json>{});
+    EXPECT_EQ(client.Release(), 0);
 }

@@ -522,6 +522,53 @@ TEST(AcfLinePairs, CollectPairsTheIthMatchedLinesAndRefusesUnevenStates) {
     }
 }
 
+// The shift is the median of the pairs' own shifts, wherever in the list the odd pair lies, along the
+// reference lines' mean angle and in scan units.
+TEST(AcfLinePairs, PairedShiftIsTheMedianOfThePairsShifts) {
+    const AcfLineList reference = Lines({100, 200, 300, 400, 500}, 90.0);
+    struct Case {
+        const char* name;
+        AcfLineList document;
+        AcfLinePairList pairs;
+        double scale;
+        double shift;  // reference units
+    };
+    const Case cases[] = {
+        {"one odd pair in the middle",
+         Lines({90, 190, 260, 390, 490}),
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}},
+         1.0,
+         10.0},
+        {"one odd pair second of four",
+         Lines({95, 150, 295, 395}),
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}},
+         1.0,
+         5.0},
+        {"shifts falling along the list",
+         Lines({70, 180, 290, 400}),
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}},
+         1.0,
+         15.0},
+        {"at half the scale", Lines({40, 90, 140}), {{0, 0}, {1, 1}, {2, 2}}, 2.0, 20.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double cosine = -1.0;
+        double sine = -1.0;
+        MeasurePairedShift(reference, c.document, c.pairs, c.scale, cosine, sine);
+        EXPECT_NEAR(cosine, std::cos(90.0 * kRadiansPerDegree) * c.shift / c.scale, 1e-9);
+        EXPECT_NEAR(sine, c.shift / c.scale, 1e-9);
+    }
+
+    double cosine = -1.0;
+    double sine = -1.0;
+    MeasurePairedShift(reference, Lines({90}), {{0, 0}}, 1.0, cosine, sine);
+    MeasurePairedShift(reference, Lines({90, 190}), {}, 1.0, cosine, sine);
+    MeasurePairedShift(reference, Lines({90, 190}), {{0, 0}, {1, 2}}, 1.0, cosine, sine);
+    EXPECT_EQ(cosine, -1.0);
+    EXPECT_EQ(sine, -1.0);
+}
+
 TEST(AcfLinePairs, PairsFitOnlyListsLongEnough) {
     const AcfLinePair pair{2, 1};
     EXPECT_TRUE(pair.Fits(Lines({1, 2, 3}), Lines({1, 2})));

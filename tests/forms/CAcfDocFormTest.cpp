@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <span>
@@ -414,6 +415,27 @@ TEST(CAcfDocForm, FieldsThatDoNotMapIntoTheScanFailTheCutOut) {
             EXPECT_EQ((*images)[0]->GetSize(), CSize(c.rect.Width(), c.rect.Height()));
         }
     }
+}
+
+// Stored lines can carry any angle; angles so large that their mean overflows leave a skew that is not a
+// number, which no field can be cut out along.
+TEST(CAcfDocForm, ASkewThatIsNotANumberHasItsOwnReason) {
+    const Reference& reference = TheReference();
+    ASSERT_NE(reference.info, nullptr);
+    AcfLineSet lines = *reference.info->GetLineSet();
+    for (AcfLineList* list : {&lines.horizontal, &lines.vertical}) {
+        for (std::size_t i = 1; i < list->size(); ++i) {
+            (*list)[i].angle = std::numeric_limits<double>::max();
+        }
+    }
+    CAcfRefInfo steep("Vorlatix3.6:Steep", lines);
+    CAcfDocForm document(steep);
+    ASSERT_TRUE(Load(document, FilledIn(ReferencePage())));
+    const std::unique_ptr<AcfRegResult> result = document.Register(kSpan, TRUE, TRUE);
+    ASSERT_NE(result, nullptr);
+    ASSERT_FALSE(std::isfinite(result->GetSkew()));
+    EXPECT_EQ(CutOutRefusal(document, reference.list),
+              "field 0 cannot be cut out along a skew that is not a number");
 }
 
 TEST(CAcfDocForm, CutOutLeavesItsBorderBlank) {

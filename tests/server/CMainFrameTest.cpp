@@ -207,6 +207,17 @@ TEST(CMainFrameTest, TheCloseGuardKeepsTheWindowWhileTheClientsBookIsOpen) {
     }
 }
 
+TEST(CMainFrameTest, EveryMethodOfTheWindowsTableIsBuilt) {
+    TheApplication();
+    TempFolder folder{"vorlatix-frame"};
+    FrameRig rig(folder);
+    const DispatchTable table = MakeVorlatixDispatchTable(rig.doc, rig.view, rig.frame);
+    ASSERT_EQ(table.Entries().size(), 93u);
+    for (const DispatchEntry& entry : table.Entries()) {
+        EXPECT_TRUE(entry.handler) << entry.name;
+    }
+}
+
 TEST(CMainFrameTest, CloseAppClosesTheWindowWithoutAMessageWhileTheBookIsOpen) {
     TheApplication();
     TempFolder folder{"vorlatix-frame"};

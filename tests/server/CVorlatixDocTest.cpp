@@ -248,12 +248,26 @@ TEST_F(CVorlatixDocTest, AcceptsTheThreeVersionMagicsOnly) {
     }
 }
 
-TEST_F(CVorlatixDocTest, RefFileNameIsThePartAfterTheLastBackslash) {
+TEST_F(CVorlatixDocTest, RefFileNameIsThePartAfterTheLastSeparator) {
+    struct Case {
+        const char* path;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"C:\\forms\\survey.ref", "survey.ref"},
+        {"/home/ana/forms/survey.ref", "survey.ref"},
+        {"forms/old\\mixed.ref", "mixed.ref"},
+        {"C:\\forms/mixed.ref", "mixed.ref"},
+        {"plain.ref", "plain.ref"},
+        {"/forms/", ""},
+    };
     CVorlatixDoc doc(settings_, prompter_);
-    EXPECT_FALSE(doc.OpenRefForm("C:\\forms\\survey.ref"));
-    EXPECT_STREQ(doc.GetRefFileName(), "survey.ref");
-    EXPECT_FALSE(doc.OpenRefForm("plain.ref"));
-    EXPECT_STREQ(doc.GetRefFileName(), "plain.ref");
+    for (const Case& c : cases) {
+        EXPECT_FALSE(doc.OpenRefForm(c.path)) << c.path;
+        EXPECT_STREQ(doc.GetRefFileName(), c.title) << c.path;
+    }
+    ASSERT_TRUE(doc.OpenRefForm(MakeEveryKindRef(folder_).c_str()));
+    EXPECT_STREQ(doc.GetRefFileName(), "every.ref");
 }
 
 // The form of `ref` with a blank image, saved as an older version whose lines are detected afresh.

@@ -46,8 +46,11 @@ const Forms& TheForms() {
 // The window's pixels, 0xRRGGBB, top row first.
 class WindowPixels {
   public:
-    explicit WindowPixels(CVorlatixView& view) {
-        view.UpdateWindow();
+    // With `update`, as the window shows them, the drawing that is due done first; without, as they are.
+    explicit WindowPixels(CVorlatixView& view, bool update = true) {
+        if (update) {
+            view.UpdateWindow();
+        }
         ScreenSurface surface{};
         if (!view.GetWindowSurface(surface)) {
             return;
@@ -159,6 +162,27 @@ TEST_F(CVorlatixViewTest, AReferenceShowsEachKindsFrameAndItsCellLabel) {
             EXPECT_NE(window.At(x, y), Rgb(CVorlatixView::kLabelColour)) << "above the frame";
         }
     }
+}
+
+// A window nobody looks at costs no drawing: frames and labels wait for the window's pixels to be
+// wanted, and then show as they would have at the opening, a scan loaded since or not.
+TEST_F(CVorlatixViewTest, FramesAreDrawnWhenTheWindowsPixelsAreWanted) {
+    ASSERT_TRUE(doc_.OpenRefForm(TheForms().everyKind.c_str()));
+    const CRect rect = doc_.GetFieldList()->GetAt(10)->GetRect();
+    const LONG middle = (rect.top + rect.bottom) / 2;
+    EXPECT_NE(WindowPixels(view_, false).At(rect.left, middle), Rgb(CVorlatixView::kCheckBoxColour));
+    EXPECT_EQ(WindowPixels(view_).At(rect.left, middle), Rgb(CVorlatixView::kCheckBoxColour));
+
+    ASSERT_TRUE(doc_.OpenRefForm(TheForms().scanForm.c_str()));
+    ASSERT_TRUE(doc_.LoadDocFormWith(ImageOf(*TheForms().scan)));
+    const WindowPixels withScan(view_);
+    CVorlatixDoc referenceOnly(settings_, prompter_);
+    CVorlatixView view(referenceOnly);
+    referenceOnly.SetView(&view);
+    view.SetClientSize(CSize(1280, 1024));
+    ASSERT_TRUE(referenceOnly.OpenRefForm(TheForms().scanForm.c_str()));
+    EXPECT_TRUE(withScan == WindowPixels(view));
+    referenceOnly.SetView(nullptr);
 }
 
 TEST_F(CVorlatixViewTest, ARepaintShowsTheBareImageAgain) {

@@ -70,3 +70,38 @@ TEST(DispatchTableTest, EntriesTheTableCannotHoldAreRefusedAndLeaveItAsItWas) {
         EXPECT_EQ(table.Entries().size(), 3u);
     }
 }
+
+TEST(DispatchTableTest, JoiningHandlersRefusesAHandlerWithoutAMethodAndAMissingOneWhereAllAreNeeded) {
+    const DispatchShape shapes[] = {{"OpenRefForm", {AutomationType::String}, AutomationType::Bool},
+                                    {"CloseApp", {}, AutomationType::Void}};
+    auto handler = [](AutomationCall&) { return AutomationValue(); };
+    using C = HandlerCoverage;
+    struct Case {
+        const char* name;
+        NamedHandlers handlers;
+        HandlerCoverage coverage;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"every method", {{"OpenRefForm", handler}, {"CloseApp", handler}}, C::EveryMethod, true},
+        {"one missing where some may be", {{"CloseApp", handler}}, C::SomeMethods, true},
+        {"one missing where all are needed", {{"CloseApp", handler}}, C::EveryMethod, false},
+        {"a misspelt handler", {{"CloseApp", handler}, {"OpenRefFrom", handler}}, C::SomeMethods, false},
+        {"a name in another case", {{"closeapp", handler}}, C::SomeMethods, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.joins) {
+            EXPECT_THROW(JoinHandlers(shapes, c.handlers, c.coverage), std::logic_error);
+            continue;
+        }
+        const DispatchTable table = JoinHandlers(shapes, c.handlers, c.coverage);
+        ASSERT_EQ(table.Entries().size(), 2u);
+        EXPECT_EQ(table.Entries()[0].name, "OpenRefForm");
+        EXPECT_EQ(table.Entries()[0].dispid, 1);
+        EXPECT_EQ(table.Entries()[0].params, std::vector<AutomationType>{AutomationType::String});
+        EXPECT_EQ(table.Entries()[1].dispid, 2);
+        EXPECT_EQ(static_cast<bool>(table.Entries()[0].handler), c.handlers.contains("OpenRefForm"));
+        EXPECT_TRUE(table.Entries()[1].handler);
+    }
+}
