@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -50,7 +51,6 @@ CMainFrame::CMainFrame(CVorlatixDoc& doc, CVorlatixView& view, SettingsStore& se
       m_prompter(prompter),
       m_helpFinder(settings, prompter, helpShell),
       m_viewWidget(new FormViewWidget(view, this)) {
-    setWindowIcon(AppIcons::Application());
     setCentralWidget(m_viewWidget);
     CreateToolBar();
     CreateMenu();
@@ -60,6 +60,22 @@ CMainFrame::CMainFrame(CVorlatixDoc& doc, CVorlatixView& view, SettingsStore& se
     if (const QScreen* shown = QGuiApplication::primaryScreen()) {
         resize(shown->availableGeometry().size() * 3 / 4);
     }
+}
+
+// The pictures are drawn from their files when the window first shows: a hidden server, which most
+// never show, starts without loading them.
+void CMainFrame::showEvent(QShowEvent* event) {
+    if (!m_iconsSet) {
+        m_iconsSet = true;
+        QApplication::setWindowIcon(AppIcons::Application());
+        setWindowIcon(AppIcons::Application());
+        m_zoomIn->setIcon(AppIcons::Command("zoom-in"));
+        m_zoomOut->setIcon(AppIcons::Command("zoom-out"));
+        m_options->setIcon(AppIcons::Command("options"));
+        m_helpTopics->setIcon(AppIcons::Command("help"));
+        m_unhandled->setIcon(AppIcons::Command("turn-over"));
+    }
+    QMainWindow::showEvent(event);
 }
 
 QAction* CMainFrame::Command(const char* text, const char* tip) {
@@ -73,23 +89,19 @@ QAction* CMainFrame::Command(const char* text, const char* tip) {
 void CMainFrame::CreateToolBar() {
     m_zoomIn = Command("Zoom&In", "ZoomIn");
     m_zoomIn->setStatusTip(QStringLiteral("ZoomIn"));
-    m_zoomIn->setIcon(AppIcons::Command("zoom-in"));
     connect(m_zoomIn, &QAction::triggered, this, [this] { m_view.OnZoomIn(); });
     m_zoomOut = Command("Zoom&Out", "ZoomOut");
     m_zoomOut->setStatusTip(QStringLiteral("ZoomOut"));
-    m_zoomOut->setIcon(AppIcons::Command("zoom-out"));
     connect(m_zoomOut, &QAction::triggered, this, [this] { m_view.OnZoomOut(); });
     m_options = Command("&Options...", "Registration Options");
     m_options->setStatusTip(QStringLiteral("Set form registration options"));
-    m_options->setIcon(AppIcons::Command("options"));
     connect(m_options, &QAction::triggered, this, [this] { OnOptions(); });
     m_helpTopics = Command("&Help Topics", "Help Topics");
     m_helpTopics->setStatusTip(QStringLiteral("List Help topics"));
-    m_helpTopics->setIcon(AppIcons::Command("help"));
     connect(m_helpTopics, &QAction::triggered, this, [this] { OnHelpFinder(); });
     // A command that nothing handles: its button stays disabled.
-    auto* unhandled = new QAction(AppIcons::Command("turn-over"), QString(), this);
-    unhandled->setEnabled(false);
+    m_unhandled = new QAction(QString(), this);
+    m_unhandled->setEnabled(false);
 
     m_toolBar = addToolBar(QStringLiteral("Toolbar"));
     m_toolBar->setObjectName(QStringLiteral("toolbar"));
@@ -99,7 +111,7 @@ void CMainFrame::CreateToolBar() {
     m_toolBar->addSeparator();
     m_toolBar->addAction(m_options);
     m_toolBar->addSeparator();
-    m_toolBar->addAction(unhandled);
+    m_toolBar->addAction(m_unhandled);
     m_toolBar->addAction(m_helpTopics);
 }
 

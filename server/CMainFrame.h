@@ -49,6 +49,7 @@ class CMainFrame : public QMainWindow, public MainFramePort {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void CreateMenu();
@@ -65,6 +66,9 @@ class CMainFrame : public QMainWindow, public MainFramePort {
     QAction* m_zoomOut = nullptr;
     QAction* m_options = nullptr;
     QAction* m_helpTopics = nullptr;
+    // A command that nothing handles, shown disabled.
+    QAction* m_unhandled = nullptr;
+    bool m_iconsSet = false;
     std::function<void()> m_closed;
     bool m_closeFromClient = false;
     bool m_clientBookOpen = false;

@@ -15,7 +15,6 @@
 
 #include "platform/automation/RpcDispatcher.h"
 #include "platform/win/SettingsStore.h"
-#include "server/AppIcons.h"
 #include "server/CMainFrame.h"
 #include "server/CVorlatixDoc.h"
 #include "server/CVorlatixView.h"
@@ -79,7 +78,6 @@ int main(int argc, char** argv) {
     }
     QuietFrameworkNotes();
     QApplication application(argc, argv);
-    QApplication::setWindowIcon(AppIcons::Application());
 
     SettingsStore settings(SettingsStore::DefaultPath(CVorlatixDoc::kRegistryKey, "Vorlatix"));
     // What writers killed before their rename left goes now, not only at a later write that may never come.

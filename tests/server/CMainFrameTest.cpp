@@ -135,7 +135,9 @@ TEST(CMainFrameTest, HasTheMenuTheToolbarAndAHiddenStatusBar) {
     EXPECT_FALSE(buttons[5]->isEnabled());
     EXPECT_EQ(tips[6], "Help Topics");
     EXPECT_EQ(buttons[6], top[3]->menu()->actions()[0]);
-    // Every button has a picture that draws at the toolbar's size, the disabled one too.
+
+    frame.show();
+    // Once shown, every button has a picture that draws at the toolbar's size, the disabled one too.
     for (int i : {0, 1, 3, 5, 6}) {
         const QIcon icon = buttons[i]->icon();
         ASSERT_FALSE(icon.isNull()) << i;
@@ -145,8 +147,6 @@ TEST(CMainFrameTest, HasTheMenuTheToolbarAndAHiddenStatusBar) {
     }
     EXPECT_FALSE(frame.windowIcon().isNull());
     EXPECT_TRUE(HasOpaquePixels(frame.windowIcon().pixmap(32, 32).toImage()));
-
-    frame.show();
     EXPECT_FALSE(frame.statusBar()->isVisible());
     EXPECT_TRUE(frame.ToolBar().isVisible());
     rig.doc.SetServerTitle("Book1.xls");
