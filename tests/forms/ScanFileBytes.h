@@ -69,49 +69,43 @@ inline Bytes Tiff(std::uint32_t width, std::uint32_t height, std::uint32_t decla
     return out;
 }
 
-// A one-bit BMP (40-byte information header, black and white table) cut to `storedBytes` of its rows.
-inline Bytes Bmp(std::int32_t width, std::int32_t height, std::uint32_t storedBytes) {
-    constexpr std::uint32_t kRowsOffset = 14 + 40 + 8;
-    const auto stride = static_cast<std::uint32_t>((width + 31) / 32 * 4);
+// A stored BMP of `bits` per pixel (40-byte information header, the colour table given), cut to
+// `storedBytes` of its rows.
+inline Bytes StoredBmp(std::int32_t width, std::int32_t height, std::uint16_t bits,
+                       const std::vector<std::uint32_t>& table, std::uint32_t storedBytes) {
+    const auto rowsOffset = static_cast<std::uint32_t>(14 + 40 + 4 * table.size());
+    const auto stride = static_cast<std::uint32_t>((width * bits + 31) / 32 * 4);
     Bytes out{'B', 'M'};
-    Put32(out, kRowsOffset + stride * static_cast<std::uint32_t>(height));
+    Put32(out, rowsOffset + stride * static_cast<std::uint32_t>(height));
     Put32(out, 0);
-    Put32(out, kRowsOffset);
+    Put32(out, rowsOffset);
     Put32(out, 40);
     Put32(out, static_cast<std::uint32_t>(width));
     Put32(out, static_cast<std::uint32_t>(height));
     Put16(out, 1);
-    Put16(out, 1);
+    Put16(out, bits);
     for (int field = 0; field < 6; ++field) {
         Put32(out, 0);
     }
-    Put32(out, 0);
-    Put32(out, 0x00FFFFFF);
+    for (const std::uint32_t entry : table) {
+        Put32(out, entry);
+    }
     out.resize(out.size() + storedBytes, 0xFF);
     return out;
 }
 
+// A one-bit BMP with a black and white table, cut to `storedBytes` of its rows.
+inline Bytes Bmp(std::int32_t width, std::int32_t height, std::uint32_t storedBytes) {
+    return StoredBmp(width, height, 1, {0, 0x00FFFFFF}, storedBytes);
+}
+
 // An 8-bit BMP with a full table of 256 grays, cut to `storedBytes` of its rows.
 inline Bytes Bmp8(std::int32_t width, std::int32_t height, std::uint32_t storedBytes) {
-    constexpr std::uint32_t kRowsOffset = 14 + 40 + 4 * 256;
-    const auto stride = static_cast<std::uint32_t>((width + 3) / 4 * 4);
-    Bytes out{'B', 'M'};
-    Put32(out, kRowsOffset + stride * static_cast<std::uint32_t>(height));
-    Put32(out, 0);
-    Put32(out, kRowsOffset);
-    Put32(out, 40);
-    Put32(out, static_cast<std::uint32_t>(width));
-    Put32(out, static_cast<std::uint32_t>(height));
-    Put16(out, 1);
-    Put16(out, 8);
-    for (int field = 0; field < 6; ++field) {
-        Put32(out, 0);
-    }
+    std::vector<std::uint32_t> grays(256);
     for (std::uint32_t gray = 0; gray < 256; ++gray) {
-        Put32(out, gray * 0x010101);
+        grays[gray] = gray * 0x010101;
     }
-    out.resize(out.size() + storedBytes, 0xFF);
-    return out;
+    return StoredBmp(width, height, 8, grays, storedBytes);
 }
 
 // A one-bit PCX whose rows are coded as literal bytes, cut to `storedBytes` of them.

@@ -21,6 +21,7 @@
 #include "platform/win/FileReplacement.h"
 #include "platform/win/RegularFile.h"
 #include "server/CVorlatixDoc.h"
+#include "tests/platform/ScopedEnv.h"
 #include "tests/platform/win/NonRegularFiles.h"
 #include "tests/server/RefFixture.h"
 #include "tests/server/ScanFixture.h"
@@ -470,18 +471,13 @@ TEST(CVorlatixDocCheckBoxes, YesNoStylesGiveTheTextsOfMarkedAndUnmarkedBoxes) {
 }
 
 TEST_F(CVorlatixDocScanTest, SavedImagesGoToTheApplicationsLocalDataFolder) {
-    const char* old = std::getenv("XDG_DATA_HOME");
-    const std::string saved = old ? old : "";
-    setenv("XDG_DATA_HOME", "/xdg/data", 1);
+    const ScopedEnv dataHome("XDG_DATA_HOME", "/xdg/data");
     EXPECT_STREQ(doc_.GetSavedImageTempPath(7), "/xdg/data/Halvorsten/Vorlatix/qz_vorlatix_7.tif");
     EXPECT_STREQ(doc_.SavedImagePath(-3), "/xdg/data/Halvorsten/Vorlatix/qz_vorlatix_-3.tif");
-    old ? setenv("XDG_DATA_HOME", saved.c_str(), 1) : unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(CVorlatixDocScanTest, SavesAFieldImageAsATiffFileInAFolderItMakes) {
-    const char* old = std::getenv("XDG_DATA_HOME");
-    const std::string saved = old ? old : "";
-    setenv("XDG_DATA_HOME", folder_.Path("data").c_str(), 1);
+    const ScopedEnv dataHome("XDG_DATA_HOME", folder_.Path("data").c_str());
     ASSERT_TRUE(Open());
     EXPECT_FALSE(doc_.SaveImageToFile(0)) << "no scan, no field images";
     ASSERT_TRUE(doc_.LoadDocFormWith(ImageOf(*TheScans().upright)));
@@ -496,7 +492,6 @@ TEST_F(CVorlatixDocScanTest, SavesAFieldImageAsATiffFileInAFolderItMakes) {
     EXPECT_EQ(image.GetBitCount(), 1);
     // A second save of the same field replaces the file.
     EXPECT_TRUE(doc_.SaveImageToFile(ScanForm::kSingleYMarked));
-    old ? setenv("XDG_DATA_HOME", saved.c_str(), 1) : unsetenv("XDG_DATA_HOME");
 }
 
 // A path that names something other than a regular file fails as a missing file does, at once, and says
@@ -543,9 +538,7 @@ TEST_F(CVorlatixDocScanTest, APathThatIsNoRegularFileFailsAtOnceSayingWhy) {
 }
 
 TEST_F(CVorlatixDocScanTest, ASaveRemovesWhatKilledServersLeftButNotWhatALiveOneIsWriting) {
-    const char* old = std::getenv("XDG_DATA_HOME");
-    const std::string saved = old ? old : "";
-    setenv("XDG_DATA_HOME", folder_.Path("data").c_str(), 1);
+    const ScopedEnv dataHome("XDG_DATA_HOME", folder_.Path("data").c_str());
     ASSERT_TRUE(Open());
     ASSERT_TRUE(doc_.LoadDocFormWith(ImageOf(*TheScans().upright)));
     const std::filesystem::path folder =
@@ -580,14 +573,11 @@ TEST_F(CVorlatixDocScanTest, ASaveRemovesWhatKilledServersLeftButNotWhatALiveOne
     EXPECT_EQ(names[1].substr(0, notes.size()), notes);
     EXPECT_EQ(names[2], "qz_vorlatix_0.tif");
     AbandonFileReplacement(inProgress);
-    old ? setenv("XDG_DATA_HOME", saved.c_str(), 1) : unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(CVorlatixDocScanTest, ASavedImageDoesNotReplaceADirectoryOrAFifo) {
     const HangGuard guard;
-    const char* old = std::getenv("XDG_DATA_HOME");
-    const std::string saved = old ? old : "";
-    setenv("XDG_DATA_HOME", folder_.Path("data").c_str(), 1);
+    const ScopedEnv dataHome("XDG_DATA_HOME", folder_.Path("data").c_str());
     std::ostringstream diagnostics;
     doc_.SetDiagnostics(&diagnostics);
     ASSERT_TRUE(Open());
@@ -606,15 +596,12 @@ TEST_F(CVorlatixDocScanTest, ASavedImageDoesNotReplaceADirectoryOrAFifo) {
                             std::filesystem::directory_iterator()),
               2);
     doc_.SetDiagnostics(nullptr);
-    old ? setenv("XDG_DATA_HOME", saved.c_str(), 1) : unsetenv("XDG_DATA_HOME");
 }
 
 // A save that the system refuses says what the system said: the file size limit reached while the image
 // is written, no descriptor left for the new file.
 TEST_F(CVorlatixDocScanTest, AFailedSaveSaysWhyTheSystemRefusedIt) {
-    const char* old = std::getenv("XDG_DATA_HOME");
-    const std::string saved = old ? old : "";
-    setenv("XDG_DATA_HOME", folder_.Path("data").c_str(), 1);
+    const ScopedEnv dataHome("XDG_DATA_HOME", folder_.Path("data").c_str());
     std::ostringstream diagnostics;
     doc_.SetDiagnostics(&diagnostics);
     ASSERT_TRUE(Open());
@@ -647,7 +634,6 @@ TEST_F(CVorlatixDocScanTest, AFailedSaveSaysWhyTheSystemRefusedIt) {
     }
     std::signal(SIGXFSZ, fileSizeSignal);
     doc_.SetDiagnostics(nullptr);
-    old ? setenv("XDG_DATA_HOME", saved.c_str(), 1) : unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

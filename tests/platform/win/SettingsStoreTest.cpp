@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win/FileReplacement.h"
+#include "tests/platform/ScopedEnv.h"
 #include "tests/platform/win/NonRegularFiles.h"
 #include "tests/platform/win/ReplaceCounter.h"
 
@@ -80,32 +81,6 @@ std::size_t CountOf(const std::string& text, const std::string& part) {
     }
     return count;
 }
-
-// Sets an environment variable for the length of a test and restores it after.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 }  // namespace
 

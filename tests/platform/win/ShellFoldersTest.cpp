@@ -1,4 +1,5 @@
 #include "platform/win/ShellFolders.h"
+#include "tests/platform/ScopedEnv.h"
 
 #include <cstdlib>
 #include <optional>
@@ -6,25 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-// Sets (or, for null, removes) an environment variable for the length of a test.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(ShellFolders, LocalAppDataFollowsTheDataHomeOrTheHomeFolder) {
     struct Case {
