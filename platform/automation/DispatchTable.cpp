@@ -68,7 +68,8 @@ const DispatchEntry* DispatchTable::FindById(DISPID dispid) const {
 
 DispatchTable JoinHandlers(std::span<const DispatchShape> shapes, const NamedHandlers& handlers,
                            HandlerCoverage coverage) {
-    for (const auto& [name, handler] : handlers) {
+    for (const auto& held : handlers) {
+        const std::string& name = held.first;
         const bool named = std::any_of(shapes.begin(), shapes.end(),
                                        [&](const DispatchShape& shape) { return name == shape.name; });
         if (!named) {
