@@ -40,6 +40,9 @@ int LoadOne(const char* path) {
 
 }  // namespace
 
+// What reading one of these files may hold at its peak, the program and its libraries included.
+constexpr double kMostMiB = 64.0;
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "load") {
         return LoadOne(argv[2]);
@@ -75,7 +78,12 @@ int main(int argc, char** argv) {
             WEXITSTATUS(childStatus) != 0) {
             status = 1;
         }
-        std::printf("; peak resident memory %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+        const double peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        std::printf("; peak resident memory %.1f MiB\n", peakMiB);
+        if (peakMiB > kMostMiB) {
+            std::printf("  more than the %.0f MiB such a file may make the reader hold\n", kMostMiB);
+            status = 1;
+        }
     }
     std::filesystem::remove_all(folder);
     return status;
