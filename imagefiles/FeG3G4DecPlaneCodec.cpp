@@ -18,6 +18,13 @@ namespace {
 constexpr std::int32_t changeGuard = -1;
 constexpr std::size_t inputPadding = 16;
 
+// Runs of 0 let a hostile row pile up changes without end. libtiff gives a row two runs a pixel,
+// rounded up, and refuses the row past that; a row is given as many changes here, and two more since
+// room is checked before a mode rather than after it, so that no row it decodes is refused.
+std::size_t mostChanges(std::int32_t width) {
+    return 2 * ((static_cast<std::size_t>(width) + 1 + 31) / 32 * 32) + 2;
+}
+
 }  // namespace
 
 FeG3G4DecPlaneCodec::FeG3G4DecPlaneCodec(int variant)
@@ -34,14 +41,12 @@ std::int32_t FeG3G4DecPlaneCodec::init(std::int32_t width, std::int32_t bitsPerP
     leadBytes_ = 0;
     stripOffset_ = 0;
     if (layout_.twoDimensional) {
-        // The guard, at most `width` changes, then the sentinels; a reference of sentinels alone is a
-        // white row. Nothing past the sentinels is ever read.
-        const std::size_t capacity = 1 + static_cast<std::size_t>(width_) + sentinels;
-        reference_.resize(capacity);
-        changes_.resize(capacity);
+        // Room for a plain row at first: a row's changes outgrow its width only through runs of 0.
+        changeRoom_ = static_cast<std::size_t>(width_) + 2;
+        reference_.assign(1 + changeRoom_ + sentinels, width_);
+        changes_.assign(1 + changeRoom_ + sentinels, width_);
         reference_[0] = changeGuard;
         changes_[0] = changeGuard;
-        std::fill_n(reference_.begin() + 1, sentinels, width_);
     }
     return rowBytes_;
 }
@@ -75,7 +80,8 @@ void FeG3G4DecPlaneCodec::setBuffer(BYTE* buffer, std::int32_t length) {
 }
 
 std::int32_t FeG3G4DecPlaneCodec::remaining() const {
-    const std::int64_t unread = (bitCount_ - bitPos_) / 8;
+    // A byte partly read still holds bits of the next row: a last row may begin and end in it.
+    const std::int64_t unread = (bitCount_ - bitPos_ + 7) / 8;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(unread, 0, bitCount_ / 8 - leadBytes_));
 }
 
@@ -243,24 +249,19 @@ bool decode1D(BitCursor& bits, BYTE* row, std::int32_t width) {
     return true;
 }
 
-// The changing elements of a row as it is decoded. Positions only ever grow, and two changes at one
-// pixel cancel (a zero-length run leaves the colour as it was), so there are never more than the
-// width of them. The element before the first holds changeGuard, so that the first change needs no
-// test of its own.
+// The changing elements of a row as it is decoded, in the order they are found. A zero-length run
+// leaves two changes at one pixel, and they stay: libtiff keeps such a pair in its reference line, and
+// the b1 and b2 of the next row count it. Room is checked once a mode by the caller.
 class ChangeList {
   public:
-    explicit ChangeList(std::int32_t* first) : end_(first) {}
+    explicit ChangeList(std::int32_t* first) : first_(first), end_(first) {}
 
-    void add(std::int32_t position) {
-        if (end_[-1] == position) {
-            --end_;
-        } else {
-            *end_++ = position;
-        }
-    }
+    void add(std::int32_t position) { *end_++ = position; }
+    bool empty() const { return end_ == first_; }
     std::int32_t* end() const { return end_; }
 
   private:
+    std::int32_t* first_;
     std::int32_t* end_;
 };
 
@@ -353,46 +354,68 @@ void writeRow(BYTE* row, std::int32_t rowBytes, const std::int32_t* first, const
     writer.finish();
 }
 
+enum class Decoded { whole, failed, full };
+
 // Decodes a row against `reference`; its changes, without the sentinels, are written from
-// `changesEnd` on, which is left after the last of them. `a0` is left where the decoded part of the
-// row ends, the row's width when the whole row was decoded.
-bool decode2D(BitCursor& bits, std::int32_t width, const std::int32_t* reference, std::int32_t*& changesEnd,
-              std::int32_t& a0) {
+// `changesEnd` on, which is left after the last of them; they must stay below `changesRoom`. `a0` is
+// left where the decoded part of the row ends, the row's width when the whole row was decoded.
+//
+// b1 is followed as an index into the reference, the way libtiff follows it: one element on after a
+// vertical mode to the right or under b1, one back after one to the left, two on after a pass, and
+// before each mode on by pairs while it is not right of a0. Until the row has a change of its own that
+// last step is left out, so that a pass over a pair of changes at one pixel can leave b1 on a0.
+Decoded decode2D(BitCursor& bits, std::int32_t width, const std::int32_t* reference,
+                 std::int32_t*& changesEnd, const std::int32_t* changesRoom, std::int32_t& a0) {
     ChangeList changes(changesEnd);
     const ModeEntry* const modes = decodeTables().modes;
     const RunTables* const tables = decodeTables().runs;
     a0 = -1;
+    // b1 moves on while it is at or left of this: a0, or just left of it before the row's first change.
+    std::int32_t passed = -1;
     int colour = white;
-    std::size_t j = 0;
-    bool decoded = true;
+    std::ptrdiff_t j = 0;
+    Decoded decoded = Decoded::whole;
     while (a0 < width) {
         if (bits.atEnd()) {
-            decoded = false;
+            decoded = Decoded::failed;
+            break;
+        }
+        // A mode adds at most two changes.
+        if (changes.end() > changesRoom) {
+            decoded = Decoded::full;
             break;
         }
         const ModeEntry& mode = modes[bits.peek(modePeekBits)];
         if (mode.mode == Mode::vertical) {
             // By far the commonest mode, so it is tested for first rather than reached through the switch.
             bits.skip(mode.length);
-            j = findB1(reference, j, a0, colour);
+            while (reference[j] <= passed) {
+                j += 2;
+            }
             const std::int32_t a1 = reference[j] + mode.offset;
-            // Changing elements only ever move right, and never past the row.
-            if (a1 <= a0 || a1 < 0 || a1 > width) {
-                decoded = false;
+            // Changing elements never move left, and never past the row; one on a0 is a run of 0.
+            if (a1 < a0 || a1 < 0 || a1 > width) {
+                decoded = Decoded::failed;
                 break;
             }
             if (a1 < width) {
                 changes.add(a1);
             }
             a0 = a1;
+            passed = a1;
             colour ^= 1;
+            j += mode.offset < 0 ? -1 : 1;
         } else {
             bool known = true;
             switch (mode.mode) {
                 case Mode::pass:
                     bits.skip(mode.length);
-                    j = findB1(reference, j, a0, colour);
+                    while (reference[j] <= passed) {
+                        j += 2;
+                    }
                     a0 = reference[j + 1];
+                    passed = changes.empty() ? a0 - 1 : a0;
+                    j += 2;
                     break;
                 case Mode::horizontal: {
                     bits.skip(mode.length);
@@ -414,6 +437,7 @@ bool decode2D(BitCursor& bits, std::int32_t width, const std::int32_t* reference
                         changes.add(a2);
                     }
                     a0 = a2;
+                    passed = a2;
                     break;
                 }
                 case Mode::zeros:
@@ -437,12 +461,12 @@ bool decode2D(BitCursor& bits, std::int32_t width, const std::int32_t* reference
                     break;
             }
             if (!known) {
-                decoded = false;
+                decoded = Decoded::failed;
                 break;
             }
         }
         if (bits.exhausted()) {
-            decoded = false;
+            decoded = Decoded::failed;
             break;
         }
     }
@@ -451,6 +475,12 @@ bool decode2D(BitCursor& bits, std::int32_t width, const std::int32_t* reference
 }
 
 }  // namespace
+
+void FeG3G4DecPlaneCodec::growChanges() {
+    changeRoom_ = std::min(2 * changeRoom_, mostChanges(width_));
+    reference_.resize(1 + changeRoom_ + sentinels, width_);
+    changes_.resize(1 + changeRoom_ + sentinels, width_);
+}
 
 void FeG3G4DecPlaneCodec::seekEol() {
     BitCursor bits(input_.data(), bitPos_, bitCount_);
@@ -482,14 +512,23 @@ BOOL FeG3G4DecPlaneCodec::processRow(BYTE* row) {
     // the row do not make the compiler read them back from the codec.
     BitCursor bits(input_.data(), bitPos_, bitCount_);
     if (layout_.twoDimensional) {
-        std::int32_t* const changesBegin = changes_.data() + 1;
-        std::int32_t* changesEnd = changesBegin;
+        Decoded decoded = Decoded::full;
+        std::int32_t* changesEnd = nullptr;
         std::int32_t decodedEnd = 0;
-        const bool decoded = decode2D(bits, width_, reference_.data() + 1, changesEnd, decodedEnd);
+        for (;;) {
+            changesEnd = changes_.data() + 1;
+            decoded = decode2D(bits, width_, reference_.data() + 1, changesEnd, changesEnd + changeRoom_ - 2,
+                               decodedEnd);
+            if (decoded != Decoded::full || changeRoom_ >= mostChanges(width_)) {
+                break;
+            }
+            growChanges();
+            bits = BitCursor(input_.data(), bitPos_, bitCount_);
+        }
         bitPos_ = std::min(bits.position(), bitCount_);
-        writeRow(row, rowBytes_, changesBegin, changesEnd, std::max(decodedEnd, 0));
-        if (!decoded) {
-            noteFailure(bits.exhausted() || bits.atEnd());
+        writeRow(row, rowBytes_, changes_.data() + 1, changesEnd, std::max(decodedEnd, 0));
+        if (decoded != Decoded::whole) {
+            noteFailure(decoded == Decoded::failed && (bits.exhausted() || bits.atEnd()));
             return FALSE;
         }
         std::fill_n(changesEnd, sentinels, width_);

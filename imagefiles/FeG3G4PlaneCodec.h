@@ -52,6 +52,8 @@ class FeG3G4DecPlaneCodec final : public FeCodecInterface {
     FeFailure failure() const override;
 
   private:
+    // Makes room for more changes in a row, keeping the reference row's.
+    void growChanges();
     void alignRow();
     void seekEol();
     // Remembers why a row failed: its input ran out, or a code in it is none of the table's.
@@ -70,11 +72,12 @@ class FeG3G4DecPlaneCodec final : public FeCodecInterface {
     // Bytes of the strip read before the current buffer, for the word alignment.
     std::int64_t stripOffset_ = 0;
     // Changing elements: pixels whose colour differs from the pixel before, the first one to black,
-    // followed by the width as often as a search past the last one needs. Both are sized for the most
-    // changes a row can have, after one guard element, so a row is decoded into them without growing
-    // them.
+    // a zero-length run as two at one pixel, followed by the width as often as a search past the last
+    // one needs. Both have one guard element, then room for changeRoom_ changes and the sentinels; a row
+    // that needs more room is decoded again once it has grown, up to the most a row may have.
     std::vector<std::int32_t> reference_;
     std::vector<std::int32_t> changes_;
+    std::size_t changeRoom_ = 0;
     bool inputEnded_ = false;
 };
 
