@@ -40,6 +40,7 @@ std::int32_t FeG3G4DecPlaneCodec::init(std::int32_t width, std::int32_t bitsPerP
     bitCount_ = 0;
     leadBytes_ = 0;
     stripOffset_ = 0;
+    afterEol_ = false;
     if (layout_.twoDimensional) {
         // Room for a plain row at first: a row's changes outgrow its width only through runs of 0.
         changeRoom_ = static_cast<std::size_t>(width_) + 2;
@@ -223,10 +224,12 @@ const DecodeTables& decodeTables() {
     }
 }
 
-bool decode1D(BitCursor& bits, BYTE* row, std::int32_t width) {
+// `endedAtEol` is set when an EOL ended the row before its width.
+bool decode1D(BitCursor& bits, BYTE* row, std::int32_t width, bool& endedAtEol) {
     const RunTables* const tables = decodeTables().runs;
     std::int32_t at = 0;
     int colour = white;
+    endedAtEol = false;
     while (at < width) {
         std::int32_t run = 0;
         bool eol = false;
@@ -237,6 +240,7 @@ bool decode1D(BitCursor& bits, BYTE* row, std::int32_t width) {
             if (at == 0 && colour == white) {
                 continue;
             }
+            endedAtEol = true;
             return true;
         }
         const std::int32_t end = at + std::min(run, width - at);
@@ -508,6 +512,11 @@ BOOL FeG3G4DecPlaneCodec::processRow(BYTE* row) {
     if (row == nullptr) {
         return FALSE;
     }
+    // A row of the EOL variants begins after an EOL, as libtiff reads them: whatever stands before it
+    // is skipped, unless an EOL already ended the row before.
+    if (layout_.leadEol && !afterEol_) {
+        seekEol();
+    }
     // The cursor and the change list live in locals while the row is decoded, so that the stores into
     // the row do not make the compiler read them back from the codec.
     BitCursor bits(input_.data(), bitPos_, bitCount_);
@@ -536,15 +545,18 @@ BOOL FeG3G4DecPlaneCodec::processRow(BYTE* row) {
         return TRUE;
     }
     std::memset(row, 0, static_cast<std::size_t>(rowBytes_));
-    const bool decoded = decode1D(bits, row, width_);
+    bool endedAtEol = false;
+    const bool decoded = decode1D(bits, row, width_, endedAtEol);
     if (!decoded) {
         noteFailure(bits.exhausted() || bits.atEnd());
     }
     bitPos_ = std::min(bits.position(), bitCount_);
+    afterEol_ = endedAtEol;
     if (layout_.byteAlign) {
         alignRow();
     } else if (!decoded) {
         seekEol();
+        afterEol_ = true;
     }
     return decoded ? TRUE : FALSE;
 }

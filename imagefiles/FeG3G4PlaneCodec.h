@@ -79,6 +79,8 @@ class FeG3G4DecPlaneCodec final : public FeCodecInterface {
     std::vector<std::int32_t> changes_;
     std::size_t changeRoom_ = 0;
     bool inputEnded_ = false;
+    // The last row of an EOL variant ended at an EOL: the next one begins right after it.
+    bool afterEol_ = false;
 };
 
 // Codes a row into its own scratch area first and hands it out only when it fits the space left, so

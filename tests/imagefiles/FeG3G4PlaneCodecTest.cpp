@@ -419,8 +419,8 @@ TEST(FeG3G4PlaneCodec, EolsAfterFillBitsAndRowsWithoutALeadingEol) {
     const DecodedChunk resynchronised = decodeChunk(2, {0x00, 0x10, 0x08, 0x00, 0x9A, 0x8A}, 8, 2);
     EXPECT_EQ(resynchronised.failurePoint, 0);
     EXPECT_EQ(resynchronised.pixels, (Bytes{0x00, 0xFF}));
-    // EOL in the middle of a row ends it white.
-    const DecodedChunk early = decodeChunk(2, {0b01000000, 0b00000000, 0b01100100}, 8, 1);
+    // EOL in the middle of a row ends it white: EOL, white 3, EOL.
+    const DecodedChunk early = decodeChunk(2, {0x00, 0x18, 0x00, 0x10}, 8, 1);
     EXPECT_EQ(early.failurePoint, -1);
     EXPECT_EQ(early.pixels, Bytes{0x00});
 }
@@ -605,8 +605,8 @@ std::string repeated(const std::string& words, int times) {
 
 TEST(FeG3G4PlaneCodec, ReadsRunsOfZeroAndCoincidentChangesAsLibtiffDoes) {
     // Code words: H 001, P 0001, V0 1, VL3 0000010; white 0 00110101, 1 000111, 2 0111, 4 1011, 6 1110,
-    // 3 1000, 7 1111, 15 110101, 42 00101011, make-up 64 11011; black 0 0000110111, 1 010, 2 11, 3 10, 4 011, 6 0010.
-    // A run of 0 leaves a pair of changes at one pixel, which the next row's b1 and b2 count.
+    // 3 1000, 7 1111, 15 110101, 42 00101011, make-up 64 11011; black 0 0000110111, 1 010, 2 11, 3 10, 4 011,
+    // 6 0010. A run of 0 leaves a pair of changes at one pixel, which the next row's b1 and b2 count.
     const std::string black4To8 = "001 1011 011 ";
     const std::string zeroPair = "001 00110101 0000110111 ";
     struct Case {
@@ -635,6 +635,8 @@ TEST(FeG3G4PlaneCodec, ReadsRunsOfZeroAndCoincidentChangesAsLibtiffDoes) {
         {"G3: white 0 first, black 0 in the middle and after a make-up code", COMPRESSION_CCITTRLE, 80, 2,
          "00110101 010 00110101 0000110111 11011 00110101 0000110111 110101 000000 "
          "1000 0000110111 0111 011 11011 1111 0000"},
+        {"G3 with EOLs: a row begins after an EOL, what stands before it skipped", COMPRESSION_CCITTFAX3, 16,
+         2, "0001 000000000001 1111 11 1111 " + std::string("1000 000000000001 101010")},
         {"G3 with EOLs: the same rows", COMPRESSION_CCITTFAX3, 80, 2,
          "000000000001 00110101 010 00110101 0000110111 11011 00110101 0000110111 110101 "
          "000000000001 1000 0000110111 0111 011 11011 1111"},
