@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "imagefiles/FeG3G4PlaneCodec.h"
@@ -33,6 +34,7 @@ constexpr Layout layouts[] = {
 constexpr std::size_t headerBytes = 4;
 constexpr std::uint32_t widest = 4096;
 constexpr std::uint32_t mostRows = 64;
+constexpr std::size_t zeroTail = 2;
 
 struct Ours {
     std::vector<BYTE> pixels;
@@ -66,12 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int fillOrder = (data[0] & 4) != 0 ? FILLORDER_LSB2MSB : FILLORDER_MSB2LSB;
     const std::uint32_t width = 1 + (static_cast<std::uint32_t>(data[1] << 8 | data[2]) % widest);
     const std::uint32_t rows = 1 + data[3] % mostRows;
-    const LibtiffFaxStrip::Strip strip{layout.compression,
-                                       layout.t4Options,
-                                       fillOrder,
-                                       width,
-                                       rows,
-                                       std::vector<std::uint8_t>(data + headerBytes, data + size)};
+    // libtiff completes a code that the data cuts off with zero bits, without a word; ours fails that
+    // row. Both get zero bytes after the data, so that only what they do with the same bits is compared.
+    std::vector<std::uint8_t> stripData(data + headerBytes, data + size);
+    stripData.insert(stripData.end(), zeroTail, 0);
+    const LibtiffFaxStrip::Strip strip{layout.compression,  layout.t4Options, fillOrder, width, rows,
+                                       std::move(stripData)};
     const int variant = feG3G4VariantForTiff(layout.compression, layout.t4Options, fillOrder);
     if (variant < 0) {
         std::abort();

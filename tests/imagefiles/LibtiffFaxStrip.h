@@ -28,7 +28,9 @@ struct Strip {
 
 // A little-endian TIFF: header, the strip, then one directory.
 inline Bytes tiffFile(const Strip& strip) {
-    Bytes file = {'I', 'I', 42, 0, 0, 0, 0, 0};
+    Bytes file;
+    file.reserve(256 + strip.data.size());
+    file.assign({'I', 'I', 42, 0, 0, 0, 0, 0});
     auto put16 = [&file](std::uint32_t value) {
         file.push_back(static_cast<std::uint8_t>(value));
         file.push_back(static_cast<std::uint8_t>(value >> 8));
