@@ -189,8 +189,9 @@ const DecodeTables& decodeTables() {
     return tables;
 }
 
-// One run of `colour`: its make-up codes and its terminating code. At an EOL instead of the first
-// code, eol is set.
+// One run of `colour`: its make-up codes and its terminating code. At an EOL instead of the
+// terminating code eol is set, and the run is what the make-up codes before it add up to: libtiff ends
+// such a run, and the row, there.
 [[gnu::always_inline]] inline bool decodeRun(BitCursor& bits, const RunTables& tables, std::int32_t width,
                                              std::int32_t& run, bool& eol) {
     std::int32_t pending = 0;
@@ -205,7 +206,8 @@ const DecodeTables& decodeTables() {
             entry = tables.full[peeked];
         }
         if (entry.length == 0) {
-            if ((peeked >> (longestCode - eolOnlyZeros)) == 0 && pending == 0 && bits.skipEol()) {
+            if ((peeked >> (longestCode - eolOnlyZeros)) == 0 && bits.skipEol()) {
+                run = pending;
                 eol = true;
                 return true;
             }
@@ -236,16 +238,16 @@ bool decode1D(BitCursor& bits, BYTE* row, std::int32_t width, bool& endedAtEol) 
         if (!decodeRun(bits, tables[colour], width, run, eol)) {
             return false;
         }
-        if (eol) {
-            if (at == 0 && colour == white) {
-                continue;
-            }
-            endedAtEol = true;
-            return true;
+        if (eol && at == 0 && colour == white && run == 0) {
+            continue;
         }
         const std::int32_t end = at + std::min(run, width - at);
         if (colour == black) {
             FeT4Codes::setBitRun(row, at, end);
+        }
+        if (eol) {
+            endedAtEol = true;
+            return true;
         }
         at = end;
         colour ^= 1;

@@ -605,8 +605,9 @@ std::string repeated(const std::string& words, int times) {
 
 TEST(FeG3G4PlaneCodec, ReadsRunsOfZeroAndCoincidentChangesAsLibtiffDoes) {
     // Code words: H 001, P 0001, V0 1, VL3 0000010; white 0 00110101, 1 000111, 2 0111, 4 1011, 6 1110,
-    // 3 1000, 7 1111, 15 110101, 42 00101011, make-up 64 11011; black 0 0000110111, 1 010, 2 11, 3 10, 4 011,
-    // 6 0010. A run of 0 leaves a pair of changes at one pixel, which the next row's b1 and b2 count.
+    // 3 1000, 7 1111, 15 110101, 16 101010, 42 00101011, make-up 64 11011; black 0 0000110111, 1 010, 2 11, 3
+    // 10, 4 011, 6 0010. A run of 0 leaves a pair of changes at one pixel, which the next row's b1 and b2
+    // count.
     const std::string black4To8 = "001 1011 011 ";
     const std::string zeroPair = "001 00110101 0000110111 ";
     struct Case {
@@ -637,6 +638,9 @@ TEST(FeG3G4PlaneCodec, ReadsRunsOfZeroAndCoincidentChangesAsLibtiffDoes) {
          "1000 0000110111 0111 011 11011 1111 0000"},
         {"G3 with EOLs: a row begins after an EOL, what stands before it skipped", COMPRESSION_CCITTFAX3, 16,
          2, "0001 000000000001 1111 11 1111 " + std::string("1000 000000000001 101010")},
+        {"G3 with EOLs: an EOL after a make-up code ends the run and the row, the next row right after it",
+         COMPRESSION_CCITTFAX3, 80, 2,
+         "000000000001 101010 0000110111 11011 000000000001 " + std::string("11011 101010")},
         {"G3 with EOLs: the same rows", COMPRESSION_CCITTFAX3, 80, 2,
          "000000000001 00110101 010 00110101 0000110111 11011 00110101 0000110111 110101 "
          "000000000001 1000 0000110111 0111 011 11011 1111"},
