@@ -206,10 +206,20 @@ const DecodeTables& decodeTables() {
             entry = tables.full[peeked];
         }
         if (entry.length == 0) {
-            if ((peeked >> (longestCode - eolOnlyZeros)) == 0 && bits.skipEol()) {
-                run = pending;
-                eol = true;
-                return true;
+            if ((peeked >> (longestCode - eolOnlyZeros)) == 0) {
+                if (bits.skipEol()) {
+                    run = pending;
+                    eol = true;
+                    return true;
+                }
+                // libtiff takes twelve zeros after make-up codes for the EOL that ends their run, with
+                // no one after them: data that ends in zeros there still ends the row.
+                if (pending > 0 && (peeked >> (longestCode - eolLength)) == 0) {
+                    bits.skip(eolLength);
+                    run = pending;
+                    eol = true;
+                    return true;
+                }
             }
             return false;
         }

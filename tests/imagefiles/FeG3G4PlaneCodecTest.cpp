@@ -641,6 +641,8 @@ TEST(FeG3G4PlaneCodec, ReadsRunsOfZeroAndCoincidentChangesAsLibtiffDoes) {
         {"G3 with EOLs: an EOL after a make-up code ends the run and the row, the next row right after it",
          COMPRESSION_CCITTFAX3, 80, 2,
          "000000000001 101010 0000110111 11011 000000000001 " + std::string("11011 101010")},
+        {"G3 with EOLs: twelve zeros after a make-up code, the data ending, end the row",
+         COMPRESSION_CCITTFAX3, 64, 1, "000000000001 11011 000000000000"},
         {"G3 with EOLs: the same rows", COMPRESSION_CCITTFAX3, 80, 2,
          "000000000001 00110101 010 00110101 0000110111 11011 00110101 0000110111 110101 "
          "000000000001 1000 0000110111 0111 011 11011 1111"},
