@@ -20,8 +20,7 @@ inline std::int32_t clampedWidth(std::int32_t width) {
 
 // The first changing element of the reference right of a0 whose colour is opposite to a0's colour.
 // From the last answer it moves back at most one element: a vertical mode can put a0 left of b1.
-// Elements of that colour are every other one, so the search steps by two. The encoder's rows have no
-// two changes at one pixel; the decoder, whose reference rows can, follows b1 on its own.
+// Elements of that colour are every other one, so the search steps by two.
 inline std::size_t findB1(const std::int32_t* reference, std::size_t from, std::int32_t a0, int colour) {
     std::size_t j = from > 0 ? from - 1 : 0;
     if (static_cast<int>(j & 1) != colour) {

@@ -19,10 +19,18 @@ constexpr std::int32_t changeGuard = -1;
 constexpr std::size_t inputPadding = 16;
 
 // Runs of 0 let a hostile row pile up changes without end. libtiff gives a row two runs a pixel,
-// rounded up, and refuses the row past that; a row is given as many changes here, and two more since
-// room is checked before a mode rather than after it, so that no row it decodes is refused.
+// rounded up, and refuses the row past that. A row may have as many changes here that do not move a0
+// on, checked before the mode that adds them, so that no row libtiff decodes is refused; the width of
+// those that do comes on top.
 std::size_t mostChanges(std::int32_t width) {
-    return 2 * ((static_cast<std::size_t>(width) + 1 + 31) / 32 * 32) + 2;
+    const auto pixels = static_cast<std::size_t>(width);
+    return 2 * ((pixels + 1 + 31) / 32 * 32) + 2 + pixels;
+}
+
+// Room in a change list for `room` changes: the guard before them, one more for an EOL that ends a row
+// black, the sentinels after them.
+std::size_t changeListSize(std::size_t room) {
+    return 1 + room + 1 + sentinels;
 }
 
 }  // namespace
@@ -42,12 +50,15 @@ std::int32_t FeG3G4DecPlaneCodec::init(std::int32_t width, std::int32_t bitsPerP
     stripOffset_ = 0;
     afterEol_ = false;
     if (layout_.twoDimensional) {
-        // Room for a plain row at first: a row's changes outgrow its width only through runs of 0.
-        changeRoom_ = static_cast<std::size_t>(width_) + 2;
-        reference_.assign(1 + changeRoom_ + sentinels, width_);
-        changes_.assign(1 + changeRoom_ + sentinels, width_);
+        // A little room at first, so that a width from a damaged header costs no more than the row
+        // itself; the first busy row makes room for every plain row of the width, and it stays. A
+        // reference of sentinels alone is a white row; nothing past the sentinels is ever read.
+        changeRoom_ = std::max(changeRoom_, static_cast<std::size_t>(width_) + 64);
+        reference_.resize(changeListSize(changeRoom_));
+        changes_.resize(changeListSize(changeRoom_));
         reference_[0] = changeGuard;
         changes_[0] = changeGuard;
+        std::fill_n(reference_.begin() + 1, sentinels, width_);
     }
     return rowBytes_;
 }
@@ -119,6 +130,14 @@ class BitCursor {
     void moveTo(std::int64_t position) {
         position_ = position;
         reload();
+    }
+    // Skips `count` 0 bits that start here; false, and nothing skipped, when they are not all 0.
+    bool skipZeros(int count) {
+        if (peek(count) != 0) {
+            return false;
+        }
+        skip(count);
+        return true;
     }
     // Skips an EOL that starts here; false, and nothing skipped, when none does.
     bool skipEol() {
@@ -205,21 +224,14 @@ const DecodeTables& decodeTables() {
         if (entry.length == 0) {
             entry = tables.full[peeked];
         }
-        if (entry.length == 0) {
-            if ((peeked >> (longestCode - eolOnlyZeros)) == 0) {
-                if (bits.skipEol()) {
-                    run = pending;
-                    eol = true;
-                    return true;
-                }
-                // libtiff takes twelve zeros after make-up codes for the EOL that ends their run, with
-                // no one after them: data that ends in zeros there still ends the row.
-                if (pending > 0 && (peeked >> (longestCode - eolLength)) == 0) {
-                    bits.skip(eolLength);
-                    run = pending;
-                    eol = true;
-                    return true;
-                }
+        if (entry.length == 0) [[unlikely]] {
+            // libtiff takes twelve zeros after make-up codes for the EOL that ends their run, with no one
+            // after them: data that ends in zeros there still ends the row.
+            if ((peeked >> (longestCode - eolOnlyZeros)) == 0 &&
+                (bits.skipEol() || (pending > 0 && bits.skipZeros(eolLength)))) {
+                run = pending;
+                eol = true;
+                return true;
             }
             return false;
         }
@@ -236,33 +248,36 @@ const DecodeTables& decodeTables() {
     }
 }
 
-// `endedAtEol` is set when an EOL ended the row before its width.
-bool decode1D(BitCursor& bits, BYTE* row, std::int32_t width, bool& endedAtEol) {
+enum class RowEnd { failed, width, eol };
+
+// A row ends at its width, or at an EOL before it: then the rest of the row stays white.
+RowEnd decode1D(BitCursor& bits, BYTE* row, std::int32_t width) {
     const RunTables* const tables = decodeTables().runs;
     std::int32_t at = 0;
     int colour = white;
-    endedAtEol = false;
     while (at < width) {
         std::int32_t run = 0;
         bool eol = false;
         if (!decodeRun(bits, tables[colour], width, run, eol)) {
-            return false;
+            return RowEnd::failed;
         }
-        if (eol && at == 0 && colour == white && run == 0) {
-            continue;
+        if (eol) {
+            if (run == 0 && at == 0 && colour == white) {
+                continue;
+            }
+            if (colour == black) {
+                FeT4Codes::setBitRun(row, at, at + std::min(run, width - at));
+            }
+            return RowEnd::eol;
         }
         const std::int32_t end = at + std::min(run, width - at);
         if (colour == black) {
             FeT4Codes::setBitRun(row, at, end);
         }
-        if (eol) {
-            endedAtEol = true;
-            return true;
-        }
         at = end;
         colour ^= 1;
     }
-    return true;
+    return RowEnd::width;
 }
 
 // The changing elements of a row as it is decoded, in the order they are found. A zero-length run
@@ -270,14 +285,12 @@ bool decode1D(BitCursor& bits, BYTE* row, std::int32_t width, bool& endedAtEol) 
 // the b1 and b2 of the next row count it. Room is checked once a mode by the caller.
 class ChangeList {
   public:
-    explicit ChangeList(std::int32_t* first) : first_(first), end_(first) {}
+    explicit ChangeList(std::int32_t* first) : end_(first) {}
 
     void add(std::int32_t position) { *end_++ = position; }
-    bool empty() const { return end_ == first_; }
     std::int32_t* end() const { return end_; }
 
   private:
-    std::int32_t* first_;
     std::int32_t* end_;
 };
 
@@ -373,46 +386,50 @@ void writeRow(BYTE* row, std::int32_t rowBytes, const std::int32_t* first, const
 enum class Decoded { whole, failed, full };
 
 // Decodes a row against `reference`; its changes, without the sentinels, are written from
-// `changesEnd` on, which is left after the last of them; they must stay below `changesRoom`. `a0` is
-// left where the decoded part of the row ends, the row's width when the whole row was decoded.
+// `changesEnd` on, which is left after the last of them. `a0` is left where the decoded part of the
+// row ends, the row's width when the whole row was decoded.
 //
-// b1 is followed as an index into the reference, the way libtiff follows it: one element on after a
-// vertical mode to the right or under b1, one back after one to the left, two on after a pass, and
-// before each mode on by pairs while it is not right of a0. Until the row has a change of its own that
-// last step is left out, so that a pass over a pair of changes at one pixel can leave b1 on a0.
+// A change that moves a0 on is at a pixel of its own, so there are at most `width` of them; only the
+// others, of horizontal modes and of vertical modes onto a0, are counted against the room: they stop
+// the row as full once the changes reach `crowded`, which leaves two of them and the width to come.
+//
+// b1 and b2 are found as libtiff finds them, with the reference's changes at one pixel counted: b1 is
+// the first change of its colour right of a0 from the last b1 on, or past b2 after a pass. Before the
+// row has a change of its own, a change on a0 counts as right of it, so that a pass over a pair of
+// changes at one pixel can leave b1 on a0.
 Decoded decode2D(BitCursor& bits, std::int32_t width, const std::int32_t* reference,
-                 std::int32_t*& changesEnd, const std::int32_t* changesRoom, std::int32_t& a0) {
+                 std::int32_t*& changesEnd, const std::int32_t* crowded, std::int32_t& a0) {
     ChangeList changes(changesEnd);
     const ModeEntry* const modes = decodeTables().modes;
     const RunTables* const tables = decodeTables().runs;
     a0 = -1;
-    // b1 moves on while it is at or left of this: a0, or just left of it before the row's first change.
-    std::int32_t passed = -1;
+    // b1 moves on while it is at or left of this: a0, or just left of it before the row's first change,
+    // so that a0 is left of it just while the row has none.
+    std::int32_t passed = -2;
     int colour = white;
-    std::ptrdiff_t j = 0;
+    std::size_t j = 0;
     Decoded decoded = Decoded::whole;
     while (a0 < width) {
         if (bits.atEnd()) {
             decoded = Decoded::failed;
             break;
         }
-        // A mode adds at most two changes.
-        if (changes.end() > changesRoom) {
-            decoded = Decoded::full;
-            break;
-        }
         const ModeEntry& mode = modes[bits.peek(modePeekBits)];
         if (mode.mode == Mode::vertical) {
             // By far the commonest mode, so it is tested for first rather than reached through the switch.
             bits.skip(mode.length);
-            while (reference[j] <= passed) {
-                j += 2;
-            }
+            j = findB1(reference, j, passed, colour);
             const std::int32_t a1 = reference[j] + mode.offset;
             // Changing elements never move left, and never past the row; one on a0 is a run of 0.
-            if (a1 < a0 || a1 < 0 || a1 > width) {
-                decoded = Decoded::failed;
-                break;
+            if (a1 <= a0 || a1 > width) {
+                if (a1 < a0 || a1 < 0 || a1 > width) {
+                    decoded = Decoded::failed;
+                    break;
+                }
+                if (changes.end() > crowded) {
+                    decoded = Decoded::full;
+                    break;
+                }
             }
             if (a1 < width) {
                 changes.add(a1);
@@ -420,20 +437,23 @@ Decoded decode2D(BitCursor& bits, std::int32_t width, const std::int32_t* refere
             a0 = a1;
             passed = a1;
             colour ^= 1;
-            j += mode.offset < 0 ? -1 : 1;
         } else {
             bool known = true;
             switch (mode.mode) {
                 case Mode::pass:
                     bits.skip(mode.length);
-                    while (reference[j] <= passed) {
-                        j += 2;
-                    }
+                    j = findB1(reference, j, passed, colour);
+                    passed = reference[j + 1] - (passed < a0 ? 1 : 0);
                     a0 = reference[j + 1];
-                    passed = changes.empty() ? a0 - 1 : a0;
+                    // The next search starts past b2, so that it cannot find b1 or b2 again.
                     j += 2;
                     break;
                 case Mode::horizontal: {
+                    if (changes.end() > crowded) {
+                        decoded = Decoded::full;
+                        known = false;
+                        break;
+                    }
                     bits.skip(mode.length);
                     const std::int32_t start = std::max(a0, 0);
                     std::int32_t first = 0;
@@ -477,7 +497,9 @@ Decoded decode2D(BitCursor& bits, std::int32_t width, const std::int32_t* refere
                     break;
             }
             if (!known) {
-                decoded = Decoded::failed;
+                if (decoded != Decoded::full) {
+                    decoded = Decoded::failed;
+                }
                 break;
             }
         }
@@ -494,8 +516,8 @@ Decoded decode2D(BitCursor& bits, std::int32_t width, const std::int32_t* refere
 
 void FeG3G4DecPlaneCodec::growChanges() {
     changeRoom_ = std::min(2 * changeRoom_, mostChanges(width_));
-    reference_.resize(1 + changeRoom_ + sentinels, width_);
-    changes_.resize(1 + changeRoom_ + sentinels, width_);
+    reference_.resize(changeListSize(changeRoom_), width_);
+    changes_.resize(changeListSize(changeRoom_), width_);
 }
 
 void FeG3G4DecPlaneCodec::seekEol() {
@@ -538,8 +560,8 @@ BOOL FeG3G4DecPlaneCodec::processRow(BYTE* row) {
         std::int32_t decodedEnd = 0;
         for (;;) {
             changesEnd = changes_.data() + 1;
-            decoded = decode2D(bits, width_, reference_.data() + 1, changesEnd, changesEnd + changeRoom_ - 2,
-                               decodedEnd);
+            decoded = decode2D(bits, width_, reference_.data() + 1, changesEnd,
+                               changesEnd + (changeRoom_ - static_cast<std::size_t>(width_) - 2), decodedEnd);
             if (decoded != Decoded::full || changeRoom_ >= mostChanges(width_)) {
                 break;
             }
@@ -557,13 +579,13 @@ BOOL FeG3G4DecPlaneCodec::processRow(BYTE* row) {
         return TRUE;
     }
     std::memset(row, 0, static_cast<std::size_t>(rowBytes_));
-    bool endedAtEol = false;
-    const bool decoded = decode1D(bits, row, width_, endedAtEol);
+    const RowEnd end = decode1D(bits, row, width_);
+    const bool decoded = end != RowEnd::failed;
     if (!decoded) {
         noteFailure(bits.exhausted() || bits.atEnd());
     }
     bitPos_ = std::min(bits.position(), bitCount_);
-    afterEol_ = endedAtEol;
+    afterEol_ = end == RowEnd::eol;
     if (layout_.byteAlign) {
         alignRow();
     } else if (!decoded) {

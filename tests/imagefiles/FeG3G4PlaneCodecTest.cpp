@@ -604,10 +604,11 @@ std::string repeated(const std::string& words, int times) {
 }  // namespace
 
 TEST(FeG3G4PlaneCodec, ReadsRunsOfZeroAndCoincidentChangesAsLibtiffDoes) {
-    // Code words: H 001, P 0001, V0 1, VL3 0000010; white 0 00110101, 1 000111, 2 0111, 4 1011, 6 1110,
-    // 3 1000, 7 1111, 15 110101, 16 101010, 42 00101011, make-up 64 11011; black 0 0000110111, 1 010, 2 11, 3
-    // 10, 4 011, 6 0010. A run of 0 leaves a pair of changes at one pixel, which the next row's b1 and b2
-    // count.
+    // A run of 0 leaves a pair of changes at one pixel, which the next row's b1 and b2 count.
+    // Code words: H 001, P 0001, V0 1, VL3 0000010;
+    // white 0 00110101, 1 000111, 2 0111, 3 1000, 4 1011, 6 1110, 7 1111, 15 110101, 16 101010,
+    //   42 00101011, make-up 64 11011;
+    // black 0 0000110111, 1 010, 2 11, 3 10, 4 011, 6 0010.
     const std::string black4To8 = "001 1011 011 ";
     const std::string zeroPair = "001 00110101 0000110111 ";
     struct Case {
@@ -643,7 +644,7 @@ TEST(FeG3G4PlaneCodec, ReadsRunsOfZeroAndCoincidentChangesAsLibtiffDoes) {
          "000000000001 101010 0000110111 11011 000000000001 " + std::string("11011 101010")},
         {"G3 with EOLs: twelve zeros after a make-up code, the data ending, end the row",
          COMPRESSION_CCITTFAX3, 64, 1, "000000000001 11011 000000000000"},
-        {"G3 with EOLs: the same rows", COMPRESSION_CCITTFAX3, 80, 2,
+        {"G3 with EOLs: the rows of runs of 0 above", COMPRESSION_CCITTFAX3, 80, 2,
          "000000000001 00110101 010 00110101 0000110111 11011 00110101 0000110111 110101 "
          "000000000001 1000 0000110111 0111 011 11011 1111"},
     };
@@ -662,7 +663,7 @@ TEST(FeG3G4PlaneCodec, ReadsRunsOfZeroAndCoincidentChangesAsLibtiffDoes) {
 }
 
 TEST(FeG3G4PlaneCodec, ARowOfMoreRunsOfZeroThanARowMayHoldFails) {
-    // libtiff refuses such a row too; the row after it is decoded against the white reference.
+    // libtiff refuses such a row too.
     const std::string zeroPair = "001 00110101 0000110111 ";
     const Bytes coded = codedBits(repeated(zeroPair, 40) + "1 " + "001 1011 011 1");
     const LibtiffFaxStrip::Reading theirs =
