@@ -131,14 +131,6 @@ class BitCursor {
         position_ = position;
         reload();
     }
-    // Skips `count` 0 bits that start here; false, and nothing skipped, when they are not all 0.
-    bool skipZeros(int count) {
-        if (peek(count) != 0) {
-            return false;
-        }
-        skip(count);
-        return true;
-    }
     // Skips an EOL that starts here; false, and nothing skipped, when none does.
     bool skipEol() {
         std::int64_t position = position_;
@@ -208,9 +200,8 @@ const DecodeTables& decodeTables() {
     return tables;
 }
 
-// One run of `colour`: its make-up codes and its terminating code. At an EOL instead of the
-// terminating code eol is set, and the run is what the make-up codes before it add up to: libtiff ends
-// such a run, and the row, there.
+// One run of `colour`: its make-up codes and its terminating code, or the make-up codes alone when an
+// EOL follows them. At an EOL instead of the first code, eol is set.
 [[gnu::always_inline]] inline bool decodeRun(BitCursor& bits, const RunTables& tables, std::int32_t width,
                                              std::int32_t& run, bool& eol) {
     std::int32_t pending = 0;
@@ -224,16 +215,17 @@ const DecodeTables& decodeTables() {
         if (entry.length == 0) {
             entry = tables.full[peeked];
         }
-        if (entry.length == 0) [[unlikely]] {
-            // libtiff takes twelve zeros after make-up codes for the EOL that ends their run, with no one
-            // after them: data that ends in zeros there still ends the row.
-            if ((peeked >> (longestCode - eolOnlyZeros)) == 0 &&
-                (bits.skipEol() || (pending > 0 && bits.skipZeros(eolLength)))) {
-                run = pending;
-                eol = true;
-                return true;
+        if (entry.length == 0) {
+            if (pending == 0 || (peeked >> (longestCode - eolZeros)) != 0) {
+                if ((peeked >> (longestCode - eolOnlyZeros)) == 0 && pending == 0 && bits.skipEol()) {
+                    eol = true;
+                    return true;
+                }
+                return false;
             }
-            return false;
+            // libtiff ends a run at an EOL after its make-up codes, and takes twelve zeros for one there:
+            // as if a terminating code of 0 stood before it, the EOL left for the row to end at.
+            entry = RunEntry{};
         }
         bits.skip(entry.length);
         if (bits.exhausted()) {
@@ -262,11 +254,8 @@ RowEnd decode1D(BitCursor& bits, BYTE* row, std::int32_t width) {
             return RowEnd::failed;
         }
         if (eol) {
-            if (run == 0 && at == 0 && colour == white) {
+            if (at == 0 && colour == white) {
                 continue;
-            }
-            if (colour == black) {
-                FeT4Codes::setBitRun(row, at, at + std::min(run, width - at));
             }
             return RowEnd::eol;
         }
