@@ -535,15 +535,10 @@ BOOL FeG3G4DecPlaneCodec::processRow(BYTE* row) {
     if (row == nullptr) {
         return FALSE;
     }
-    // A row of the EOL variants begins after an EOL, as libtiff reads them: whatever stands before it
-    // is skipped, unless an EOL already ended the row before.
-    if (layout_.leadEol && !afterEol_) {
-        seekEol();
-    }
     // The cursor and the change list live in locals while the row is decoded, so that the stores into
     // the row do not make the compiler read them back from the codec.
-    BitCursor bits(input_.data(), bitPos_, bitCount_);
     if (layout_.twoDimensional) {
+        BitCursor bits(input_.data(), bitPos_, bitCount_);
         Decoded decoded = Decoded::full;
         std::int32_t* changesEnd = nullptr;
         std::int32_t decodedEnd = 0;
@@ -567,6 +562,12 @@ BOOL FeG3G4DecPlaneCodec::processRow(BYTE* row) {
         std::swap(reference_, changes_);
         return TRUE;
     }
+    // A row of the EOL variants begins after an EOL, as libtiff reads them: whatever stands before it
+    // is skipped, unless an EOL already ended the row before.
+    if (layout_.leadEol && !afterEol_) {
+        seekEol();
+    }
+    BitCursor bits(input_.data(), bitPos_, bitCount_);
     std::memset(row, 0, static_cast<std::size_t>(rowBytes_));
     const RowEnd end = decode1D(bits, row, width_);
     const bool decoded = end != RowEnd::failed;
