@@ -18,6 +18,21 @@ namespace {
 constexpr std::int32_t changeGuard = -1;
 constexpr std::size_t inputPadding = 16;
 
+// Runs of 0 let a hostile row pile up changes without end. libtiff gives a row two runs a pixel,
+// rounded up, and refuses the row past that. A row may have as many changes here that do not move a0
+// on, checked before the mode that adds them, so that no row libtiff decodes is refused; the width of
+// those that do comes on top.
+std::size_t mostChanges(std::int32_t width) {
+    const auto pixels = static_cast<std::size_t>(width);
+    return 2 * ((pixels + 1 + 31) / 32 * 32) + 2 + pixels;
+}
+
+// Room in a change list for `room` changes: the guard before them, one more for an EOL that ends a row
+// black, the sentinels after them.
+std::size_t changeListSize(std::size_t room) {
+    return 1 + room + 1 + sentinels;
+}
+
 }  // namespace
 
 FeG3G4DecPlaneCodec::FeG3G4DecPlaneCodec(int variant)
@@ -34,12 +49,14 @@ std::int32_t FeG3G4DecPlaneCodec::init(std::int32_t width, std::int32_t bitsPerP
     leadBytes_ = 0;
     stripOffset_ = 0;
     knownZeros_ = FeG3G4ZeroRun{};
+    afterEol_ = false;
     if (layout_.twoDimensional) {
-        // The guard, at most `width` changes, then the sentinels; a reference of sentinels alone is a
-        // white row. Nothing past the sentinels is ever read.
-        const std::size_t capacity = 1 + static_cast<std::size_t>(width_) + sentinels;
-        reference_.resize(capacity);
-        changes_.resize(capacity);
+        // A little room at first, so that a width from a damaged header costs no more than the row
+        // itself; the first busy row makes room for every plain row of the width, and it stays. A
+        // reference of sentinels alone is a white row; nothing past the sentinels is ever read.
+        changeRoom_ = std::max(changeRoom_, static_cast<std::size_t>(width_) + 64);
+        reference_.resize(changeListSize(changeRoom_));
+        changes_.resize(changeListSize(changeRoom_));
         reference_[0] = changeGuard;
         changes_[0] = changeGuard;
         std::fill_n(reference_.begin() + 1, sentinels, width_);
@@ -77,7 +94,8 @@ void FeG3G4DecPlaneCodec::setBuffer(BYTE* buffer, std::int32_t length) {
 }
 
 std::int32_t FeG3G4DecPlaneCodec::remaining() const {
-    const std::int64_t unread = (bitCount_ - bitPos_) / 8;
+    // A byte partly read still holds bits of the next row: a last row may begin and end in it.
+    const std::int64_t unread = (bitCount_ - bitPos_ + 7) / 8;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(unread, 0, bitCount_ / 8 - leadBytes_));
 }
 
@@ -198,8 +216,8 @@ const DecodeTables& decodeTables() {
     return tables;
 }
 
-// One run of `colour`: its make-up codes and its terminating code. At an EOL instead of the first
-// code, eol is set.
+// One run of `colour`: its make-up codes and its terminating code, or the make-up codes alone when an
+// EOL follows them. At an EOL instead of the first code, eol is set.
 [[gnu::always_inline]] inline bool decodeRun(BitCursor& bits, const RunTables& tables, std::int32_t width,
                                              std::int32_t& run, bool& eol) {
     std::int32_t pending = 0;
@@ -214,11 +232,16 @@ const DecodeTables& decodeTables() {
             entry = tables.full[peeked];
         }
         if (entry.length == 0) {
-            if ((peeked >> (longestCode - eolOnlyZeros)) == 0 && pending == 0 && bits.skipEol()) {
-                eol = true;
-                return true;
+            if (pending == 0 || (peeked >> (longestCode - eolZeros)) != 0) {
+                if ((peeked >> (longestCode - eolOnlyZeros)) == 0 && pending == 0 && bits.skipEol()) {
+                    eol = true;
+                    return true;
+                }
+                return false;
             }
-            return false;
+            // libtiff ends a run at an EOL after its make-up codes, and takes twelve zeros for one there:
+            // as if a terminating code of 0 stood before it, the EOL left for the row to end at.
+            entry = RunEntry{};
         }
         bits.skip(entry.length);
         if (bits.exhausted()) {
@@ -233,7 +256,10 @@ const DecodeTables& decodeTables() {
     }
 }
 
-bool decode1D(BitCursor& bits, BYTE* row, std::int32_t width) {
+enum class RowEnd { failed, width, eol };
+
+// A row ends at its width, or at an EOL before it: then the rest of the row stays white.
+RowEnd decode1D(BitCursor& bits, BYTE* row, std::int32_t width) {
     const RunTables* const tables = decodeTables().runs;
     std::int32_t at = 0;
     int colour = white;
@@ -241,13 +267,13 @@ bool decode1D(BitCursor& bits, BYTE* row, std::int32_t width) {
         std::int32_t run = 0;
         bool eol = false;
         if (!decodeRun(bits, tables[colour], width, run, eol)) {
-            return false;
+            return RowEnd::failed;
         }
         if (eol) {
             if (at == 0 && colour == white) {
                 continue;
             }
-            return true;
+            return RowEnd::eol;
         }
         const std::int32_t end = at + std::min(run, width - at);
         if (colour == black) {
@@ -256,24 +282,17 @@ bool decode1D(BitCursor& bits, BYTE* row, std::int32_t width) {
         at = end;
         colour ^= 1;
     }
-    return true;
+    return RowEnd::width;
 }
 
-// The changing elements of a row as it is decoded. Positions only ever grow, and two changes at one
-// pixel cancel (a zero-length run leaves the colour as it was), so there are never more than the
-// width of them. The element before the first holds changeGuard, so that the first change needs no
-// test of its own.
+// The changing elements of a row as it is decoded, in the order they are found. A zero-length run
+// leaves two changes at one pixel, and they stay: libtiff keeps such a pair in its reference line, and
+// the b1 and b2 of the next row count it. Room is checked once a mode by the caller.
 class ChangeList {
   public:
     explicit ChangeList(std::int32_t* first) : end_(first) {}
 
-    void add(std::int32_t position) {
-        if (end_[-1] == position) {
-            --end_;
-        } else {
-            *end_++ = position;
-        }
-    }
+    void add(std::int32_t position) { *end_++ = position; }
     std::int32_t* end() const { return end_; }
 
   private:
@@ -369,48 +388,77 @@ void writeRow(BYTE* row, std::int32_t rowBytes, const std::int32_t* first, const
     writer.finish();
 }
 
+enum class Decoded { whole, failed, full };
+
 // Decodes a row against `reference`; its changes, without the sentinels, are written from
 // `changesEnd` on, which is left after the last of them. `a0` is left where the decoded part of the
 // row ends, the row's width when the whole row was decoded.
-bool decode2D(BitCursor& bits, std::int32_t width, const std::int32_t* reference, std::int32_t*& changesEnd,
-              std::int32_t& a0) {
+//
+// A change that moves a0 on is at a pixel of its own, so there are at most `width` of them; only the
+// others, of horizontal modes and of vertical modes onto a0, are counted against the room: they stop
+// the row as full once the changes reach `crowded`, which leaves two of them and the width to come.
+//
+// b1 and b2 are found as libtiff finds them, with the reference's changes at one pixel counted: b1 is
+// the first change of its colour right of a0 from the last b1 on, or past b2 after a pass. Before the
+// row has a change of its own, a change on a0 counts as right of it, so that a pass over a pair of
+// changes at one pixel can leave b1 on a0.
+Decoded decode2D(BitCursor& bits, std::int32_t width, const std::int32_t* reference,
+                 std::int32_t*& changesEnd, const std::int32_t* crowded, std::int32_t& a0) {
     ChangeList changes(changesEnd);
     const ModeEntry* const modes = decodeTables().modes;
     const RunTables* const tables = decodeTables().runs;
     a0 = -1;
+    // b1 moves on while it is at or left of this: a0, or just left of it before the row's first change,
+    // so that a0 is left of it just while the row has none.
+    std::int32_t passed = -2;
     int colour = white;
     std::size_t j = 0;
-    bool decoded = true;
+    Decoded decoded = Decoded::whole;
     while (a0 < width) {
         if (bits.atEnd()) {
-            decoded = false;
+            decoded = Decoded::failed;
             break;
         }
         const ModeEntry& mode = modes[bits.peek(modePeekBits)];
         if (mode.mode == Mode::vertical) {
             // By far the commonest mode, so it is tested for first rather than reached through the switch.
             bits.skip(mode.length);
-            j = findB1(reference, j, a0, colour);
+            j = findB1(reference, j, passed, colour);
             const std::int32_t a1 = reference[j] + mode.offset;
-            // Changing elements only ever move right, and never past the row.
-            if (a1 <= a0 || a1 < 0 || a1 > width) {
-                decoded = false;
-                break;
+            // Changing elements never move left, and never past the row; one on a0 is a run of 0.
+            if (a1 <= a0 || a1 > width) {
+                if (a1 < a0 || a1 < 0 || a1 > width) {
+                    decoded = Decoded::failed;
+                    break;
+                }
+                if (changes.end() > crowded) {
+                    decoded = Decoded::full;
+                    break;
+                }
             }
             if (a1 < width) {
                 changes.add(a1);
             }
             a0 = a1;
+            passed = a1;
             colour ^= 1;
         } else {
             bool known = true;
             switch (mode.mode) {
                 case Mode::pass:
                     bits.skip(mode.length);
-                    j = findB1(reference, j, a0, colour);
+                    j = findB1(reference, j, passed, colour);
+                    passed = reference[j + 1] - (passed < a0 ? 1 : 0);
                     a0 = reference[j + 1];
+                    // The next search starts past b2, so that it cannot find b1 or b2 again.
+                    j += 2;
                     break;
                 case Mode::horizontal: {
+                    if (changes.end() > crowded) {
+                        decoded = Decoded::full;
+                        known = false;
+                        break;
+                    }
                     bits.skip(mode.length);
                     const std::int32_t start = std::max(a0, 0);
                     std::int32_t first = 0;
@@ -430,6 +478,7 @@ bool decode2D(BitCursor& bits, std::int32_t width, const std::int32_t* reference
                         changes.add(a2);
                     }
                     a0 = a2;
+                    passed = a2;
                     break;
                 }
                 case Mode::zeros:
@@ -453,12 +502,14 @@ bool decode2D(BitCursor& bits, std::int32_t width, const std::int32_t* reference
                     break;
             }
             if (!known) {
-                decoded = false;
+                if (decoded != Decoded::full) {
+                    decoded = Decoded::failed;
+                }
                 break;
             }
         }
         if (bits.exhausted()) {
-            decoded = false;
+            decoded = Decoded::failed;
             break;
         }
     }
@@ -467,6 +518,12 @@ bool decode2D(BitCursor& bits, std::int32_t width, const std::int32_t* reference
 }
 
 }  // namespace
+
+void FeG3G4DecPlaneCodec::growChanges() {
+    changeRoom_ = std::min(2 * changeRoom_, mostChanges(width_));
+    reference_.resize(changeListSize(changeRoom_), width_);
+    changes_.resize(changeListSize(changeRoom_), width_);
+}
 
 void FeG3G4DecPlaneCodec::seekEol() {
     BitCursor bits(input_.data(), bitPos_, bitCount_, knownZeros_);
@@ -498,32 +555,50 @@ BOOL FeG3G4DecPlaneCodec::processRow(BYTE* row) {
     }
     // The cursor and the change list live in locals while the row is decoded, so that the stores into
     // the row do not make the compiler read them back from the codec.
-    BitCursor bits(input_.data(), bitPos_, bitCount_, knownZeros_);
     if (layout_.twoDimensional) {
-        std::int32_t* const changesBegin = changes_.data() + 1;
-        std::int32_t* changesEnd = changesBegin;
+        BitCursor bits(input_.data(), bitPos_, bitCount_, knownZeros_);
+        Decoded decoded = Decoded::full;
+        std::int32_t* changesEnd = nullptr;
         std::int32_t decodedEnd = 0;
-        const bool decoded = decode2D(bits, width_, reference_.data() + 1, changesEnd, decodedEnd);
+        for (;;) {
+            changesEnd = changes_.data() + 1;
+            decoded = decode2D(bits, width_, reference_.data() + 1, changesEnd,
+                               changesEnd + (changeRoom_ - static_cast<std::size_t>(width_) - 2), decodedEnd);
+            if (decoded != Decoded::full || changeRoom_ >= mostChanges(width_)) {
+                break;
+            }
+            growChanges();
+            bits = BitCursor(input_.data(), bitPos_, bitCount_, knownZeros_);
+        }
         bitPos_ = std::min(bits.position(), bitCount_);
-        writeRow(row, rowBytes_, changesBegin, changesEnd, std::max(decodedEnd, 0));
-        if (!decoded) {
-            noteFailure(bits.exhausted() || bits.atEnd());
+        writeRow(row, rowBytes_, changes_.data() + 1, changesEnd, std::max(decodedEnd, 0));
+        if (decoded != Decoded::whole) {
+            noteFailure(decoded == Decoded::failed && (bits.exhausted() || bits.atEnd()));
             return FALSE;
         }
         std::fill_n(changesEnd, sentinels, width_);
         std::swap(reference_, changes_);
         return TRUE;
     }
+    // A row of the EOL variants begins after an EOL, as libtiff reads them: whatever stands before it
+    // is skipped, unless an EOL already ended the row before.
+    if (layout_.leadEol && !afterEol_) {
+        seekEol();
+    }
+    BitCursor bits(input_.data(), bitPos_, bitCount_, knownZeros_);
     std::memset(row, 0, static_cast<std::size_t>(rowBytes_));
-    const bool decoded = decode1D(bits, row, width_);
+    const RowEnd end = decode1D(bits, row, width_);
+    const bool decoded = end != RowEnd::failed;
     if (!decoded) {
         noteFailure(bits.exhausted() || bits.atEnd());
     }
     bitPos_ = std::min(bits.position(), bitCount_);
+    afterEol_ = end == RowEnd::eol;
     if (layout_.byteAlign) {
         alignRow();
     } else if (!decoded) {
         seekEol();
+        afterEol_ = true;
     }
     return decoded ? TRUE : FALSE;
 }

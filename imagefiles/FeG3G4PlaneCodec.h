@@ -59,6 +59,8 @@ class FeG3G4DecPlaneCodec final : public FeCodecInterface {
     FeFailure failure() const override;
 
   private:
+    // Makes room for more changes in a row, keeping the reference row's.
+    void growChanges();
     void alignRow();
     void seekEol();
     // Remembers why a row failed: its input ran out, or a code in it is none of the table's.
@@ -77,16 +79,19 @@ class FeG3G4DecPlaneCodec final : public FeCodecInterface {
     // Bytes of the strip read before the current buffer, for the word alignment.
     std::int64_t stripOffset_ = 0;
     // Changing elements: pixels whose colour differs from the pixel before, the first one to black,
-    // followed by the width as often as a search past the last one needs. Both are sized for the most
-    // changes a row can have, after one guard element, so a row is decoded into them without growing
-    // them.
+    // a zero-length run as two at one pixel, followed by the width as often as a search past the last
+    // one needs. Both have one guard element, then room for changeRoom_ changes and the sentinels; a row
+    // that needs more room is decoded again once it has grown, up to the most a row may have.
     std::vector<std::int32_t> reference_;
     std::vector<std::int32_t> changes_;
+    std::size_t changeRoom_ = 0;
     bool inputEnded_ = false;
     // The stretch of zero bits the EOL search last measured, so that a search from any bit inside it
     // (the next bit, the next row) does not count them again: without it a long run of zeros is
     // rescanned from every position, in time that grows with the square of the run.
     FeG3G4ZeroRun knownZeros_;
+    // The last row of an EOL variant ended at an EOL: the next one begins right after it.
+    bool afterEol_ = false;
 };
 
 // Codes a row into its own scratch area first and hands it out only when it fits the space left, so

@@ -13,6 +13,7 @@
 
 #include "forms/Group3Decoder.h"
 #include "forms/Group3Encoder.h"
+#include "tests/imagefiles/LibtiffFaxStrip.h"
 
 namespace {
 
@@ -151,5 +152,46 @@ TEST(Group3Libtiff, WeReadLibtiffsRowsAndWriteTheSameBytes) {
             EXPECT_EQ(decoder.DecodeRow(row.data()), RowCoderOk);
             EXPECT_EQ(row, page.rows[y]) << "width " << page.width << " row " << y;
         }
+    }
+}
+
+TEST(Group3Libtiff, RunsOfZeroAndMakeUpCodesReadAsLibtiffReadsThem) {
+    // White 0 first, black 0 in the middle and after a make-up code, the row ending on a make-up code
+    // and a terminating 0; each row from a byte boundary. Code words: white 0 00110101, 2 0111,
+    // 3 1000, 7 1111, 15 110101, 16 101010, make-up 64 11011; black 0 0000110111, 1 010, 4 011, make-up 64
+    // 0000001111.
+    struct Case {
+        const char* what;
+        int width;
+        std::string bits;
+    };
+    const Case cases[] = {
+        {"runs of 0 at the start and in the middle", 80,
+         "00110101 010 00110101 0000110111 11011 00110101 0000110111 110101"},
+        {"a black 0 after a white 0 and black runs of 0 up to the end", 16,
+         "1000 0000110111 0111 011 1111 0000110111"},
+        {"a row ending black on a make-up code and a terminating 0", 80, "101010 0000001111 0000110111"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bits;
+        for (const char bit : c.bits) {
+            if (bit != ' ') {
+                bits += bit;
+            }
+        }
+        bits.append((8 - bits.size() % 8) % 8, '0');
+        LibtiffFaxStrip::Bytes coded;
+        for (std::size_t at = 0; at < bits.size(); at += 8) {
+            coded.push_back(static_cast<std::uint8_t>(std::stoi(bits.substr(at, 8), nullptr, 2)));
+        }
+        const LibtiffFaxStrip::Reading theirs = LibtiffFaxStrip::read(
+            {COMPRESSION_CCITTRLE, 0, FILLORDER_MSB2LSB, static_cast<std::uint32_t>(c.width), 1, coded});
+        ASSERT_EQ(theirs.complaints, 0) << "libtiff reads the row without a word";
+        std::istringstream stream(std::string(coded.begin(), coded.end()));
+        Group3Decoder decoder(stream, c.width);
+        Bytes row(theirs.pixels.size(), 0xCC);
+        EXPECT_EQ(decoder.DecodeRow(row.data()), RowCoderOk);
+        EXPECT_EQ(row, Bytes(theirs.pixels.begin(), theirs.pixels.end()));
     }
 }

@@ -14,6 +14,7 @@
 #include "imagefiles/FeGenDecPlaneCodec.h"
 #include "imagefiles/FePlaneCodecTable.h"
 #include "tests/imagefiles/ChunkDecoding.h"
+#include "tests/imagefiles/LibtiffFaxStrip.h"
 
 namespace {
 
@@ -443,8 +444,8 @@ TEST(FeG3G4PlaneCodec, EolsAfterFillBitsAndRowsWithoutALeadingEol) {
     const DecodedChunk resynchronised = decodeChunk(2, {0x00, 0x10, 0x08, 0x00, 0x9A, 0x8A}, 8, 2);
     EXPECT_EQ(resynchronised.failurePoint, 0);
     EXPECT_EQ(resynchronised.pixels, (Bytes{0x00, 0xFF}));
-    // EOL in the middle of a row ends it white.
-    const DecodedChunk early = decodeChunk(2, {0b01000000, 0b00000000, 0b01100100}, 8, 1);
+    // EOL in the middle of a row ends it white: EOL, white 3, EOL.
+    const DecodedChunk early = decodeChunk(2, {0x00, 0x18, 0x00, 0x10}, 8, 1);
     EXPECT_EQ(early.failurePoint, -1);
     EXPECT_EQ(early.pixels, Bytes{0x00});
 }
@@ -613,4 +614,86 @@ TEST(FeG3G4PlaneCodec, AgreesWithLibtiffBothWays) {
             }
         }
     }
+}
+
+namespace {
+
+std::string repeated(const std::string& words, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += words;
+    }
+    return all;
+}
+
+}  // namespace
+
+TEST(FeG3G4PlaneCodec, ReadsRunsOfZeroAndCoincidentChangesAsLibtiffDoes) {
+    // A run of 0 leaves a pair of changes at one pixel, which the next row's b1 and b2 count.
+    // Code words: H 001, P 0001, V0 1, VL3 0000010;
+    // white 0 00110101, 1 000111, 2 0111, 3 1000, 4 1011, 6 1110, 7 1111, 15 110101, 16 101010,
+    //   42 00101011, make-up 64 11011;
+    // black 0 0000110111, 1 010, 2 11, 3 10, 4 011, 6 0010.
+    const std::string black4To8 = "001 1011 011 ";
+    const std::string zeroPair = "001 00110101 0000110111 ";
+    struct Case {
+        const char* what;
+        int compression;
+        std::int32_t width;
+        std::int32_t rows;
+        std::string bits;
+    };
+    const Case cases[] = {
+        {"G4: white 0 and black 0 at the row start, then a pass over them", COMPRESSION_CCITTFAX4, 16, 2,
+         zeroPair + black4To8 + "1 " + "0001 1 1 1"},
+        {"G4: black 0 in the middle, then a pass onto it", COMPRESSION_CCITTFAX4, 16, 2,
+         black4To8 + "001 0111 0000110111 1 " + "1 1 0001 001 0111 11 1"},
+        {"G4: black 0 near the row end, then a pass onto it", COMPRESSION_CCITTFAX4, 16, 2,
+         black4To8 + "001 1110 0000110111 1 " + "1 1 0001 001 000111 010"},
+        {"G4: three changes at one pixel; V0 lands on a0 after a pass", COMPRESSION_CCITTFAX4, 16, 2,
+         "001 0111 0000110111 001 00110101 0010 1 " + std::string("0001 1 1 1")},
+        {"G4: VL3 lands on a0", COMPRESSION_CCITTFAX4, 16, 2,
+         black4To8 + "001 0111 11 1 " + "001 1011 10 0000010 1 1 1 1"},
+        {"G4: as many pairs of runs of 0 as a row may hold", COMPRESSION_CCITTFAX4, 16, 2,
+         repeated(zeroPair, 30) + "1 " + "0001 1 1"},
+        {"G4: pairs of runs of 0 in a wide row", COMPRESSION_CCITTFAX4, 200, 2,
+         repeated("001 0111 0000110111 ", 90) + "1 " + repeated("0001 ", 45) +
+             "1 1 001 11011 00101011 0000110111"},
+        {"G3: white 0 first, black 0 in the middle and after a make-up code", COMPRESSION_CCITTRLE, 80, 2,
+         "00110101 010 00110101 0000110111 11011 00110101 0000110111 110101 000000 "
+         "1000 0000110111 0111 011 11011 1111 0000"},
+        {"G3 with EOLs: a row begins after an EOL, what stands before it skipped", COMPRESSION_CCITTFAX3, 16,
+         2, "0001 000000000001 1111 11 1111 " + std::string("1000 000000000001 101010")},
+        {"G3 with EOLs: an EOL after a make-up code ends the run and the row, the next row right after it",
+         COMPRESSION_CCITTFAX3, 80, 2,
+         "000000000001 101010 0000110111 11011 000000000001 " + std::string("11011 101010")},
+        {"G3 with EOLs: twelve zeros after a make-up code, the data ending, end the row",
+         COMPRESSION_CCITTFAX3, 64, 1, "000000000001 11011 000000000000"},
+        {"G3 with EOLs: the rows of runs of 0 above", COMPRESSION_CCITTFAX3, 80, 2,
+         "000000000001 00110101 010 00110101 0000110111 11011 00110101 0000110111 110101 "
+         "000000000001 1000 0000110111 0111 011 11011 1111"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes coded = codedBits(c.bits);
+        const LibtiffFaxStrip::Reading theirs =
+            LibtiffFaxStrip::read({c.compression, 0, FILLORDER_MSB2LSB, static_cast<std::uint32_t>(c.width),
+                                   static_cast<std::uint32_t>(c.rows), coded});
+        ASSERT_EQ(theirs.complaints, 0) << "libtiff reads the strip without a word";
+        const int variant = feG3G4VariantForTiff(c.compression, 0, FILLORDER_MSB2LSB);
+        const DecodedChunk ours = decodeChunk(variant, coded, c.width, c.rows);
+        EXPECT_EQ(ours.failurePoint, -1);
+        EXPECT_EQ(ours.pixels, theirs.pixels);
+    }
+}
+
+TEST(FeG3G4PlaneCodec, ARowOfMoreRunsOfZeroThanARowMayHoldFails) {
+    // libtiff refuses such a row too.
+    const std::string zeroPair = "001 00110101 0000110111 ";
+    const Bytes coded = codedBits(repeated(zeroPair, 40) + "1 " + "001 1011 011 1");
+    const LibtiffFaxStrip::Reading theirs =
+        LibtiffFaxStrip::read({COMPRESSION_CCITTFAX4, 0, FILLORDER_MSB2LSB, 16, 2, coded});
+    EXPECT_GT(theirs.complaints, 0);
+    const DecodedChunk ours = decodeChunk(4, coded, 16, 2);
+    EXPECT_EQ(ours.failurePoint, 0);
 }
