@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "imagefiles/apiPCXDecoder.h"
 #include "imaging/CsSpace.h"
 #include "imaging/FePlaneRowBuf.h"
+#include "tests/imagefiles/HostileBytes.h"
 
 namespace {
 
@@ -38,33 +38,6 @@ using Bytes = std::vector<BYTE>;
 constexpr std::int32_t bytesPerRowAsked = 4;
 constexpr std::int32_t bilevelWidth = 256;
 constexpr std::int32_t byteWidth = 32;
-
-enum class Kind { zeros, ones, eols, noise };
-
-Bytes hostileInput(Kind kind, std::size_t bytes) {
-    Bytes input(bytes, 0);
-    switch (kind) {
-        case Kind::zeros:
-            break;
-        case Kind::ones:
-            std::fill(input.begin(), input.end(), BYTE{0xFF});
-            break;
-        case Kind::eols:
-            // Two 12-bit EOL codes in every three bytes.
-            for (std::size_t at = 0; at < bytes; ++at) {
-                input[at] = at % 3 == 1 ? 0x10 : (at % 3 == 2 ? 0x01 : 0x00);
-            }
-            break;
-        case Kind::noise: {
-            std::mt19937 random(1234);
-            for (BYTE& byte : input) {
-                byte = static_cast<BYTE>(random());
-            }
-            break;
-        }
-    }
-    return input;
-}
 
 // Decodes the whole strip through the driver; the rows it delivers must be all that were asked for.
 void decodeStrip(FeCodecInterface& prototype, const Bytes& strip, std::int32_t width, std::int32_t bits,
@@ -193,8 +166,8 @@ const std::vector<Codec>& codecs() {
     return all;
 }
 
-void decodeHostile(benchmark::State& state, const Codec& codec, Kind kind, std::size_t bytes) {
-    const Bytes strip = hostileInput(kind, bytes);
+void decodeHostile(benchmark::State& state, const Codec& codec, HostileKind kind, std::size_t bytes) {
+    const Bytes strip = HostileBytes(kind, bytes);
     const std::int32_t rowBytes = (codec.width * codec.bits + 7) / 8;
     Bytes rows(bytes / bytesPerRowAsked * static_cast<std::size_t>(rowBytes));
     const std::unique_ptr<FeCodecInterface> prototype = codec.make != nullptr ? codec.make() : nullptr;
@@ -215,8 +188,10 @@ void decodeHostile(benchmark::State& state, const Codec& codec, Kind kind, std::
 
 const struct Registrar {
     Registrar() {
-        const std::pair<const char*, Kind> kinds[] = {
-            {"zeros", Kind::zeros}, {"ones", Kind::ones}, {"eols", Kind::eols}, {"random", Kind::noise}};
+        const std::pair<const char*, HostileKind> kinds[] = {{"zeros", HostileKind::zeros},
+                                                             {"ones", HostileKind::ones},
+                                                             {"eols", HostileKind::eols},
+                                                             {"random", HostileKind::noise}};
         for (const Codec& codec : codecs()) {
             for (const auto& [kindName, kind] : kinds) {
                 for (const std::size_t bytes :

@@ -132,12 +132,11 @@ nlohmann::json FormReading::ListFields(VorlatixClient& server) {
     nlohmann::json fields = nlohmann::json::array();
     std::size_t at = 0;
     for (int index = 0; index < count; ++index) {
-        const int type = answers.at(at).get<int>();
+        const int type = types.at(static_cast<std::size_t>(index)).get<int>();
         nlohmann::json field = FieldHead(index, type, answers, at + 2);
         at += 4;
         nlohmann::json attributes = nlohmann::json::object();
-        for (const auto& [key, getter] :
-             AttributeGetters(types.at(static_cast<std::size_t>(index)).get<int>())) {
+        for (const auto& [key, getter] : AttributeGetters(type)) {
             attributes[key] = answers.at(at++);
         }
         field["attributes"] = std::move(attributes);

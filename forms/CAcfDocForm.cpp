@@ -912,8 +912,7 @@ FeResult<CAcfDocForm::FieldImages> CAcfDocForm::CutOut(const CObList& fields, Pl
         if (bytes > CAcfDataImage::kMaxBytes) {
             return FeFailure{name + " maps to " + mappedSize + ", too large a field image"};
         }
-        if (placement.width > 0 &&
-            !(std::isfinite(std::sin(skewRadians)) && std::isfinite(std::cos(skewRadians)))) {
+        if (placement.width > 0 && !std::isfinite(skewRadians)) {
             return FeFailure{name + " cannot be cut out along a skew that is not a number"};
         }
         std::vector<BYTE> bits(bytes, 0);

@@ -4,33 +4,16 @@
 // fuzzer's time limit on these, so it fails the run rather than passing unseen.
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "tests/imagefiles/HostileBytes.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
 constexpr std::size_t seedBytes = std::size_t{1} << 20;
-
-Bytes body(const std::string& kind) {
-    Bytes bytes(seedBytes, 0);
-    if (kind == "ones") {
-        bytes.assign(seedBytes, 0xFF);
-    } else if (kind == "eols") {
-        // Two 12-bit EOL codes in every three bytes.
-        for (std::size_t at = 0; at < seedBytes; ++at) {
-            bytes[at] = at % 3 == 1 ? 0x10 : (at % 3 == 2 ? 0x01 : 0x00);
-        }
-    } else if (kind == "random") {
-        std::mt19937 random(2027);
-        for (unsigned char& byte : bytes) {
-            byte = static_cast<unsigned char>(random());
-        }
-    }
-    return bytes;
-}
 
 void write(const std::string& path, const Bytes& head, const Bytes& rest) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -53,12 +36,16 @@ int main(int argc, char** argv) {
     const std::string corpus = argv[1];
     struct Kind {
         const char* name;
+        HostileKind bytes;
         // The facsimile variant: the search for an EOL is what long stretches of zeros stress.
         unsigned char ccittVariant;
     };
-    const Kind kinds[] = {{"zeros", 2}, {"ones", 0}, {"eols", 4}, {"random", 6}};
+    const Kind kinds[] = {{"zeros", HostileKind::zeros, 2},
+                          {"ones", HostileKind::ones, 0},
+                          {"eols", HostileKind::eols, 4},
+                          {"random", HostileKind::noise, 6}};
     for (const Kind& kind : kinds) {
-        const Bytes rest = body(kind.name);
+        const Bytes rest = HostileBytes(kind.bytes, seedBytes);
         const std::string file = std::string("/megabyte-") + kind.name;
         // A 2480-pixel row, as a 300 dpi A4 page has.
         write(corpus + "/ccitt" + file, {kind.ccittVariant, 0x09, 0xAF}, rest);

@@ -35,7 +35,8 @@ class FeTIFFReader final : public FeFileInterface {
   private:
     FeResult<void> layoutIsReadable();
     FeResult<void> copyByteCounts();
-    // Refuses a compression named as ours whose data none of our codecs reads.
+    // Refuses at open what no row could be read of: data of an old-style LZW coder, whose compression
+    // is named as ours, and uncompressed chunks the file does not hold whole.
     FeResult<void> compressionIsReadable();
     bool startsOldStyleLzw();
     std::uint32_t tag32(std::uint32_t tag, std::uint32_t fallback) const;
