@@ -214,9 +214,12 @@ bool SettingsDocument::IsValidSectionName(std::string_view name) {
            HasNoControlCharacters(name);
 }
 
+// A name that begins with a byte-order mark would turn into one when its line is written first in the
+// file, and read back as another name.
 bool SettingsDocument::IsValidValueName(std::string_view name) {
     return !name.empty() && Trim(name) == name && name.find('=') == std::string_view::npos &&
-           name.front() != '[' && name.front() != ';' && name.front() != '#' && HasNoControlCharacters(name);
+           name.front() != '[' && name.front() != ';' && name.front() != '#' &&
+           !name.starts_with(kByteOrderMark) && HasNoControlCharacters(name);
 }
 
 std::optional<SettingsDocument> SettingsDocument::Parse(std::string_view text,

@@ -112,6 +112,22 @@ TEST(SettingsDocument, ReadsPastAByteOrderMarkAndCarriageReturns) {
     EXPECT_EQ(document->Serialize(), "\xEF\xBB\xBF[Options]\nA=1\nB=x\n");
 }
 
+// A line whose name begins with a byte-order mark, behind blanks at the start of the file, cannot be
+// written back as a value: the mark would start the file and the name would lose it. It stays as written.
+TEST(SettingsDocument, ANameBeginningWithAByteOrderMarkIsKeptAsWritten) {
+    const std::string text = " \xEF\xBB\xBFtale=1\nMaxSkew=2\n";
+    std::vector<SettingsDocument::Problem> problems;
+    auto document = SettingsDocument::Parse(text, &problems);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(problems, (std::vector<SettingsDocument::Problem>{
+                            {1, " \xEF\xBB\xBFtale=1", "value name cannot be read; the line is ignored"}}));
+    EXPECT_EQ(document->Serialize(), text);
+    auto reread = SettingsDocument::Parse(document->Serialize());
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(*reread, *document);
+    EXPECT_FALSE(SettingsDocument::IsValidValueName("\xEF\xBB\xBFtale"));
+}
+
 // A value written without its quotes, which is no number, is kept as written for a reader of text; a
 // quoted string, even one that cannot be read, is not text as written.
 TEST(SettingsDocument, KeepsTheTextOfAValueWrittenWithoutQuotes) {
